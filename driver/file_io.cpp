@@ -1,0 +1,283 @@
+#include "driver/file_io.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "driver/log.h"
+
+#ifdef _WIN32
+#include <process.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+constexpr unsigned char kEndOfText = 0x1A;
+constexpr std::size_t kChunk = 1 << 16;
+
+bool is_directory(const std::string& native) {
+  struct stat info {};
+  return ::stat(native.c_str(), &info) == 0 && (info.st_mode & S_IFMT) == S_IFDIR;
+}
+
+int process_id() {
+#ifdef _WIN32
+  return _getpid();
+#else
+  return static_cast<int>(::getpid());
+#endif
+}
+
+bool replace_file(const std::string& from, const std::string& to) {
+#ifdef _WIN32
+  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+#else
+  return std::rename(from.c_str(), to.c_str()) == 0;
+#endif
+}
+
+void print_not_found(std::string_view name, Diagnostics& diag) {
+  std::string text = "\nファイルが見つかりません(";
+  text += name;
+  text += ")\n";
+  print_console(diag, text);
+}
+
+// Text-mode reading as the tool's home platform does it: a CR directly followed by LF is dropped, a
+// byte 0x1A ends the input.
+struct TextReader {
+  explicit TextReader(Stream& source) : stream(source) {}
+
+  Stream& stream;
+  std::vector<unsigned char> chunk = std::vector<unsigned char>(kChunk);
+  std::size_t filled = 0;
+  std::size_t next = 0;
+  bool ended = false;
+
+  int raw() {
+    if (next == filled) {
+      filled = std::fread(chunk.data(), 1, kChunk, stream.file);
+      next = 0;
+      if (filled == 0) {
+        return EOF;
+      }
+    }
+    return chunk[next++];
+  }
+
+  int peek() {
+    const int c = raw();
+    if (c != EOF) {
+      --next;
+    }
+    return c;
+  }
+
+  int get() {
+    if (ended) {
+      return EOF;
+    }
+    int c = raw();
+    if (stream.text) {
+      if (c == kEndOfText) {
+        c = EOF;
+      } else if (c == '\r' && peek() == '\n') {
+        c = raw();
+      }
+    }
+    if (c == EOF) {
+      ended = true;
+    }
+    return c;
+  }
+};
+
+}  // namespace
+
+Stream::Stream(Stream&& other) noexcept
+    : file(std::exchange(other.file, nullptr)),
+      text(other.text),
+      temporary_path(std::move(other.temporary_path)),
+      target_path(std::move(other.target_path)) {}
+
+Stream& Stream::operator=(Stream&& other) noexcept {
+  if (this != &other) {
+    close_file(*this);
+    file = std::exchange(other.file, nullptr);
+    text = other.text;
+    temporary_path = std::move(other.temporary_path);
+    target_path = std::move(other.target_path);
+  }
+  return *this;
+}
+
+Stream::~Stream() { close_file(*this); }
+
+std::string native_path(std::string_view name) {
+  std::string native(name);
+#ifndef _WIN32
+  for (char& c : native) {
+    if (c == '\\') {
+      c = '/';
+    }
+  }
+#endif
+  return native;
+}
+
+bool same_file(std::string_view a, std::string_view b) {
+  if (a.empty() || b.empty()) {
+    return false;
+  }
+#ifdef _WIN32
+  auto identify = [](const std::string& name, BY_HANDLE_FILE_INFORMATION& info) {
+    HANDLE handle = CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      return false;
+    }
+    const bool known = GetFileInformationByHandle(handle, &info) != 0;
+    CloseHandle(handle);
+    return known;
+  };
+  BY_HANDLE_FILE_INFORMATION first{};
+  BY_HANDLE_FILE_INFORMATION second{};
+  return identify(native_path(a), first) && identify(native_path(b), second) &&
+         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+         first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+#else
+  struct stat first {};
+  struct stat second {};
+  return ::stat(native_path(a).c_str(), &first) == 0 && ::stat(native_path(b).c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+#endif
+}
+
+Stream open_file(std::string_view name, const char* mode, Diagnostics& diag) {
+  const std::string native = native_path(name);
+  Stream stream;
+  const std::string_view wanted = mode;
+  const char* binary_mode = nullptr;
+  if (wanted == "r") {
+    binary_mode = "rb";
+  } else if (wanted == "w+") {
+    binary_mode = "wb+";
+  } else if (wanted == "a+") {
+    binary_mode = "ab+";
+  } else if (wanted == "wb+") {
+    binary_mode = "wb+";
+  }
+  // A directory is no file to read or write, on any platform.
+  if (binary_mode != nullptr && !is_directory(native)) {
+    stream.text = wanted != "wb+";
+    if (wanted == "wb+") {
+      stream.target_path = native;
+      stream.temporary_path = native + "." + std::to_string(process_id()) + ".tmp";
+      stream.file = std::fopen(stream.temporary_path.c_str(), binary_mode);
+    } else {
+      stream.file = std::fopen(native.c_str(), binary_mode);
+    }
+  }
+  if (!stream) {
+    stream.temporary_path.clear();
+    stream.target_path.clear();
+    print_not_found(name, diag);
+  }
+  return stream;
+}
+
+Stream open_file_logged(std::string_view name, const char* mode, Diagnostics& diag,
+                        std::string_view protected_file) {
+  log_line(diag, "オープンファイル名");
+  log_line(diag, name);
+  Stream stream;
+  if (same_file(name, protected_file)) {
+    print_not_found(name, diag);
+  } else {
+    stream = open_file(name, mode, diag);
+  }
+  if (!stream) {
+    print_not_found(name, diag);
+  }
+  return stream;
+}
+
+std::int32_t file_size(Stream& stream) {
+  std::fseek(stream.file, 0, SEEK_END);
+  const long size = std::ftell(stream.file);
+  std::fseek(stream.file, 0, SEEK_SET);
+  return size < 0 ? 0 : static_cast<std::int32_t>(size);
+}
+
+bool read_text(Stream& stream, std::int32_t n, unsigned char* buffer, std::int32_t* newline_count) {
+  TextReader reader(stream);
+  for (std::int32_t i = 0; i < n; ++i) {
+    const int c = reader.get();
+    buffer[i] = static_cast<unsigned char>(c);
+    if (buffer[i] == '\n' && newline_count != nullptr) {
+      ++*newline_count;
+    }
+  }
+  std::fseek(stream.file, 0, SEEK_SET);
+  return true;
+}
+
+bool write_block(Stream& stream, std::int32_t n, const unsigned char* bytes, bool rewind, Diagnostics& diag) {
+  std::size_t written = 0;
+  if (n > 0) {
+    if (stream.text) {
+      std::string translated;
+      translated.reserve(static_cast<std::size_t>(n) + 16);
+      for (std::int32_t i = 0; i < n; ++i) {
+        if (bytes[i] == '\n') {
+          translated.push_back('\r');
+        }
+        translated.push_back(static_cast<char>(bytes[i]));
+      }
+      written = std::fwrite(translated.data(), translated.size(), 1, stream.file);
+    } else {
+      written = std::fwrite(bytes, static_cast<std::size_t>(n), 1, stream.file);
+    }
+  }
+  if (written != 1) {
+    print_console(diag, "ファイル書き込み失敗");
+    return false;
+  }
+  if (rewind) {
+    std::fseek(stream.file, 0, SEEK_SET);
+  }
+  return true;
+}
+
+bool close_file(Stream& stream) {
+  if (stream.file != nullptr) {
+    std::fclose(stream.file);
+    stream.file = nullptr;
+  }
+  if (!stream.temporary_path.empty()) {
+    std::remove(stream.temporary_path.c_str());
+    stream.temporary_path.clear();
+  }
+  return true;
+}
+
+bool commit_file(Stream& stream) {
+  bool complete = stream.file != nullptr && std::fflush(stream.file) == 0 && std::ferror(stream.file) == 0;
+  if (stream.file != nullptr) {
+    complete = std::fclose(stream.file) == 0 && complete;
+    stream.file = nullptr;
+  }
+  complete =
+      complete && !stream.temporary_path.empty() && replace_file(stream.temporary_path, stream.target_path);
+  if (complete) {
+    stream.temporary_path.clear();
+  }
+  close_file(stream);
+  return complete;
+}

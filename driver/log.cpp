@@ -1,0 +1,119 @@
+#include "driver/log.h"
+
+#include "driver/file_io.h"
+
+void print_console(Diagnostics& diag, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), diag.console);
+  std::fflush(diag.console);
+}
+
+void log_line(Diagnostics& diag, std::string_view text) {
+  LogBuffer& log = diag.log;
+  std::string* slot;
+  if (log.log_line_count < LogBuffer::kCapacity) {
+    slot = &log.slots[(log.oldest + log.log_line_count) % LogBuffer::kCapacity];
+    ++log.log_line_count;
+  } else {
+    // The 200th line drops the oldest one.
+    slot = &log.slots[log.oldest];
+    log.oldest = (log.oldest + 1) % LogBuffer::kCapacity;
+  }
+  slot->assign(text);
+  slot->push_back('\n');
+}
+
+void log_code_message(Diagnostics& diag, MessageCode code) {
+  const Message message = lookup_message(code);
+  if (message.kind != MessageKind::silent) {
+    log_line(diag, message.text);
+  }
+}
+
+namespace {
+
+void wait_for_enter(Diagnostics& diag) {
+  // Reads up to the first letter, digit, line end, tab, blank or full-width space byte and keeps
+  // nothing; a closed or ended input returns at once.
+  [[maybe_unused]] int matched = std::fscanf(diag.keyboard, "%*[^a-zA-z0-9\n\t \x81\x40]");
+}
+
+}  // namespace
+
+bool report_code(Diagnostics& diag, MessageCode code) {
+  log_code_message(diag, code);
+  if (code < kFirstErrorCode) {
+    return false;
+  }
+  flush_log(diag, code);
+  clear_log(diag);
+  print_console(diag, "\n////////////////////////////////////////////////\n");
+  print_console(diag, "　　コードエラー\n\n");
+  print_console(diag, "　　　　　ログを参照してください。\n");
+  print_console(diag, "////////////////////////////////////////////////\n");
+  print_console(diag, "Enterを押すと次に進みます。\n");
+  wait_for_enter(diag);
+  print_console(diag, "\n");
+  diag.stopped = true;
+  return true;
+}
+
+MessageCode write_log_file(Diagnostics& diag) {
+  const LogBuffer& log = diag.log;
+  if (!log.log_file_name || same_file(*log.log_file_name, log.input_path)) {
+    return code::no_log_name;
+  }
+  Stream created = open_file(*log.log_file_name, "w+", diag);
+  if (!created) {
+    return code::cannot_open;
+  }
+  close_file(created);
+  Stream stream = open_file(*log.log_file_name, "a+", diag);
+  if (!stream) {
+    return code::cannot_open;
+  }
+  for (std::int32_t i = 0; i < log.log_line_count; ++i) {
+    const std::string& text = log.line(i);
+    if (!write_block(stream, static_cast<std::int32_t>(text.size()),
+                     reinterpret_cast<const unsigned char*>(text.data()), false, diag)) {
+      close_file(stream);
+      return code::cannot_write;
+    }
+  }
+  close_file(stream);
+  return code::log_written;
+}
+
+void flush_log(Diagnostics& diag, MessageCode code) {
+  while (write_log_file(diag) >= kFirstErrorCode) {
+    if (diag.log.log_retry_count > 5) {
+      return;
+    }
+    ++diag.log.log_retry_count;
+    log_code_message(diag, code);
+  }
+}
+
+void clear_log(Diagnostics& diag) {
+  LogBuffer& log = diag.log;
+  for (std::string& slot : log.slots) {
+    slot.clear();
+  }
+  log.oldest = 0;
+  log.log_line_count = 0;
+  log.log_file_name.reset();
+}
+
+void make_log_file_name(Diagnostics& diag, std::string_view path) {
+  std::string_view file = path;
+  if (const std::size_t slash = path.rfind('/'); slash != std::string_view::npos) {
+    file = path.substr(slash + 1);
+  }
+  std::string name(file);
+  if (name.size() < 4) {
+    name += ".log";  // too short to hold an extension to replace
+  } else {
+    name.replace(name.size() - 4, 4, ".log");
+  }
+  diag.log.log_file_name = std::move(name);
+  diag.log.input_path.assign(path);
+}

@@ -1,0 +1,53 @@
+#pragma once
+// The fixed table that turns a MessageCode into its Japanese message.
+
+#include <cstdint>
+#include <string_view>
+
+using MessageCode = std::uint16_t;
+
+// Codes below this are status codes (the run goes on); from it on they stop the run.
+inline constexpr MessageCode kFirstErrorCode = 100;
+
+enum class MessageKind : std::uint8_t {
+  fallback,  // logs the default message
+  own,       // logs its own text
+  silent,    // logs nothing: its producer has logged its own lines
+};
+
+struct Message {
+  MessageKind kind = MessageKind::fallback;
+  std::string_view text;
+};
+
+inline constexpr std::string_view kDefaultMessage = "設定外のログ表示。プログラム修正が必要か？";
+
+// The entry for any code: codes past the end of the table and gaps give the default message.
+Message lookup_message(MessageCode code);
+
+// Codes the tool's steps hand to report_code, named where several places use them.
+namespace code {
+inline constexpr MessageCode filter_kind = 0;
+inline constexpr MessageCode script_kind = 1;
+inline constexpr MessageCode extraction_done = 2;
+inline constexpr MessageCode normalised = 9;
+inline constexpr MessageCode msgchg_done = 74;
+inline constexpr MessageCode log_written = 90;
+inline constexpr MessageCode no_log_name = 91;
+inline constexpr MessageCode no_argument = 100;
+inline constexpr MessageCode cannot_open = 102;
+inline constexpr MessageCode cannot_write = 104;
+inline constexpr MessageCode decreasing_trigger = 106;
+inline constexpr MessageCode no_script_id = 107;
+inline constexpr MessageCode missing_filter_values = 108;
+inline constexpr MessageCode area_size_mismatch = 109;
+inline constexpr MessageCode full_width_space = 115;
+inline constexpr MessageCode hash_in_text = 116;
+inline constexpr MessageCode undefined_hash_code = 117;
+inline constexpr MessageCode unbalanced_if = 209;
+inline constexpr MessageCode above_255 = 237;
+inline constexpr MessageCode above_65535 = 238;
+inline constexpr MessageCode unknown_command = 239;
+inline constexpr MessageCode on_hold = 300;
+inline constexpr MessageCode after_goto = 310;
+}  // namespace code

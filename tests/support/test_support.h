@@ -1,0 +1,43 @@
+#pragma once
+// What the unit tests share: a run's diagnostics with its console captured, a scratch directory, hex.
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/log.h"
+
+// Bytes as "41 42 0A", the form the expectations are written in.
+std::string hex(std::string_view bytes);
+std::string hex(const std::vector<unsigned char>& bytes);
+
+// Bytes from "41 42 0A" (blanks ignored).
+std::string unhex(std::string_view text);
+
+// Diagnostics whose console is a temporary file and whose keyboard is at its end, or holds `typed`.
+struct CapturedDiagnostics {
+  Diagnostics diag;
+  explicit CapturedDiagnostics(std::string_view typed = {});
+  ~CapturedDiagnostics();
+  CapturedDiagnostics(const CapturedDiagnostics&) = delete;
+  CapturedDiagnostics& operator=(const CapturedDiagnostics&) = delete;
+
+  std::string console() const;
+  // Every line of the log, oldest first, each with its line feed.
+  std::vector<std::string> log_lines() const;
+};
+
+// A fresh directory that is the current directory while the object lives.
+struct ScratchDirectory {
+  std::filesystem::path path;
+  std::filesystem::path previous;
+  ScratchDirectory();
+  ~ScratchDirectory();
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+};
+
+std::string read_file(const std::filesystem::path& path);
+void write_file(const std::filesystem::path& path, std::string_view bytes);

@@ -1,0 +1,147 @@
+#include "driver/file_io.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace {
+
+struct ReadCase {
+  const char* name;
+  std::string file;
+  std::string stored;  // hex
+  int newlines;
+};
+
+TEST(ReadText, StoresTheTranslatedTextThenFiller) {
+  const ReadCase cases[] = {
+      {"crlf pairs", "AB\r\nCD\r\n", "41 42 0A 43 44 0A FF FF", 2},
+      {"bare line feeds", "AB\nCD\n", "41 42 0A 43 44 0A", 2},
+      {"empty", "", "", 0},
+      {"lone cr stays", "A\rB\r", "41 0D 42 0D", 0},
+      {"0x1A at the start",
+       std::string("\x1A"
+                   "AB\n",
+                   4),
+       "FF FF FF FF", 0},
+      {"0x1A in the middle",
+       std::string("A\n\x1A"
+                   "B\n",
+                   5),
+       "41 0A FF FF FF", 1},
+      {"0x1A at the end", std::string("A\r\n\x1A", 4), "41 0A FF FF", 1},
+      {"cr before 0x1A", std::string("A\r\x1A", 3), "41 0D FF", 0},
+  };
+  for (const ReadCase& c : cases) {
+    ScratchDirectory dir;
+    write_file("in.txt", c.file);
+    CapturedDiagnostics run;
+    Stream stream = open_file("in.txt", "r", run.diag);
+    ASSERT_TRUE(stream) << c.name;
+    const std::int32_t size = file_size(stream);
+    ASSERT_EQ(size, static_cast<std::int32_t>(c.file.size())) << c.name;
+    std::vector<unsigned char> buffer(static_cast<std::size_t>(size) + 1, 0xEE);
+    std::int32_t newlines = 0;
+    EXPECT_TRUE(read_text(stream, size, buffer.data(), &newlines)) << c.name;
+    EXPECT_EQ(buffer.back(), 0xEE) << c.name << ": nothing is written past n bytes";
+    buffer.pop_back();
+    EXPECT_EQ(hex(buffer), c.stored) << c.name;
+    EXPECT_EQ(newlines, c.newlines) << c.name;
+    close_file(stream);
+  }
+}
+
+TEST(ReadText, TheCounterIsAddedTo) {
+  ScratchDirectory dir;
+  write_file("in.txt", "\n\n");
+  CapturedDiagnostics run;
+  Stream stream = open_file("in.txt", "r", run.diag);
+  unsigned char buffer[2];
+  std::int32_t newlines = 5;
+  read_text(stream, 2, buffer, &newlines);
+  EXPECT_EQ(newlines, 7);
+}
+
+TEST(OpenFile, MissingFilesAndDirectoriesAreNotFound) {
+  ScratchDirectory dir;
+  std::filesystem::create_directory("folder");
+  for (const char* name : {"missing.txt", "folder"}) {
+    CapturedDiagnostics run;
+    EXPECT_FALSE(open_file(name, "r", run.diag)) << name;
+    EXPECT_EQ(run.console(), std::string("\nファイルが見つかりません(") + name + ")\n");
+    EXPECT_EQ(run.diag.log.log_line_count, 0);
+  }
+}
+
+TEST(OpenFileLogged, LogsTheNameAndPrintsTheNotFoundMessageTwice) {
+  ScratchDirectory dir;
+  CapturedDiagnostics run;
+  EXPECT_FALSE(open_file_logged("missing.txt", "r", run.diag));
+  const std::vector<std::string> lines = {"オープンファイル名\n", "missing.txt\n"};
+  EXPECT_EQ(run.log_lines(), lines);
+  const std::string once = "\nファイルが見つかりません(missing.txt)\n";
+  EXPECT_EQ(run.console(), once + once);
+}
+
+TEST(OpenFile, BackslashSeparatesDirectories) {
+  ScratchDirectory dir;
+  std::filesystem::create_directory("ev");
+  write_file("ev/12.txt", "x");
+  CapturedDiagnostics run;
+  EXPECT_TRUE(open_file("ev\\12.txt", "r", run.diag));
+}
+
+TEST(WriteBlock, NoBytesCountAsNotWritten) {
+  ScratchDirectory dir;
+  CapturedDiagnostics run;
+  Stream stream = open_file("out.dat", "wb+", run.diag);
+  ASSERT_TRUE(stream);
+  const unsigned char byte = 1;
+  EXPECT_FALSE(write_block(stream, 0, &byte, false, run.diag));
+  EXPECT_EQ(run.console(), "ファイル書き込み失敗");
+}
+
+TEST(WriteBlock, TextStreamsEndLinesInCrLf) {
+  ScratchDirectory dir;
+  CapturedDiagnostics run;
+  Stream stream = open_file("out.log", "w+", run.diag);
+  const std::string text = "a\nb\n";
+  ASSERT_TRUE(write_block(stream, 4, reinterpret_cast<const unsigned char*>(text.data()), false, run.diag));
+  close_file(stream);
+  EXPECT_EQ(read_file("out.log"), "a\r\nb\r\n");
+}
+
+TEST(Outputs, ReplaceTheirTargetOnlyWhenCommitted) {
+  ScratchDirectory dir;
+  write_file("12.dat", "old contents");
+  CapturedDiagnostics run;
+  const unsigned char bytes[] = {3, 0, 0x33};
+  {
+    Stream abandoned = open_file("12.dat", "wb+", run.diag);
+    ASSERT_TRUE(write_block(abandoned, 3, bytes, true, run.diag));
+    close_file(abandoned);
+  }
+  EXPECT_EQ(read_file("12.dat"), "old contents");
+  Stream stream = open_file("12.dat", "wb+", run.diag);
+  ASSERT_TRUE(write_block(stream, 3, bytes, true, run.diag));
+  EXPECT_TRUE(commit_file(stream));
+  EXPECT_EQ(hex(read_file("12.dat")), "03 00 33");
+  int entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path)) {
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1) << "no temporary file is left behind";
+}
+
+TEST(OpenFileLogged, RefusesTheProtectedFile) {
+  ScratchDirectory dir;
+  write_file("12.dat", "input");
+  CapturedDiagnostics run;
+  EXPECT_FALSE(open_file_logged("./12.dat", "wb+", run.diag, "12.dat"));
+  EXPECT_EQ(read_file("12.dat"), "input");
+}
+
+}  // namespace
