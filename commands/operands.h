@@ -1,0 +1,76 @@
+#pragma once
+// The routines that every encoder shares: reading numbers from a parameter text, finding separators on
+// the command's line, and appending the common record shapes.
+//
+// A parameter text starts at the command's first parameter (or at its line's LF when it has none) and
+// runs on to the end of the normalised text, so it holds this line, its LF and every later line. Scans
+// for separators stop at the line's LF; nothing reads past the end of the text.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "driver/messages.h"
+#include "script/image.h"
+
+inline constexpr std::size_t kNotOnLine = std::string_view::npos;
+
+// One byte from "0" to "9"; Shift-JIS bytes (0x80 and above) are no digits.
+inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The first byte of the text, or NUL when it is empty.
+inline char first_byte(std::string_view text) { return text.empty() ? '\0' : text.front(); }
+
+// The value as the standard decimal conversion reads it from the text's start: white space skipped, one
+// sign, digits up to the first other byte, 0 without digits, clamped to the signed 32-bit range.
+std::int32_t decimal_value(std::string_view text);
+
+// The position of the line's LF (the end of the text when there is none).
+std::size_t line_end(std::string_view text);
+
+// The parameter text up to, not including, its line's LF.
+inline std::string_view current_line(std::string_view text) { return text.substr(0, line_end(text)); }
+
+// The first `c` at or after `from` that comes before the next LF, or kNotOnLine.
+std::size_t find_on_line(std::string_view text, char c, std::size_t from = 0);
+
+// The first position at or after `from` that holds no blank (0x20).
+std::size_t skip_blanks(std::string_view text, std::size_t from);
+
+// Results of the emitting routines.
+inline constexpr std::uint8_t kAppended = 0;
+inline constexpr std::uint8_t kNotANumber = 1;
+inline constexpr std::uint8_t kAbove255 = 2;     // emit_byte_command, emit_bytes_command
+inline constexpr std::uint8_t kNoSeparator = 2;  // emit_flag_command
+inline constexpr std::uint8_t kZeroDivisor = 3;  // emit_flag_command
+
+// BYTE  ->  +0 u8 opcode  +1 u8 value
+// With a text to check, refuses one that does not begin with a digit or whose value is above 255; the
+// value written is the one given, not the text's.
+std::uint8_t emit_byte_command(ScriptImage& image, std::uint8_t opcode, std::uint8_t value,
+                               std::optional<std::string_view> text);
+
+// FLAGxxx flag, operand  ->  +0 u8 opcode  +1 u16 flag  +3 u8 operand kind (0 number, 1 flag)  +4 u16 operand
+// The operand is a number or FLAG followed directly by a flag number.
+std::uint8_t emit_flag_command(ScriptImage& image, std::uint8_t opcode, std::string_view text,
+                               bool zero_divisor_check);
+
+// BYTES  ->  +0 u8 opcode  +1 the operand bytes as given
+// The optional check is that of emit_byte_command.
+std::uint8_t emit_bytes_command(ScriptImage& image, std::uint8_t opcode,
+                                std::span<const std::uint8_t> operands, std::optional<std::string_view> text);
+
+struct Parameter {
+  MessageCode error = 0;     // 0 when the parameter was read
+  std::size_t position = 0;  // its first digit
+  std::int32_t value = 0;
+};
+
+// Reads the number behind the first comma at or after `from` on the line: no comma on the line gives
+// `separator_code`, a byte other than a digit behind the comma and its blanks gives `not_a_number_code`.
+Parameter next_parameter(std::string_view text, std::size_t from, MessageCode separator_code,
+                         MessageCode not_a_number_code);
+
+inline std::uint8_t low8(std::int32_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
+inline std::uint16_t low16(std::int32_t value) { return static_cast<std::uint16_t>(value & 0xFFFF); }

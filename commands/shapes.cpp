@@ -1,0 +1,62 @@
+// The encoders shared by commands of one shape, driven by the command's table row.
+
+#include "commands/encoders.h"
+#include "commands/operands.h"
+
+namespace {
+
+constexpr MessageCode kNeedsAdv = 152;
+
+}  // namespace
+
+void log_start_line(ScriptRun& run, std::string_view name) {
+  std::string line = "スクリプト命令　";
+  line += name;
+  log_line(run.diag, line);
+}
+
+// NAME, KEYWAIT, MSGCHG, BG, OBJDEL, BGM, BGMSTOP, SE, SESTOP, MOVIE, AREA, BATTLE, MINIGAME value
+//   ->  +0 u8 opcode  +1 u8 value
+// The value must begin with a digit and be at most 255; BG, MOVIE, AREA and BATTLE need ADV mode first.
+MessageCode encode_byte_shape(std::string_view parameters, ScriptRun& run, const Command& command) {
+  log_start_line(run, command.log_name);
+  if (command.needs_adv && run.flags.adv_mode == 0) {
+    return kNeedsAdv;
+  }
+  switch (emit_byte_command(run.image, opcode(command.id), low8(decimal_value(parameters)), parameters)) {
+    case kNotANumber:
+      return command.not_a_number;
+    case kAbove255:
+      return code::above_255;
+    default:
+      return command.success;
+  }
+}
+
+// NONE, TXTDELETE, SKIPSTOP, VOICESTOP, ALCHEMY, BATTLETUTORIAL, RESULT, GCHANCE, SUBTITLE, SUBDISPON,
+// SUBDISPOFF  ->  +0 u8 opcode
+// Whatever follows the name is ignored; ALCHEMY and BATTLETUTORIAL need ADV mode first.
+MessageCode encode_parameterless(std::string_view, ScriptRun& run, const Command& command) {
+  log_start_line(run, command.log_name);
+  if (command.needs_adv && run.flags.adv_mode == 0) {
+    return kNeedsAdv;
+  }
+  emit_bytes_command(run.image, opcode(command.id), {}, std::nullopt);
+  return command.success;
+}
+
+// FLAGSET, FLAGADD, FLAGSUB, FLAGMUL, FLAGDIV, FLAGMOD flag, operand  ->  the flag record
+// FLAGDIV and FLAGMOD refuse a literal divisor that begins with 0.
+MessageCode encode_flag_arithmetic(std::string_view parameters, ScriptRun& run, const Command& command) {
+  log_start_line(run, command.log_name);
+  switch (emit_flag_command(run.image, opcode(command.id), parameters, command.zero_divisor != 0)) {
+    case kNotANumber:
+      return command.not_a_number;
+    case kNoSeparator:
+      return command.no_separator;
+    case kZeroDivisor:
+      return command.zero_divisor;
+    default:
+      return command.success;
+  }
+}

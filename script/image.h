@@ -1,0 +1,30 @@
+#pragma once
+// The compiled script being built, and the one way records are appended to it.
+//
+// Every record follows the appending rule: begin_record grows the image once for the record's full size,
+// the bytes are stored one after another at write_position, and end_record commits them by setting
+// image_length to write_position. Bytes 0 and 1 are the header, stored after the last line.
+
+#include <cstdint>
+#include <vector>
+
+struct ScriptImage {
+  // Zero-filled up to the size the growth rule gives; the vector's own capacity grows geometrically, so
+  // appending many small records costs linear time.
+  std::vector<unsigned char> image_buffer;
+  std::int32_t image_length = 0;
+  std::int32_t write_position = 0;
+};
+
+// Makes room for `add` more bytes behind the committed length: the buffer becomes the total rounded up
+// to a multiple of 64, plus one, with every byte behind the committed length zero.
+void grow_image(ScriptImage& image, std::int32_t add);
+
+void begin_record(ScriptImage& image, std::int32_t size);
+void put_u8(ScriptImage& image, std::uint8_t value);
+void put_u16le(ScriptImage& image, std::uint16_t value);
+void put_u32le(ScriptImage& image, std::uint32_t value);
+void end_record(ScriptImage& image);
+
+// Stores image_length into the header, low byte first.
+void store_header(ScriptImage& image);

@@ -1,0 +1,52 @@
+#pragma once
+// The state of one script's compilation, handed to every stage and encoder.
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "driver/log.h"
+#include "script/image.h"
+
+struct CompilerFlags {
+  std::uint8_t inside_quotes = 0;  // normalisation: an odd number of double quotes lies behind
+  std::uint8_t after_goto = 0;     // a GOTO has compiled: no command may follow
+  std::uint8_t adv_mode = 0;       // an ADV has compiled
+  std::uint8_t delivery_select_active = 0;
+  std::int32_t if_count = 0;
+  std::int32_t endif_count = 0;
+};
+
+// Set by the command lookup from the spelling of the line's command name; read by the family's encoder.
+struct VariantSelectors {
+  std::uint8_t position_selector = 0;  // CHTOP*, CHSCALE*, CHMOVE*, CHBRIGHT*: L 0, R 1, C 2
+  std::uint8_t ch_kind_selector = 0;
+  std::uint8_t chout_kind_selector = 0;
+  std::uint8_t money_selector = 0;
+  std::uint8_t party_selector = 0;
+  std::uint8_t fade_selector = 0;
+  std::uint8_t mosaic_selector = 0;
+  std::uint8_t amount_mode_selector = 0;  // FRIENDSHIP* and FQPARAM*: SET 0, ADD 1, SUB 2
+};
+
+struct NormalisedSource {
+  // The kept lines, each ending in LF, then one more LF and a NUL.
+  std::vector<char> normalised_text;
+  std::int32_t normalised_line_count = 0;
+
+  // The text up to, not including, its closing NUL.
+  std::string_view text() const {
+    return normalised_text.empty() ? std::string_view()
+                                   : std::string_view(normalised_text.data(), normalised_text.size() - 1);
+  }
+};
+
+struct ScriptRun {
+  explicit ScriptRun(Diagnostics& diagnostics) : diag(diagnostics) {}
+
+  Diagnostics& diag;
+  NormalisedSource source;
+  ScriptImage image;
+  CompilerFlags flags;
+  VariantSelectors selectors;
+};
