@@ -1,0 +1,44 @@
+#include "script/compiler.h"
+
+#include "commands/operands.h"
+
+bool compile_script(ScriptRun& run) {
+  run.image.image_length = 2;
+  run.image.write_position = 2;
+  const std::string_view text = run.source.text();
+  std::size_t line = 0;
+  for (std::int32_t i = 0; i < run.source.normalised_line_count; ++i) {
+    if (report_code(run.diag, compile_line(text.substr(line), run))) {
+      return false;
+    }
+    line += line_end(text.substr(line)) + 1;
+  }
+  if (run.flags.if_count != run.flags.endif_count) {
+    report_code(run.diag, code::unbalanced_if);
+    return false;
+  }
+  store_header(run.image);
+  return true;
+}
+
+MessageCode compile_line(std::string_view line, ScriptRun& run) {
+  std::size_t name_end = 0;
+  while (name_end < line.size() && line[name_end] != ' ' && line[name_end] != '\n') {
+    ++name_end;
+  }
+  const std::string_view name = line.substr(0, name_end);
+  const Command* command = lookup_command(name, run.selectors);
+  if (command == nullptr) {
+    log_line(run.diag, "スクリプト命令が間違っています。");
+    log_line(run.diag, name);
+    return code::unknown_command;
+  }
+  return dispatch_command(*command, line.substr(skip_blanks(line, name_end)), run);
+}
+
+MessageCode dispatch_command(const Command& command, std::string_view parameters, ScriptRun& run) {
+  if (run.flags.after_goto == 1) {
+    return code::after_goto;
+  }
+  return command.encode(parameters, run, command);
+}
