@@ -21,7 +21,8 @@ struct LineCompiler {
   ScriptRun run{captured.diag};
   LineCompiler();
 
-  // Compiles one normalised line (no line feed needed: it is added, with the closing one). The code is
-  // the encoder's, before report_code sees it.
-  CompiledLine compile(std::string_view line);
+  // Compiles the first line of `lines` as a normalised line (its line feed and the closing one are
+  // added; further lines after a "\n" stand behind it, as later lines of the script). The code is the
+  // encoder's, before report_code sees it.
+  CompiledLine compile(std::string_view lines);
 };
