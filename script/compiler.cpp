@@ -1,6 +1,14 @@
 #include "script/compiler.h"
 
+#include <string>
+
 #include "commands/operands.h"
+
+namespace {
+
+constexpr std::int32_t kLargestImage = 65535;
+
+}  // namespace
 
 bool compile_script(ScriptRun& run) {
   run.image.image_length = 2;
@@ -15,6 +23,13 @@ bool compile_script(ScriptRun& run) {
   }
   if (run.flags.if_count != run.flags.endif_count) {
     report_code(run.diag, code::unbalanced_if);
+    return false;
+  }
+  if (run.image.image_length > kLargestImage) {
+    // The header holds 16 bits: a longer image cannot be loaded.
+    log_line(run.diag, "コンパイルしたスクリプトが大きすぎます（" + std::to_string(run.image.image_length) +
+                           "バイト）。65535バイト以内に収めてください。");
+    report_code(run.diag, code::output_size_mismatch);
     return false;
   }
   store_header(run.image);

@@ -1,6 +1,12 @@
 #include "script/pipeline.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "driver/file_io.h"
+#include "script/compiler.h"
+#include "script/normalise.h"
+#include "script/script_file.h"
 
 std::uint8_t convert_script_txt(std::string_view path, Diagnostics& diag) {
   Stream input = open_file_logged(path, "r", diag);
@@ -8,6 +14,35 @@ std::uint8_t convert_script_txt(std::string_view path, Diagnostics& diag) {
     report_code(diag, code::cannot_open);
     return 0;
   }
+  ScriptRun run(diag);
+  const std::int32_t source_length = file_size(input);
+  // One byte more than read_text fills, as the normalisation may look one byte ahead.
+  std::vector<unsigned char> source_text(static_cast<std::size_t>(source_length) + 1, 0);
+  print_console(diag, "TXTファイルの読み込み\n");
+  std::int32_t source_newline_count = 0;
+  read_text(input, source_length, source_text.data(), &source_newline_count);
   close_file(input);
-  return 0;
+
+  log_line(diag, "読み込んだTXTデータから不要なデータを消して加工する。");
+  print_console(diag, "加工\n");
+  MessageCode normalised = normalise_source(
+      std::span<const unsigned char>(source_text.data(), static_cast<std::size_t>(source_length)),
+      source_newline_count, run);
+  // A "#" left in the kept text stood inside a quoted string.
+  const std::string_view kept = run.source.text();
+  if (std::find(kept.begin(), kept.end(), '#') != kept.end()) {
+    normalised = code::hash_in_text;
+  }
+  if (report_code(diag, normalised)) {
+    return 0;
+  }
+  source_text = {};
+
+  print_console(diag, "出力加工\n");
+  if (!compile_script(run)) {
+    return 0;
+  }
+  log_line(diag, "コンバートデータを出力。");
+  print_console(diag, "出力\n");
+  return write_script_file(path, run) ? 1 : 0;
 }

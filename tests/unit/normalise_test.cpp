@@ -1,0 +1,113 @@
+#include "script/normalise.h"
+
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+
+namespace {
+
+struct Normalised {
+  MessageCode code;
+  std::string text;  // up to, not including, the closing NUL
+  std::int32_t lines;
+  std::vector<std::string> log;
+};
+
+// Normalises `source` as read_text would have stored it: `newlines` is the count read_text made.
+Normalised normalise(std::string_view source, std::int32_t newlines) {
+  CapturedDiagnostics captured;
+  ScriptRun run(captured.diag);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(source.data());
+  Normalised result;
+  result.code = normalise_source(std::span<const unsigned char>(bytes, source.size()), newlines, run);
+  const std::vector<char>& out = run.source.normalised_text;
+  EXPECT_FALSE(out.empty());
+  EXPECT_EQ(out.back(), '\0') << "closed by a NUL";
+  result.text.assign(out.begin(), out.end() - 1);
+  result.lines = run.source.normalised_line_count;
+  result.log = captured.log_lines();
+  return result;
+}
+
+std::int32_t count_line_feeds(std::string_view text) {
+  return static_cast<std::int32_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+struct Case {
+  const char* name;
+  std::string source;
+  std::string text;
+  std::int32_t lines;
+};
+
+TEST(NormaliseSource, KeptLines) {
+  const Case cases[] = {
+      {"plain lines", "NONE\nMSG \"a\"\n", "NONE\nMSG \"a\"\n\n", 2},
+      {"leading blanks and tabs go", "  \t NONE\n", "NONE\n\n", 1},
+      {"blank lines go", "\n\n  \nNONE\n\n", "NONE\n\n", 1},
+      {"a comment line goes with its line feed", "  // note \"x\nNONE\n", "NONE\n\n", 1},
+      {"a comment after a command keeps the blank", "NONE // note\n", "NONE \n\n", 1},
+      {"slashes inside quotes are no comment", "MSG \"a//b\"\n", "MSG \"a//b\"\n\n", 1},
+      {"a quote in a comment does not count", "NONE //\"\nMSG \"a\tb\"\n", "NONE \nMSG \"a\tb\"\n\n", 2},
+      {"tab between parameters becomes a blank", "WAIT\t5\n", "WAIT 5\n\n", 1},
+      {"tab inside quotes stays", "MSG \"\tx\"\n", "MSG \"\tx\"\n\n", 1},
+      {"tab at a line start inside an open quote is dropped", "MSG \"a\n\tb\"\n", "MSG \"a\nb\"\n\n", 2},
+      {"text after the last line feed is not copied", "NONE\nTXTDELETE", "NONE\n\n", 1},
+      {"no line feed: only the first byte is looked at", "NONE", "N\n", 0},
+      {"empty text", "", "\n", 0},
+      {"comment without a line feed", "// only", "\n", 0},
+      {"full-width space inside quotes passes", "MSG \"\x81\x40\"\n", "MSG \"\x81\x40\"\n\n", 1},
+      {"hash inside quotes passes", "MSG \"#1\"\n", "MSG \"#1\"\n\n", 1},
+      {"filler behind the text is never examined", "NONE\n\xFF\xFF", "NONE\n\n", 1},
+  };
+  for (const Case& c : cases) {
+    const Normalised result = normalise(c.source, count_line_feeds(c.source));
+    EXPECT_EQ(result.code, 9) << c.name;
+    EXPECT_EQ(hex(result.text), hex(c.text)) << c.name;
+    EXPECT_EQ(result.lines, c.lines) << c.name;
+  }
+}
+
+TEST(NormaliseSource, FullWidthSpaceOutsideQuotes) {
+  const Case cases[] = {
+      {"between parameters",
+       "WAIT\x81\x40"
+       "5\n",
+       "WAIT", 0},
+      {"as a leading blank", "NONE\n\x81\x40NONE\n", "NONE\n", 1},
+      {"second byte of a character followed by 0x40", "MSG \x83\x81\x40\n", "MSG \x83", 0},
+      {"as the only byte looked at", "\x81\x40", "", 0},
+  };
+  for (const Case& c : cases) {
+    const Normalised result = normalise(c.source, count_line_feeds(c.source));
+    EXPECT_EQ(result.code, 115) << c.name;
+    EXPECT_EQ(hex(result.text), hex(c.text)) << c.name;
+    EXPECT_EQ(result.lines, c.lines) << c.name;
+    EXPECT_TRUE(result.log.empty()) << c.name;
+  }
+}
+
+TEST(NormaliseSource, HashCodeOutsideQuotesLogsItsName) {
+  struct HashCase {
+    std::string source;
+    std::string name;
+  };
+  const HashCase cases[] = {
+      {"BG #CASTLE,1\n", "#CASTLE"}, {"#\n", "#"}, {"BG #A B\n", "#A"}, {"BG #A\tB\n", "#A"}, {"#XY", "#XY"},
+  };
+  for (const HashCase& c : cases) {
+    const Normalised result = normalise(c.source, count_line_feeds(c.source));
+    EXPECT_EQ(result.code, 117) << c.source;
+    const std::vector<std::string> log = {"定義ファイルで定義されていないコードが書かれています。\n",
+                                          c.name + "\n"};
+    EXPECT_EQ(result.log, log) << c.source;
+  }
+}
+
+TEST(ToggleQuote, FlipsAndReturnsTheNewValue) {
+  CompilerFlags flags;
+  EXPECT_EQ(toggle_quote(flags), 1);
+  EXPECT_EQ(toggle_quote(flags), 0);
+}
+
+}  // namespace
