@@ -116,14 +116,8 @@ MessageCode encode_dateadd(std::string_view, ScriptRun& run, const Command& comm
 MessageCode encode_party(std::string_view parameters, ScriptRun& run, const Command& command) {
   log_start_line(run, command.log_name);
   const std::array<std::uint8_t, 2> operands{run.selectors.party_selector, low8(decimal_value(parameters))};
-  switch (emit_bytes_command(run.image, opcode(command.id), operands, parameters)) {
-    case kNotANumber:
-      return kPartyNotANumber;
-    case kAbove255:
-      return code::above_255;
-    default:
-      return command.success;
-  }
+  return emit_result_code(emit_bytes_command(run.image, opcode(command.id), operands, parameters),
+                          kPartyNotANumber, command.success);
 }
 
 // FRIENDSHIPSET/ADD/SUB first, second  ->  +0 u8 50  +1 u8 first  +2 u8 second  +3 u8 amount_mode_selector
@@ -140,14 +134,8 @@ MessageCode encode_amount(std::string_view parameters, ScriptRun& run, const Com
   add_field(operands, decimal_value(parameters), command.first_width);
   add_field(operands, second.value, command.second_width);
   add_field(operands, run.selectors.amount_mode_selector, 1);
-  switch (emit_bytes_command(run.image, opcode(command.id), view(operands), parameters)) {
-    case kNotANumber:
-      return command.not_a_number;
-    case kAbove255:
-      return code::above_255;
-    default:
-      return command.success;
-  }
+  return emit_result_code(emit_bytes_command(run.image, opcode(command.id), view(operands), parameters),
+                          command.not_a_number, command.success);
 }
 
 // DELIVERYSELECT first, second  ->  +0 u8 55  +1 u16 first  +3 u8 second

@@ -17,14 +17,9 @@ MessageCode encode_byte_shape(std::string_view parameters, ScriptRun& run, const
   if (command.needs_adv && run.flags.adv_mode == 0) {
     return code::adv_mode_needed;
   }
-  switch (emit_byte_command(run.image, opcode(command.id), low8(decimal_value(parameters)), parameters)) {
-    case kNotANumber:
-      return command.not_a_number;
-    case kAbove255:
-      return code::above_255;
-    default:
-      return command.success;
-  }
+  return emit_result_code(
+      emit_byte_command(run.image, opcode(command.id), low8(decimal_value(parameters)), parameters),
+      command.not_a_number, command.success);
 }
 
 // NONE, TXTDELETE, SKIPSTOP, VOICESTOP, ALCHEMY, BATTLETUTORIAL, RESULT, GCHANCE, SUBTITLE, SUBDISPON,
