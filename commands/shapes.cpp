@@ -3,12 +3,6 @@
 #include "commands/encoders.h"
 #include "commands/operands.h"
 
-namespace {
-
-constexpr MessageCode kNeedsAdv = 152;
-
-}  // namespace
-
 void log_start_line(ScriptRun& run, std::string_view name) {
   std::string line = "スクリプト命令　";
   line += name;
@@ -21,7 +15,7 @@ void log_start_line(ScriptRun& run, std::string_view name) {
 MessageCode encode_byte_shape(std::string_view parameters, ScriptRun& run, const Command& command) {
   log_start_line(run, command.log_name);
   if (command.needs_adv && run.flags.adv_mode == 0) {
-    return kNeedsAdv;
+    return code::needs_adv;
   }
   switch (emit_byte_command(run.image, opcode(command.id), low8(decimal_value(parameters)), parameters)) {
     case kNotANumber:
@@ -39,7 +33,7 @@ MessageCode encode_byte_shape(std::string_view parameters, ScriptRun& run, const
 MessageCode encode_parameterless(std::string_view, ScriptRun& run, const Command& command) {
   log_start_line(run, command.log_name);
   if (command.needs_adv && run.flags.adv_mode == 0) {
-    return kNeedsAdv;
+    return code::needs_adv;
   }
   emit_bytes_command(run.image, opcode(command.id), {}, std::nullopt);
   return command.success;
