@@ -32,31 +32,22 @@ MessageCode encode_voice(std::string_view parameters, ScriptRun& run, const Comm
 // Needs ADV mode. Each number is tested for its range as it is read; whether the first begins with a
 // digit is tested last, by the append.
 MessageCode encode_shake(std::string_view parameters, ScriptRun& run, const Command& command) {
-  constexpr MessageCode kNoComma = 185;
   constexpr MessageCode kNotANumberCode = 186;
   const std::int32_t first = decimal_value(parameters);
   if (first > 5) {
     return 187;
   }
-  const Parameter second = next_parameter(parameters, 0, kNoComma, kNotANumberCode);
-  if (second.error != 0) {
-    return second.error;
-  }
-  if (second.value > 255) {
-    return 188;
-  }
-  const Parameter third = next_parameter(parameters, second.position, kNoComma, kNotANumberCode);
-  if (third.error != 0) {
-    return third.error;
-  }
-  if (third.value > 255) {
-    return 189;
+  constexpr ParameterLimit kLimits[] = {{255, 188}, {255, 189}};
+  std::array<std::int32_t, 2> rest{};
+  const MessageCode refused = next_parameters(parameters, /*no comma*/ 185, kNotANumberCode, rest, kLimits);
+  if (refused != 0) {
+    return refused;
   }
   log_start_line(run, command.log_name);
   if (run.flags.adv_mode == 0) {
     return code::needs_adv;
   }
-  const std::array<std::uint8_t, 3> operands{low8(first), low8(second.value), low8(third.value)};
+  const std::array<std::uint8_t, 3> operands{low8(first), low8(rest[0]), low8(rest[1])};
   if (emit_bytes_command(run.image, opcode(command.id), operands, parameters) == kNotANumber) {
     return kNotANumberCode;
   }
@@ -91,23 +82,19 @@ MessageCode encode_flash(std::string_view parameters, ScriptRun& run, const Comm
 // FADEIN, FADEOUT first, second, third
 //   ->  +0 u8 48  +1 u8 first (0..1) + fade (FADEOUT 0, FADEIN 2)  +2 u8 second  +3 u8 third
 MessageCode encode_fade(std::string_view parameters, ScriptRun& run, const Command& command) {
-  constexpr MessageCode kNoComma = 193;
   constexpr MessageCode kNotANumberCode = 194;
   const std::int32_t first = decimal_value(parameters);
   if (first > 1) {
     return 195;
   }
-  const Parameter second = next_parameter(parameters, 0, kNoComma, kNotANumberCode);
-  if (second.error != 0) {
-    return second.error;
-  }
-  const Parameter third = next_parameter(parameters, second.position, kNoComma, kNotANumberCode);
-  if (third.error != 0) {
-    return third.error;
+  std::array<std::int32_t, 2> rest{};
+  const MessageCode refused = next_parameters(parameters, /*no comma*/ 193, kNotANumberCode, rest);
+  if (refused != 0) {
+    return refused;
   }
   log_start_line(run, command.log_name);
-  const std::array<std::uint8_t, 3> operands{low8(first + run.selectors.fade_selector), low8(second.value),
-                                             low8(third.value)};
+  const std::array<std::uint8_t, 3> operands{low8(first + run.selectors.fade_selector), low8(rest[0]),
+                                             low8(rest[1])};
   if (emit_bytes_command(run.image, opcode(command.id), operands, parameters) == kNotANumber) {
     return kNotANumberCode;
   }

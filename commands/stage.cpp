@@ -31,14 +31,10 @@ MessageCode encode_number_list(std::string_view parameters, ScriptRun& run, cons
     return list.not_a_number;
   }
   std::array<std::int32_t, kMostListNumbers> values{decimal_value(parameters)};
-  std::size_t position = 0;
-  for (std::size_t i = 1; i < list.count; ++i) {
-    const Parameter parameter = next_parameter(parameters, position, list.no_separator, list.not_a_number);
-    if (parameter.error != 0) {
-      return parameter.error;
-    }
-    values[i] = parameter.value;
-    position = parameter.position;
+  const MessageCode refused = next_parameters(parameters, list.no_separator, list.not_a_number,
+                                              std::span(values).subspan(1, list.count - 1));
+  if (refused != 0) {
+    return refused;
   }
   log_start_line(run, command.log_name);
 
@@ -194,23 +190,12 @@ MessageCode encode_objset(std::string_view parameters, ScriptRun& run, const Com
   if (object > 255) {
     return 176;
   }
-  struct Limit {
-    std::int32_t highest;
-    MessageCode above;
-  };
-  constexpr std::array<Limit, 3> kLimits{{{65535, 177}, {191, 178}, {7, 179}}};
+  constexpr ParameterLimit kLimits[] = {{65535, 177}, {191, 178}, {7, 179}};
   std::array<std::int32_t, 3> values{};
-  std::size_t position = 0;
-  for (std::size_t i = 0; i < kLimits.size(); ++i) {
-    const Parameter parameter = next_parameter(parameters, position, /*no comma*/ 174, /*not a number*/ 175);
-    if (parameter.error != 0) {
-      return parameter.error;
-    }
-    if (parameter.value > kLimits[i].highest) {
-      return kLimits[i].above;
-    }
-    values[i] = parameter.value;
-    position = parameter.position;
+  const MessageCode refused =
+      next_parameters(parameters, /*no comma*/ 174, /*not a number*/ 175, values, kLimits);
+  if (refused != 0) {
+    return refused;
   }
   const std::uint16_t model = low16(values[0]);
   const std::array<std::uint8_t, 5> operands{low8(object), static_cast<std::uint8_t>(model & 0xFF),
