@@ -36,6 +36,35 @@ TEST(Adv, OnceSetServesEveryLaterCommand) {
   EXPECT_EQ(compiler.compile("BG2 2").record, "31 00 08 1E 0D 02 31 01 08 1E");
 }
 
+// One run: every line reads the value its own spelling set, also where four families share the
+// position selector.
+TEST(Selectors, EachLineReadsItsOwnSpelling) {
+  LineCompiler compiler;
+  compiler.compile("ADV");
+  struct Line {
+    std::string_view line;
+    std::string_view record;
+  };
+  constexpr Line kLines[] = {
+      {"CHTOPC", "0F 02"},
+      {"CHSCALEL 5", "3F 00 05"},
+      {"CHBRIGHTR 1,2,3,4", "42 01 01 02 03 04"},
+      {"CHMOVEC 1,2,3,4", "40 02 01 00 02 00 03 00 04 00"},
+      {"CHTOPL", "0F 00"},
+      {"CHIDC 1,2", "10 0E 01 00 02"},
+      {"CHFL 1", "10 00 01 00 00"},
+      {"CHODC 1", "11 0E 01"},
+      {"CHOUTFL 1", "11 00 00"},
+      {"FADEIN 0,1,2", "30 02 01 02"},
+      {"FADEOUT 0,1,2", "30 00 01 02"},
+      {"MOSAICIN 1,2", "31 01 01 02"},
+      {"MOSAICOUT 1,2", "31 00 01 02"},
+  };
+  for (const Line& line : kLines) {
+    EXPECT_EQ(compiler.compile(line.line).record, line.record) << line.line;
+  }
+}
+
 constexpr Family kBg{"スクリプト命令　BG\n", 23};
 
 TEST(Bg, Valid) {
