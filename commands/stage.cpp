@@ -10,8 +10,8 @@
 
 namespace {
 
-// The numbers of a comma-separated list beyond the first: each is read from the comma behind the
-// previous one, so the list must stay on the command's line.
+// A command whose parameters are a comma-separated list of numbers on its line: how many, how wide in
+// the record, whether the position selector leads them, and its two codes.
 struct NumberList {
   std::size_t count = 0;       // the first number included
   bool sixteen_bit = false;    // each number a u16 rather than a u8
