@@ -158,3 +158,20 @@ Parameter next_parameter(std::string_view text, std::size_t from, MessageCode se
   }
   return Parameter{.position = digit, .value = decimal_value(text.substr(digit))};
 }
+
+MessageCode next_parameters(std::string_view text, MessageCode separator_code, MessageCode not_a_number_code,
+                            std::span<std::int32_t> values, std::span<const ParameterLimit> limits) {
+  std::size_t position = 0;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const Parameter parameter = next_parameter(text, position, separator_code, not_a_number_code);
+    if (parameter.error != 0) {
+      return parameter.error;
+    }
+    if (i < limits.size() && parameter.value > limits[i].highest) {
+      return limits[i].above;
+    }
+    values[i] = parameter.value;
+    position = parameter.position;
+  }
+  return 0;
+}
