@@ -62,15 +62,9 @@ TEST(EmitByteCommand, ChecksTheTextAndWritesTheGivenValue) {
     std::string_view record;
   } cases[] = {
       {"255\n", kAppended, "06 09"},  // the value written is the caller's, not the text's
-      {"256\n", kAbove255, ""},
-      {"99999999999\n", kAbove255, ""},
-      {"12ab\n", kAppended, "06 09"},
-      {"0\n", kAppended, "06 09"},
-      {"+5\n", kNotANumber, ""},
-      {"-5\n", kNotANumber, ""},
-      {"\n5\n", kNotANumber, ""},
-      {"x\n", kNotANumber, ""},
-      {"\x82\x54\n", kNotANumber, ""},
+      {"256\n", kAbove255, ""},      {"99999999999\n", kAbove255, ""}, {"12ab\n", kAppended, "06 09"},
+      {"0\n", kAppended, "06 09"},   {"+5\n", kNotANumber, ""},        {"-5\n", kNotANumber, ""},
+      {"\n5\n", kNotANumber, ""},    {"x\n", kNotANumber, ""},         {"\x82\x54\n", kNotANumber, ""},
   };
   for (const auto& c : cases) {
     ScriptImage image = empty_image();
@@ -91,22 +85,14 @@ TEST(EmitFlagCommand, Appends) {
     bool zero_divisor_check;
     std::string_view record;
   } cases[] = {
-      {"3,5\n", false, "07 03 00 00 05 00"},
-      {"3, FLAG12\n", false, "07 03 00 01 0C 00"},
-      {"3,    7\n", false, "07 03 00 00 07 00"},
-      {"3 ,7\n", false, "07 03 00 00 07 00"},
-      {",5\n", false, "07 00 00 00 05 00"},
-      {"x,5\n", false, "07 00 00 00 05 00"},
-      {"-1,5\n", false, "07 FF FF 00 05 00"},
-      {"65535,5\n", false, "07 FF FF 00 05 00"},
-      {"65536,5\n", false, "07 00 00 00 05 00"},
-      {"300,70000\n", false, "07 2C 01 00 70 11"},
-      {"3,FLAG70000\n", false, "07 03 00 01 70 11"},
-      {"3,5x,9\n", false, "07 03 00 00 05 00"},
-      {"3,0\n", false, "07 03 00 00 00 00"},
-      {"3,7\n", true, "07 03 00 00 07 00"},
-      {"3,FLAG0\n", true, "07 03 00 01 00 00"},
-      {"3,FLAG05\n", true, "07 03 00 01 05 00"},
+      {"3,5\n", false, "07 03 00 00 05 00"},         {"3, FLAG12\n", false, "07 03 00 01 0C 00"},
+      {"3,    7\n", false, "07 03 00 00 07 00"},     {"3 ,7\n", false, "07 03 00 00 07 00"},
+      {",5\n", false, "07 00 00 00 05 00"},          {"x,5\n", false, "07 00 00 00 05 00"},
+      {"-1,5\n", false, "07 FF FF 00 05 00"},        {"65535,5\n", false, "07 FF FF 00 05 00"},
+      {"65536,5\n", false, "07 00 00 00 05 00"},     {"300,70000\n", false, "07 2C 01 00 70 11"},
+      {"3,FLAG70000\n", false, "07 03 00 01 70 11"}, {"3,5x,9\n", false, "07 03 00 00 05 00"},
+      {"3,0\n", false, "07 03 00 00 00 00"},         {"3,7\n", true, "07 03 00 00 07 00"},
+      {"3,FLAG0\n", true, "07 03 00 01 00 00"},      {"3,FLAG05\n", true, "07 03 00 01 05 00"},
   };
   for (const auto& c : cases) {
     ScriptImage image = empty_image();
@@ -121,20 +107,13 @@ TEST(EmitFlagCommand, Refuses) {
     bool zero_divisor_check;
     std::uint8_t result;
   } cases[] = {
-      {"3, FLAG 12\n", false, kNotANumber},
-      {"3, flag12\n", false, kNotANumber},
-      {"3, FLAG\n", false, kNotANumber},
-      {"3,x\n", false, kNotANumber},
-      {"3,-5\n", false, kNotANumber},
-      {"3,\n5\n", false, kNotANumber},
-      {"3 5\n", false, kNoSeparator},
-      {"3 5\nNAME 1,2\n", false, kNoSeparator},
-      {"3\n", false, kNoSeparator},
-      {"3,5", false, kNoSeparator},  // the line has no LF
-      {"3 x\n", true, kNoSeparator},
-      {"3,0\n", true, kZeroDivisor},
-      {"3,00\n", true, kZeroDivisor},
-      {"3,05\n", true, kZeroDivisor},
+      {"3, FLAG 12\n", false, kNotANumber}, {"3, flag12\n", false, kNotANumber},
+      {"3, FLAG\n", false, kNotANumber},    {"3,x\n", false, kNotANumber},
+      {"3,-5\n", false, kNotANumber},       {"3,\n5\n", false, kNotANumber},
+      {"3 5\n", false, kNoSeparator},       {"3 5\nNAME 1,2\n", false, kNoSeparator},
+      {"3\n", false, kNoSeparator},         {"3,5", false, kNoSeparator},  // the line has no LF
+      {"3 x\n", true, kNoSeparator},        {"3,0\n", true, kZeroDivisor},
+      {"3,00\n", true, kZeroDivisor},       {"3,05\n", true, kZeroDivisor},
       {"3,x\n", true, kNotANumber},
   };
   for (const auto& c : cases) {

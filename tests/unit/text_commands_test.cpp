@@ -56,13 +56,6 @@ TEST(Msg, Invalid) {
   });
 }
 
-TEST(Msg, LogsItsParametersBeforeAnyCheck) {
-  LineCompiler compiler;
-  EXPECT_EQ(compiler.compile("MSG \"ab\" tail\nNONE").log,
-            (Log{"スクリプト命令　MSG\n", "  パラメータ\n", "\t\"ab\" tail\n"}));
-  EXPECT_EQ(compiler.compile("MSG").log, (Log{"スクリプト命令　MSG\n", "  パラメータ\n", "\t\n"}));
-}
-
 TEST(ByteShapedTextCommands, Valid) {
   expect_line_cases({
       {"NAME 0", 12, "02 00"},
@@ -141,8 +134,8 @@ TEST(Msgn, Invalid) {
 TEST(Msgn, LogsItsSplitThenBothParts) {
   LineCompiler compiler;
   EXPECT_EQ(compiler.compile("MSGN 3, \"ab\" tail").log,
-            (Log{"スクリプト命令　MSGN\n", "  NAMEとMSGに分解\n", "スクリプト命令　NAME\n", "スクリプト命令　MSG\n",
-                 "  パラメータ\n", "\t\"ab\" tail\n"}));
+            (Log{"スクリプト命令　MSGN\n", "  NAMEとMSGに分解\n", "スクリプト命令　NAME\n",
+                 "スクリプト命令　MSG\n", "  パラメータ\n", "\t\"ab\" tail\n"}));
   EXPECT_EQ(compiler.compile("MSGN x").log,
             (Log{"スクリプト命令　MSGN\n", "  NAMEとMSGに分解\n", "スクリプト命令　NAME\n"}));
 }
@@ -197,11 +190,21 @@ TEST(Select, Invalid) {
   });
 }
 
-TEST(Select, LogsItsParametersBeforeAnyCheck) {
-  LineCompiler compiler;
-  EXPECT_EQ(compiler.compile("SELECT \"Q\",\"A\",1 tail\nNONE").log,
-            (Log{"スクリプト命令　SELECT\n", "  パラメータ\n", "\t\"Q\",\"A\",1 tail\n"}));
-  EXPECT_EQ(compiler.compile("SELECT").log, (Log{"スクリプト命令　SELECT\n", "  パラメータ\n", "\t\n"}));
+TEST(QuotedTextCommands, LogTheirParametersBeforeAnyCheck) {
+  const struct {
+    std::string_view line;
+    Log log;
+  } cases[] = {
+      {"MSG \"ab\" tail\nNONE", {"スクリプト命令　MSG\n", "  パラメータ\n", "\t\"ab\" tail\n"}},
+      {"MSG", {"スクリプト命令　MSG\n", "  パラメータ\n", "\t\n"}},
+      {"SELECT \"Q\",\"A\",1 tail\nNONE",
+       {"スクリプト命令　SELECT\n", "  パラメータ\n", "\t\"Q\",\"A\",1 tail\n"}},
+      {"SELECT", {"スクリプト命令　SELECT\n", "  パラメータ\n", "\t\n"}},
+  };
+  for (const auto& c : cases) {
+    LineCompiler compiler;
+    EXPECT_EQ(compiler.compile(c.line).log, c.log) << c.line;
+  }
 }
 
 }  // namespace
