@@ -87,8 +87,9 @@ std::uint8_t emit_byte_command(ScriptImage& image, std::uint8_t opcode, std::uin
 std::uint8_t emit_flag_command(ScriptImage& image, std::uint8_t opcode, std::string_view text,
                                bool zero_divisor_check) {
   const std::uint16_t flag = low16(decimal_value(text));
+  // The comma must stand on the command's line, and that line must end in its LF.
   const std::size_t comma = find_on_line(text, ',');
-  if (comma == kNotOnLine) {
+  if (comma == kNotOnLine || line_end(text) == text.size()) {
     return kNoSeparator;
   }
   const std::size_t operand = skip_blanks(text, comma + 1);
