@@ -73,6 +73,9 @@ std::vector<std::string> split_words(const std::string& text) {
 RunnerSettings settings_from_environment() {
   RunnerSettings settings;
   settings.exe = environment("EVCONV_EXE", EVCONV_DEFAULT_EXE);
+  if (settings.exe.find('/') != std::string::npos) {
+    settings.exe = fs::absolute(settings.exe).string();  // the runs start in directories of their own
+  }
   settings.launcher = split_words(environment("EVCONV_LAUNCHER", ""));
   settings.program_echo = environment("EVCONV_PROGRAM_ECHO", settings.exe);
   settings.timeout_seconds = std::stoi(environment("EVCONV_CASE_TIMEOUT", "300"));
