@@ -42,7 +42,7 @@ MessageCode serialise_filter_table(FilterRun& run) {
     }
   }
   if (image.size() != static_cast<std::size_t>(run.table.area_image_length)) {
-    return code::area_size_mismatch;
+    return code::output_size_mismatch;
   }
   return kImageComplete;
 }

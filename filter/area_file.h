@@ -16,7 +16,7 @@
 // The image is complete.
 inline constexpr MessageCode kImageComplete = 0;
 
-// Fills run.area_image from run.table. kImageComplete, or code::area_size_mismatch when the bytes
+// Fills run.area_image from run.table. kImageComplete, or code::output_size_mismatch when the bytes
 // written differ from the planned area_image_length.
 MessageCode serialise_filter_table(FilterRun& run);
 

@@ -241,8 +241,8 @@ MessageCode build_filter_table(FilterRun& run, Diagnostics& diag) {
   build_groups(run, script_rows, *group_starts, diag);
 
   log_line(diag, "コンバートデータの作成開始。");
-  if (serialise_filter_table(run) == code::area_size_mismatch) {
-    return code::area_size_mismatch;
+  if (serialise_filter_table(run) == code::output_size_mismatch) {
+    return code::output_size_mismatch;
   }
   return code::extraction_done;
 }
