@@ -87,8 +87,9 @@ std::uint8_t emit_byte_command(ScriptImage& image, std::uint8_t opcode, std::uin
 std::uint8_t emit_flag_command(ScriptImage& image, std::uint8_t opcode, std::string_view text,
                                bool zero_divisor_check) {
   const std::uint16_t flag = low16(decimal_value(text));
+  // The comma must stand on the command's line, and that line must end in its LF.
   const std::size_t comma = find_on_line(text, ',');
-  if (comma == kNotOnLine) {
+  if (comma == kNotOnLine || line_end(text) == text.size()) {
     return kNoSeparator;
   }
   const std::size_t operand = skip_blanks(text, comma + 1);
@@ -135,6 +136,17 @@ std::uint8_t emit_bytes_command(ScriptImage& image, std::uint8_t opcode,
   return kAppended;
 }
 
+MessageCode emit_result_code(std::uint8_t result, MessageCode not_a_number, MessageCode success) {
+  switch (result) {
+    case kNotANumber:
+      return not_a_number;
+    case kAbove255:
+      return code::above_255;
+    default:
+      return success;
+  }
+}
+
 Parameter next_parameter(std::string_view text, std::size_t from, MessageCode separator_code,
                          MessageCode not_a_number_code) {
   const std::size_t comma = find_on_line(text, ',', from);
@@ -146,4 +158,21 @@ Parameter next_parameter(std::string_view text, std::size_t from, MessageCode se
     return Parameter{.error = not_a_number_code};
   }
   return Parameter{.position = digit, .value = decimal_value(text.substr(digit))};
+}
+
+MessageCode next_parameters(std::string_view text, MessageCode separator_code, MessageCode not_a_number_code,
+                            std::span<std::int32_t> values, std::span<const ParameterLimit> limits) {
+  std::size_t position = 0;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const Parameter parameter = next_parameter(text, position, separator_code, not_a_number_code);
+    if (parameter.error != 0) {
+      return parameter.error;
+    }
+    if (i < limits.size() && parameter.value > limits[i].highest) {
+      return limits[i].above;
+    }
+    values[i] = parameter.value;
+    position = parameter.position;
+  }
+  return 0;
 }

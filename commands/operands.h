@@ -7,6 +7,7 @@
 // for separators stop at the line's LF; nothing reads past the end of the text.
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -61,6 +62,10 @@ std::uint8_t emit_flag_command(ScriptImage& image, std::uint8_t opcode, std::str
 std::uint8_t emit_bytes_command(ScriptImage& image, std::uint8_t opcode,
                                 std::span<const std::uint8_t> operands, std::optional<std::string_view> text);
 
+// The code an encoder gives for a result of emit_byte_command or emit_bytes_command: `not_a_number` for
+// a text that does not begin with a digit, 237 for a value above 255, `success` for an appended record.
+MessageCode emit_result_code(std::uint8_t result, MessageCode not_a_number, MessageCode success);
+
 struct Parameter {
   MessageCode error = 0;     // 0 when the parameter was read
   std::size_t position = 0;  // its first digit
@@ -71,6 +76,18 @@ struct Parameter {
 // `separator_code`, a byte other than a digit behind the comma and its blanks gives `not_a_number_code`.
 Parameter next_parameter(std::string_view text, std::size_t from, MessageCode separator_code,
                          MessageCode not_a_number_code);
+
+// A number read by next_parameters above `highest` is refused with `above`.
+struct ParameterLimit {
+  std::int32_t highest = std::numeric_limits<std::int32_t>::max();
+  MessageCode above = 0;
+};
+
+// Reads values.size() numbers in turn with next_parameter, the first from the start of the text and
+// each further one from the previous; right after each read comes the test against its limit, when
+// `limits` gives one. Returns 0, or the code of the first read or test that fails.
+MessageCode next_parameters(std::string_view text, MessageCode separator_code, MessageCode not_a_number_code,
+                            std::span<std::int32_t> values, std::span<const ParameterLimit> limits = {});
 
 inline std::uint8_t low8(std::int32_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
 inline std::uint16_t low16(std::int32_t value) { return static_cast<std::uint16_t>(value & 0xFFFF); }
