@@ -371,7 +371,7 @@ def generate(outdir: Path, quick: bool) -> list[Workload]:
     fingerprint = hashlib.sha256(Path(__file__).read_bytes() + (b"quick" if quick else b"full")).hexdigest()
     if manifest.exists():
         known = json.loads(manifest.read_text())
-        if known.get("generator") == fingerprint:
+        if isinstance(known, dict) and known.get("generator") == fingerprint:
             workloads = [Workload(**w) for w in known["workloads"]]
             paths = [(outdir / w.name / w.file, w.input_size) for w in workloads]
             if all(path.exists() and path.stat().st_size == size for path, size in paths):

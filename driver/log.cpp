@@ -7,7 +7,9 @@ void print_console(Diagnostics& diag, std::string_view text) {
   std::fflush(diag.console);
 }
 
-void log_line(Diagnostics& diag, std::string_view text) {
+void log_line(Diagnostics& diag, std::string_view text) { log_line(diag, text, {}); }
+
+void log_line(Diagnostics& diag, std::string_view head, std::string_view tail) {
   LogBuffer& log = diag.log;
   std::string* slot;
   if (log.log_line_count < LogBuffer::kCapacity) {
@@ -18,7 +20,10 @@ void log_line(Diagnostics& diag, std::string_view text) {
     slot = &log.slots[log.oldest];
     log.oldest = (log.oldest + 1) % LogBuffer::kCapacity;
   }
-  slot->assign(text);
+  // The slot keeps its storage from the lines it held before, so a line costs no allocation once the
+  // ring has gone round.
+  slot->assign(head);
+  slot->append(tail);
   slot->push_back('\n');
 }
 
