@@ -1,5 +1,7 @@
 #include "driver/log.h"
 
+#include <cstring>
+
 #include "driver/file_io.h"
 
 void print_console(Diagnostics& diag, std::string_view text) {
@@ -22,9 +24,15 @@ void log_line(Diagnostics& diag, std::string_view head, std::string_view tail) {
   }
   // The slot keeps its storage from the lines it held before, so a line costs no allocation once the
   // ring has gone round.
-  slot->assign(head);
-  slot->append(tail);
-  slot->push_back('\n');
+  const std::size_t size = head.size() + tail.size() + 1;
+  if (slot->capacity() < size) {
+    slot->reserve(size);
+  }
+  slot->resize(size);
+  char* bytes = slot->data();
+  std::memcpy(bytes, head.data(), head.size());
+  std::memcpy(bytes + head.size(), tail.data(), tail.size());
+  bytes[size - 1] = '\n';
 }
 
 void log_code_message(Diagnostics& diag, MessageCode code) {

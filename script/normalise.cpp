@@ -62,7 +62,8 @@ MessageCode normalise_source(std::span<const unsigned char> source, std::int32_t
       while (run_end < size && !is_examined(bytes[run_end])) {
         ++run_end;
       }
-      out.insert(out.end(), bytes + at, bytes + run_end);
+      const char* const plain = reinterpret_cast<const char*>(bytes);
+      out.insert(out.end(), plain + at, plain + run_end);
       at = run_end;
       if (at == size) {
         break;
