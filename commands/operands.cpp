@@ -1,10 +1,6 @@
 #include "commands/operands.h"
 
-#include <limits>
-
 namespace {
-
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 // Checks shared by the byte and bytes records.
 std::uint8_t check_number_up_to_255(std::optional<std::string_view> text) {
@@ -21,34 +17,6 @@ std::uint8_t check_number_up_to_255(std::optional<std::string_view> text) {
 }
 
 }  // namespace
-
-std::int32_t decimal_value(std::string_view text) {
-  std::size_t at = 0;
-  while (at < text.size() && is_space(text[at])) {
-    ++at;
-  }
-  bool negative = false;
-  if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-    negative = text[at] == '-';
-    ++at;
-  }
-  // Accumulated as a negative number, which reaches the lower limit without overflow.
-  constexpr std::int64_t kLowest = std::numeric_limits<std::int32_t>::min();
-  std::int64_t value = 0;
-  for (; at < text.size() && is_digit(text[at]); ++at) {
-    if (value > kLowest) {
-      value = value * 10 - (text[at] - '0');
-      if (value < kLowest) {
-        value = kLowest;
-      }
-    }
-  }
-  if (negative) {
-    return static_cast<std::int32_t>(value);
-  }
-  return value < -std::numeric_limits<std::int32_t>::max() ? std::numeric_limits<std::int32_t>::max()
-                                                           : static_cast<std::int32_t>(-value);
-}
 
 std::size_t line_end(std::string_view text) {
   const std::size_t end = text.find('\n');

@@ -13,19 +13,13 @@
 #include <string_view>
 
 #include "driver/messages.h"
+#include "driver/numbers.h"
 #include "script/image.h"
 
 inline constexpr std::size_t kNotOnLine = std::string_view::npos;
 
-// One byte from "0" to "9"; Shift-JIS bytes (0x80 and above) are no digits.
-inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // The first byte of the text, or NUL when it is empty.
 inline char first_byte(std::string_view text) { return text.empty() ? '\0' : text.front(); }
-
-// The value as the standard decimal conversion reads it from the text's start: white space skipped, one
-// sign, digits up to the first other byte, 0 without digits, clamped to the signed 32-bit range.
-std::int32_t decimal_value(std::string_view text);
 
 // The position of the line's LF (the end of the text when there is none).
 std::size_t line_end(std::string_view text);

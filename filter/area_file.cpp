@@ -4,21 +4,7 @@
 
 #include "driver/bytes.h"
 #include "driver/file_io.h"
-#include "filter/decimal.h"
-
-namespace {
-
-// The number in the input's file name: after the last "/", or when there is none after the last
-// backslash; the whole path when it has neither.
-std::int32_t area_number(std::string_view path) {
-  std::size_t separator = path.rfind('/');
-  if (separator == std::string_view::npos) {
-    separator = path.rfind('\\');
-  }
-  return read_decimal(separator == std::string_view::npos ? path : path.substr(separator + 1));
-}
-
-}  // namespace
+#include "driver/numbers.h"
 
 MessageCode serialise_filter_table(FilterRun& run) {
   std::vector<unsigned char>& image = run.area_image;
@@ -48,7 +34,7 @@ MessageCode serialise_filter_table(FilterRun& run) {
 }
 
 std::uint8_t write_area_file(std::string_view path, const FilterRun& run, Diagnostics& diag) {
-  const std::string name = "area" + std::to_string(area_number(path)) + ".dat";
+  const std::string name = "area" + std::to_string(file_name_number(path)) + ".dat";
   Stream output = open_file_logged(name, "wb+", diag);
   if (!output) {
     report_code(diag, code::cannot_open);

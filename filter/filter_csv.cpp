@@ -4,8 +4,8 @@
 #include <string>
 
 #include "driver/file_io.h"
+#include "driver/numbers.h"
 #include "filter/area_file.h"
-#include "filter/decimal.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ struct Row {
   // A column runs to the row's end, so a number read from it stops at its comma or there, never in
   // the next row. A column the row does not have reads as 0.
   std::int32_t value(std::int32_t index) const {
-    return index < columns ? read_decimal(text.substr(column_start[static_cast<std::size_t>(index)])) : 0;
+    return index < columns ? decimal_value(text.substr(column_start[static_cast<std::size_t>(index)])) : 0;
   }
 
   bool column_begins_with_comma(std::int32_t index) const {
