@@ -9,47 +9,9 @@
 #include <vector>
 
 #include "blackbox/blackbox_case.h"
+#include "blackbox/script_road.h"
 
 namespace {
-
-// The console of a script run up to the given progress lines.
-std::vector<std::string> script_console(const std::string& path, const std::vector<std::string>& progress) {
-  std::vector<std::string> lines = {
-      kProgramPath, path, "コンバート開始", "ファイル判断", "ログファイル名作成", "TXTデータのコンバート",
-      "TXT_DATA"};
-  lines.insert(lines.end(), progress.begin(), progress.end());
-  return lines;
-}
-
-const std::vector<std::string> kReadAndNormalise = {"TXTファイルの読み込み", "加工"};
-const std::vector<std::string> kUpToCompile = {"TXTファイルの読み込み", "加工", "出力加工"};
-const std::vector<std::string> kWholeRun = {"TXTファイルの読み込み", "加工", "出力加工", "出力"};
-
-// The log of a script run up to the normalisation's result, which follows.
-std::vector<std::string> log_before_normalised(const std::string& path) {
-  return {"TXTデータ（スクリプト）のコンバート", "オープンファイル名", path,
-          "読み込んだTXTデータから不要なデータを消して加工する。"};
-}
-
-// The log of a script run whose text was normalised, then the given lines.
-std::vector<std::string> log_after_normalised(const std::string& path, const std::vector<std::string>& more) {
-  std::vector<std::string> lines = log_before_normalised(path);
-  lines.insert(lines.end(), {"TXTデータの加工処理終了。", ""});
-  lines.insert(lines.end(), more.begin(), more.end());
-  return lines;
-}
-
-// A run that compiles `path` and writes `output` with `hex`: console to its end, status 0, no log.
-BlackBoxCase compiled(const std::string& name, std::vector<InputFile> files, const std::string& path,
-                      const std::string& output, const std::string& hex) {
-  return {.name = name,
-          .files = std::move(files),
-          .arguments = {path},
-          .exit_status = 0,
-          .outputs = {{output, hex}},
-          .console = script_console(path, kWholeRun),
-          .whole_console = true};
-}
 
 // A run of 12.txt that stops: status 1, the whole log and console as given, and no 12.dat written (one
 // that the case starts with must stay as it was).
@@ -71,49 +33,33 @@ BlackBoxCase stopped(const std::string& name, std::vector<InputFile> files, std:
           .whole_console = true};
 }
 
+// A run of 12.txt that the normalisation or the "#" check stops: the log ends with `lines`.
+BlackBoxCase stopped_before_compile(const std::string& name, std::vector<InputFile> files,
+                                    const std::vector<std::string>& lines) {
+  std::vector<std::string> log = log_before_normalised("12.txt");
+  log.insert(log.end(), lines.begin(), lines.end());
+  return stopped(name, std::move(files), std::move(log), up_to_normalisation());
+}
+
 const char kMessage116[] = "定義ファイルが存在しなかったのにスクリプトファイル内で「#」が発見されました。";
 
 std::vector<BlackBoxCase> hash_cases() {
   return {
       // MSG "第#1話" is no MSG record: the "#" inside the quotes is found after normalisation.
-      stopped(
-          "hash inside quotes", {{"12.txt", "ADV\r\nMSG \"第#1話\"\r\nTXTDELETE\r\n"}},
-          [] {
-            auto log = log_before_normalised("12.txt");
-            log.push_back(kMessage116);
-            return log;
-          }(),
-          kReadAndNormalise),
+      stopped_before_compile("hash inside quotes", {{"12.txt", "ADV\r\nMSG \"第#1話\"\r\nTXTDELETE\r\n"}},
+                             {kMessage116}),
       // The normalisation stops with 115 at the full-width space of line 3, but the "#" of line 1 is
       // in the text it kept, so 116 is reported, and 115's message is never logged.
-      stopped(
-          "hash inside quotes then a full-width space", {{"12.txt", "MSG \"#1\"\r\nNAME 1\r\nNAME　2\r\n"}},
-          [] {
-            auto log = log_before_normalised("12.txt");
-            log.push_back(kMessage116);
-            return log;
-          }(),
-          kReadAndNormalise),
+      stopped_before_compile("hash inside quotes then a full-width space",
+                             {{"12.txt", "MSG \"#1\"\r\nNAME 1\r\nNAME　2\r\n"}}, {kMessage116}),
       // The "#" code of line 2 stops the normalisation with its two lines (117 logs nothing of its own),
       // then the "#" of line 1 turns the code into 116.
-      stopped(
+      stopped_before_compile(
           "hash inside quotes then a hash code", {{"12.txt", "SELECT \"#\", \"a\", 1\r\n#define FLAG 3\r\n"}},
-          [] {
-            auto log = log_before_normalised("12.txt");
-            log.insert(log.end(),
-                       {"定義ファイルで定義されていないコードが書かれています。", "#define", kMessage116});
-            return log;
-          }(),
-          kReadAndNormalise),
+          {"定義ファイルで定義されていないコードが書かれています。", "#define", kMessage116}),
       // Without a quoted "#" the two lines of 117 end the log.
-      stopped(
-          "a hash code alone", {{"12.txt", "ADV\r\n\t#12,3\r\n"}},
-          [] {
-            auto log = log_before_normalised("12.txt");
-            log.insert(log.end(), {"定義ファイルで定義されていないコードが書かれています。", "#12"});
-            return log;
-          }(),
-          kReadAndNormalise),
+      stopped_before_compile("a hash code alone", {{"12.txt", "ADV\r\n\t#12,3\r\n"}},
+                             {"定義ファイルで定義されていないコードが書かれています。", "#12"}),
       // A "#" in a comment is never looked at.
       compiled("hash in a comment", {{"12.txt", "TXTDELETE // #1 \"#\"\r\n"}}, "12.txt", "12.dat",
                "03 00"  // length 3
@@ -213,38 +159,33 @@ std::vector<BlackBoxCase> stop_cases() {
       stopped("unknown command", {{"12.txt", "ADV\r\nMsg \"a\"\r\nTXTDELETE\r\n"}},
               log_after_normalised("12.txt", {"スクリプト命令　ADV", "  ADVコンバート成功。", "",
                                               "スクリプト命令が間違っています。", "Msg"}),
-              kUpToCompile),
+              up_to_compile()),
       // An existing compiled file is left as it was by every stop.
-      stopped("unknown command, existing 12.dat untouched",
-              {{"12.txt", "BGMPLAY 3\r\n"}, {"12.dat", old_dat}},
-              log_after_normalised("12.txt", {"スクリプト命令が間違っています。", "BGMPLAY"}), kUpToCompile),
+      stopped(
+          "unknown command, existing 12.dat untouched", {{"12.txt", "BGMPLAY 3\r\n"}, {"12.dat", old_dat}},
+          log_after_normalised("12.txt", {"スクリプト命令が間違っています。", "BGMPLAY"}), up_to_compile()),
       // 310: a known command after GOTO is refused before its encoder runs.
       stopped(
           "GOTO then NONE", {{"12.txt", "GOTO 5\r\nNONE\r\n"}, {"12.dat", old_dat}},
           log_after_normalised("12.txt", {"スクリプト命令　GOTO", "  GOTOコンバート成功。", "",
                                           "スクリプト命令「GOTO」の後にもスクリプト命令が書かれています。"}),
-          kUpToCompile),
+          up_to_compile()),
       // An unknown name after GOTO is still 239: the name is looked up first.
       stopped("GOTO then an unknown command", {{"12.txt", "GOTO 5\r\nGOTO5\r\n"}},
               log_after_normalised("12.txt", {"スクリプト命令　GOTO", "  GOTOコンバート成功。", "",
                                               "スクリプト命令が間違っています。", "GOTO5"}),
-              kUpToCompile),
+              up_to_compile()),
       // 209: every line compiles, then the counts differ.
       stopped("IF without ENDIF", {{"12.txt", "IF (FLAG(1) == 1)\r\nTXTDELETE\r\n"}, {"12.dat", old_dat}},
               log_after_normalised("12.txt", {"スクリプト命令　IF", "  IFコンバート成功。", "",
                                               "スクリプト命令　TXTDELETE", "  TXTDELETEコンバート成功。", "",
                                               "スクリプト命令「IF」と「ENDIF」の数が異なります。この二つは対"
                                               "となるので一致させてください。"}),
-              kUpToCompile),
+              up_to_compile()),
       // 115 with an existing output.
-      stopped(
-          "full-width space, existing 12.dat untouched", {{"12.txt", "NAME　1\r\n"}, {"12.dat", old_dat}},
-          [] {
-            auto log = log_before_normalised("12.txt");
-            log.push_back("スクリプトファイルに全角スペースが含まれています。");
-            return log;
-          }(),
-          kReadAndNormalise),
+      stopped_before_compile("full-width space, existing 12.dat untouched",
+                             {{"12.txt", "NAME　1\r\n"}, {"12.dat", old_dat}},
+                             {"スクリプトファイルに全角スペースが含まれています。"}),
   };
 }
 
@@ -253,7 +194,7 @@ std::vector<BlackBoxCase> stop_cases() {
 BlackBoxCase output_refused(const std::string& name, const std::string& input, const std::string& output,
                             const std::string& log_name, std::vector<InputFile> files) {
   const std::string not_found = "ファイルが見つかりません(" + output + ")";
-  std::vector<std::string> console = script_console(input, kWholeRun);
+  std::vector<std::string> console = script_console(input, whole_run());
   console.insert(console.end(), {"", not_found, "", not_found});
   std::vector<std::string> log = log_after_normalised(
       input, {"スクリプト命令　TXTDELETE", "  TXTDELETEコンバート成功。", "", "コンバートデータを出力。",
