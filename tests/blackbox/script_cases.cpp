@@ -10,6 +10,7 @@
 
 #include "blackbox/blackbox_case.h"
 #include "blackbox/script_road.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -232,12 +233,42 @@ std::vector<BlackBoxCase> refused_output_cases() {
   return cases;
 }
 
+// The example script of the repository, read where it stands (Shift-JIS, CR LF).
+BlackBoxCase example_case() {
+  return compiled("examples/12.txt", {{"12.txt", read_file(EVCONV_EXAMPLES_DIR "/12.txt")}}, "12.txt",
+                  "12.dat",
+                  "85 00"            // length 133
+                  " 0E 01"           // ADV
+                  " 0D 03"           // BG 3
+                  " 10 03 78 00 00"  // CHL 120
+                  " 10 07 2D 00 02"  // CHILR 45, 2
+                  " 20 07"           // BGM 7
+                  " 02 01"           // NAME 1
+                  // MSG "おはよう。/今日は早いね。": count 26
+                  " 01 1A 82 A8 82 CD 82 E6 82 A4 81 42 2F 8D A1 93 FA 82 CD 91 81 82 A2 82 CB 81 42 00"
+                  // MSGN 2, "はい、師匠。": NAME 2, MSG with count 13
+                  " 02 02 01 0D 82 CD 82 A2 81 41 8E 74 8F A0 81 42 00"
+                  // SELECT "どうする？", "手伝う", 13, "出かける", 14
+                  " 03 0B 82 C7 82 A4 82 B7 82 E9 81 48 00 02 07 8E E8 93 60 82 A4 00 0D 00"
+                  " 09 8F 6F 82 A9 82 AF 82 E9 00 0E 00"
+                  " 07 0A 00 00 01 00"              // FLAGSET 10, 1
+                  " 35 01 00 00 0A 00 01 00 00 00"  // IF (FLAG(10) == 1)
+                  " 05 1E"                          // WAIT 30
+                  " 22 04"                          // SE 4
+                  " 36"                             // ENDIF
+                  " 30 01 1E 00"                    // FADEOUT 1, 30, 0
+                  " 11 03 00"                       // CHOUTL
+                  " 33"                             // TXTDELETE
+                  " 04 0D 00");                     // GOTO 13
+}
+
 std::vector<BlackBoxCase> script_cases() {
   std::vector<BlackBoxCase> cases;
   for (auto group : {hash_cases(), line_end_cases(), naming_cases(), output_cases(), stop_cases(),
                      refused_output_cases()}) {
     cases.insert(cases.end(), group.begin(), group.end());
   }
+  cases.push_back(example_case());
   return cases;
 }
 
