@@ -20,10 +20,6 @@ void grow_image(ScriptImage& image, std::int32_t add) {
   }
 }
 
-void begin_record(ScriptImage& image, std::int32_t size) { grow_image(image, size); }
-
-void end_record(ScriptImage& image) { image.image_length = image.write_position; }
-
 void store_header(ScriptImage& image) {
   if (image.image_buffer.size() < 2) {
     image.image_buffer.resize(2, 0);
