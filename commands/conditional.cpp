@@ -130,7 +130,7 @@ MessageCode encode_if(std::string_view parameters, ScriptRun& run, const Command
   if (right.error != 0) {
     return right.error;
   }
-  log_start_line(run, command.log_name);
+  log_start_line(run, command);
   const std::array<std::uint8_t, 9> operands = {
       left.kind,
       right.kind,
@@ -150,7 +150,7 @@ MessageCode encode_if(std::string_view parameters, ScriptRun& run, const Command
 // ENDIF  ->  +0 u8 54
 // Whatever follows the name is ignored.
 MessageCode encode_endif(std::string_view, ScriptRun& run, const Command& command) {
-  log_start_line(run, command.log_name);
+  log_start_line(run, command);
   emit_bytes_command(run.image, opcode(command.id), {}, std::nullopt);
   ++run.flags.endif_count;
   return command.success;

@@ -13,7 +13,7 @@
 
 // VOICE number  ->  +0 u8 36  +1 u16 number (0..65535)
 MessageCode encode_voice(std::string_view parameters, ScriptRun& run, const Command& command) {
-  log_start_line(run, command.log_name);
+  log_start_line(run, command);
   if (!is_digit(first_byte(parameters))) {
     return 173;
   }
@@ -43,7 +43,7 @@ MessageCode encode_shake(std::string_view parameters, ScriptRun& run, const Comm
   if (refused != 0) {
     return refused;
   }
-  log_start_line(run, command.log_name);
+  log_start_line(run, command);
   if (run.flags.adv_mode == 0) {
     return code::adv_mode_needed;
   }
@@ -67,7 +67,7 @@ MessageCode encode_flash(std::string_view parameters, ScriptRun& run, const Comm
   if (a * 2 >= b * 6) {
     return 192;
   }
-  log_start_line(run, command.log_name);
+  log_start_line(run, command);
   const std::array<std::uint8_t, 2> operands{a, b};
   switch (emit_bytes_command(run.image, opcode(command.id), operands, parameters)) {
     case kNotANumber:
@@ -92,7 +92,7 @@ MessageCode encode_fade(std::string_view parameters, ScriptRun& run, const Comma
   if (refused != 0) {
     return refused;
   }
-  log_start_line(run, command.log_name);
+  log_start_line(run, command);
   const std::array<std::uint8_t, 3> operands{low8(first + run.selectors.fade_selector), low8(rest[0]),
                                              low8(rest[1])};
   if (emit_bytes_command(run.image, opcode(command.id), operands, parameters) == kNotANumber) {
@@ -110,7 +110,7 @@ MessageCode encode_mosaic(std::string_view parameters, ScriptRun& run, const Com
   if (second.error != 0) {
     return second.error;
   }
-  log_start_line(run, command.log_name);
+  log_start_line(run, command);
   if (run.flags.adv_mode == 0) {
     return code::adv_mode_needed;
   }

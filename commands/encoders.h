@@ -54,5 +54,5 @@ MessageCode encode_delivery_select(std::string_view parameters, ScriptRun& run, 
 MessageCode encode_delivery_item_sub(std::string_view parameters, ScriptRun& run, const Command& command);
 MessageCode encode_quest_rumor(std::string_view parameters, ScriptRun& run, const Command& command);
 
-// Logs the start line "スクリプト命令　" and the name.
-void log_start_line(ScriptRun& run, std::string_view name);
+// Logs the start line: "スクリプト命令　" and the command's name as the table gives it.
+void log_start_line(ScriptRun& run, const Command& command);

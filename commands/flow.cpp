@@ -18,7 +18,7 @@ constexpr MessageCode kWaitAbove255 = 134;
 // The last command of a script: the line compiler refuses every command after it.
 MessageCode encode_goto(std::string_view parameters, ScriptRun& run, const Command& command) {
   const std::int32_t script_id = decimal_value(parameters);
-  log_start_line(run, command.log_name);
+  log_start_line(run, command);
   if (!is_digit(first_byte(parameters))) {
     return kGotoNotANumber;
   }
@@ -37,7 +37,7 @@ MessageCode encode_goto(std::string_view parameters, ScriptRun& run, const Comma
 // The range is tested before the digit, so a word (value 0) is refused as below 1.
 MessageCode encode_wait(std::string_view parameters, ScriptRun& run, const Command& command) {
   const std::int32_t value = decimal_value(parameters);
-  log_start_line(run, command.log_name);
+  log_start_line(run, command);
   if (value < 1) {
     return kWaitBelow1;
   }

@@ -50,7 +50,7 @@ std::span<const std::uint8_t> view(const OperandBytes& operands) {
 // MONEY amount, MONEY2 amount  ->  +0 u8 19  +1 u8 money_selector  +2 s32 amount
 // The amount may begin with "-" and lies from -100000000 to 100000000; a lone "-" is 0.
 MessageCode encode_money(std::string_view parameters, ScriptRun& run, const Command& command) {
-  log_start_line(run, command.log_name);
+  log_start_line(run, command);
   const char first = first_byte(parameters);
   if (!is_digit(first) && first != '-') {
     return kMoneyNotANumber;
@@ -71,7 +71,7 @@ MessageCode encode_money(std::string_view parameters, ScriptRun& run, const Comm
 // The first is at most 65535, the third from -99 to 99; the second is read as it stands, without a test
 // (blanks and a sign are taken, no digits give 0).
 MessageCode encode_item(std::string_view parameters, ScriptRun& run, const Command& command) {
-  log_start_line(run, command.log_name);
+  log_start_line(run, command);
   if (!is_digit(first_byte(parameters))) {
     return kItemNotANumber;
   }
@@ -108,13 +108,13 @@ MessageCode encode_item(std::string_view parameters, ScriptRun& run, const Comma
 // DATEADD ...  ->  no record
 // The command is on hold: refused in ADV mode, and outside it like every command that needs ADV mode.
 MessageCode encode_dateadd(std::string_view, ScriptRun& run, const Command& command) {
-  log_start_line(run, command.log_name);
+  log_start_line(run, command);
   return run.flags.adv_mode == 0 ? code::adv_mode_needed : code::on_hold;
 }
 
 // JOIN value, LEAVE value  ->  +0 u8 42  +1 u8 party_selector  +2 u8 value
 MessageCode encode_party(std::string_view parameters, ScriptRun& run, const Command& command) {
-  log_start_line(run, command.log_name);
+  log_start_line(run, command);
   const std::array<std::uint8_t, 2> operands{run.selectors.party_selector, low8(decimal_value(parameters))};
   return emit_result_code(emit_bytes_command(run.image, opcode(command.id), operands, parameters),
                           kPartyNotANumber, command.success);
@@ -129,7 +129,7 @@ MessageCode encode_amount(std::string_view parameters, ScriptRun& run, const Com
   if (second.error != 0) {
     return second.error;
   }
-  log_start_line(run, command.log_name);
+  log_start_line(run, command);
   OperandBytes operands;
   add_field(operands, decimal_value(parameters), command.first_width);
   add_field(operands, second.value, command.second_width);
@@ -150,7 +150,7 @@ MessageCode encode_delivery_select(std::string_view parameters, ScriptRun& run, 
   if (second.error != 0) {
     return second.error;
   }
-  log_start_line(run, command.log_name);
+  log_start_line(run, command);
   OperandBytes operands;
   add_field(operands, decimal_value(parameters), 2);
   add_field(operands, second.value, 1);
@@ -186,7 +186,7 @@ MessageCode encode_delivery_item_sub(std::string_view parameters, ScriptRun& run
     add_field(operands, decimal_value(parameters), 2);
     add_field(operands, second.value, 1);
   }
-  log_start_line(run, command.log_name);
+  log_start_line(run, command);
   emit_bytes_command(run.image, opcode(command.id), view(operands), std::nullopt);
   run.flags.delivery_select_active = 0;
   return command.success;
@@ -216,7 +216,7 @@ MessageCode encode_quest_rumor(std::string_view parameters, ScriptRun& run, cons
     }
     add_field(operands, second.value, command.second_width);
   }
-  log_start_line(run, command.log_name);
+  log_start_line(run, command);
   emit_bytes_command(run.image, opcode(command.id), view(operands), std::nullopt);
   return command.success;
 }

@@ -3,13 +3,15 @@
 #include "commands/encoders.h"
 #include "commands/operands.h"
 
-void log_start_line(ScriptRun& run, std::string_view name) { log_line(run.diag, "スクリプト命令　", name); }
+void log_start_line(ScriptRun& run, const Command& command) {
+  log_line(run.diag, LastingText{"スクリプト命令　"}, LastingText{command.log_name});
+}
 
 // NAME, KEYWAIT, MSGCHG, BG, OBJDEL, BGM, BGMSTOP, SE, SESTOP, MOVIE, AREA, BATTLE, MINIGAME value
 //   ->  +0 u8 opcode  +1 u8 value
 // The value must begin with a digit and be at most 255; BG, MOVIE, AREA and BATTLE need ADV mode first.
 MessageCode encode_byte_shape(std::string_view parameters, ScriptRun& run, const Command& command) {
-  log_start_line(run, command.log_name);
+  log_start_line(run, command);
   if (command.needs_adv && run.flags.adv_mode == 0) {
     return code::adv_mode_needed;
   }
@@ -22,7 +24,7 @@ MessageCode encode_byte_shape(std::string_view parameters, ScriptRun& run, const
 // SUBDISPOFF  ->  +0 u8 opcode
 // Whatever follows the name is ignored; ALCHEMY and BATTLETUTORIAL need ADV mode first.
 MessageCode encode_parameterless(std::string_view, ScriptRun& run, const Command& command) {
-  log_start_line(run, command.log_name);
+  log_start_line(run, command);
   if (command.needs_adv && run.flags.adv_mode == 0) {
     return code::adv_mode_needed;
   }
@@ -33,7 +35,7 @@ MessageCode encode_parameterless(std::string_view, ScriptRun& run, const Command
 // FLAGSET, FLAGADD, FLAGSUB, FLAGMUL, FLAGDIV, FLAGMOD flag, operand  ->  the flag record
 // FLAGDIV and FLAGMOD refuse a literal divisor that begins with 0.
 MessageCode encode_flag_arithmetic(std::string_view parameters, ScriptRun& run, const Command& command) {
-  log_start_line(run, command.log_name);
+  log_start_line(run, command);
   switch (emit_flag_command(run.image, opcode(command.id), parameters, command.zero_divisor != 0)) {
     case kNotANumber:
       return command.not_a_number;

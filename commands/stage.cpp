@@ -36,7 +36,7 @@ MessageCode encode_number_list(std::string_view parameters, ScriptRun& run, cons
   if (refused != 0) {
     return refused;
   }
-  log_start_line(run, command.log_name);
+  log_start_line(run, command);
 
   std::array<std::uint8_t, 1 + 2 * kMostListNumbers> operands{};
   std::size_t size = 0;
@@ -86,7 +86,7 @@ void put_bg2_mosaic(ScriptImage& image, std::uint8_t variant) {
 // ADV  ->  +0 u8 14  +1 u8 1
 // Whatever follows the name is ignored; from here on the script is in ADV mode.
 MessageCode encode_adv(std::string_view, ScriptRun& run, const Command& command) {
-  log_start_line(run, command.log_name);
+  log_start_line(run, command);
   emit_byte_command(run.image, opcode(command.id), 1, std::nullopt);
   run.flags.adv_mode = 1;
   return command.success;
@@ -97,7 +97,7 @@ MessageCode encode_adv(std::string_view, ScriptRun& run, const Command& command)
 // A mosaic out, the background, a mosaic in: three records in one append. Needs ADV mode; the value
 // has no test against 255.
 MessageCode encode_bg2(std::string_view parameters, ScriptRun& run, const Command& command) {
-  log_start_line(run, command.log_name);
+  log_start_line(run, command);
   if (run.flags.adv_mode == 0) {
     return code::adv_mode_needed;
   }
@@ -116,7 +116,7 @@ MessageCode encode_bg2(std::string_view parameters, ScriptRun& run, const Comman
 // CHTOPL, CHTOPR, CHTOPC  ->  +0 u8 15  +1 u8 position (L 0, R 1, C 2)
 // Whatever follows the name is ignored. Needs ADV mode.
 MessageCode encode_chtop(std::string_view, ScriptRun& run, const Command& command) {
-  log_start_line(run, command.log_name);
+  log_start_line(run, command);
   if (run.flags.adv_mode == 0) {
     return code::adv_mode_needed;
   }
@@ -145,7 +145,7 @@ MessageCode encode_ch(std::string_view parameters, ScriptRun& run, const Command
     }
     second = low8(parameter.value);
   }
-  log_start_line(run, command.log_name);
+  log_start_line(run, command);
   const std::array<std::uint8_t, 4> operands{kind, static_cast<std::uint8_t>(first & 0xFF),
                                              static_cast<std::uint8_t>(first >> 8), second};
   emit_bytes_command(run.image, opcode(command.id), operands, std::nullopt);
@@ -158,7 +158,7 @@ MessageCode encode_ch(std::string_view parameters, ScriptRun& run, const Command
 MessageCode encode_chout(std::string_view parameters, ScriptRun& run, const Command& command) {
   const std::uint8_t kind = run.selectors.chout_kind_selector;
   const std::uint8_t number = kind >= kFirstKindWithNumber ? low8(decimal_value(parameters)) : 0;
-  log_start_line(run, command.log_name);
+  log_start_line(run, command);
   const std::array<std::uint8_t, 2> operands{kind, number};
   emit_bytes_command(run.image, opcode(command.id), operands, std::nullopt);
   return command.success;
@@ -167,7 +167,7 @@ MessageCode encode_chout(std::string_view parameters, ScriptRun& run, const Comm
 // SHOWWINDOW 0|1  ->  +0 u8 18  +1 u8 value
 // The value is tested against 1 before its first byte is tested for a digit (which refuses a sign).
 MessageCode encode_showwindow(std::string_view parameters, ScriptRun& run, const Command& command) {
-  log_start_line(run, command.log_name);
+  log_start_line(run, command);
   const std::int32_t value = decimal_value(parameters);
   if (value > 1) {
     return 161;
@@ -185,7 +185,7 @@ MessageCode encode_showwindow(std::string_view parameters, ScriptRun& run, const
 // Each number is tested for its range as it is read; whether the first begins with a digit is tested
 // last, by the append.
 MessageCode encode_objset(std::string_view parameters, ScriptRun& run, const Command& command) {
-  log_start_line(run, command.log_name);
+  log_start_line(run, command);
   const std::int32_t object = decimal_value(parameters);
   if (object > 255) {
     return 176;
@@ -213,7 +213,7 @@ MessageCode encode_chscale(std::string_view parameters, ScriptRun& run, const Co
   if (!is_digit(first_byte(parameters))) {
     return 225;
   }
-  log_start_line(run, command.log_name);
+  log_start_line(run, command);
   const std::array<std::uint8_t, 2> operands{run.selectors.position_selector,
                                              low8(decimal_value(parameters))};
   if (emit_bytes_command(run.image, opcode(command.id), operands, parameters) == kAbove255) {

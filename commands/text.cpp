@@ -30,8 +30,8 @@ constexpr std::size_t kMaxSelectText = 254;  // the count byte holds length + 1
 
 // MSG and SELECT log their parameters as they stand on the line.
 void log_parameters(ScriptRun& run, std::string_view parameters) {
-  log_line(run.diag, "  パラメータ");
-  log_line(run.diag, "\t", current_line(parameters));
+  log_line(run.diag, LastingText{"  パラメータ"});
+  log_line(run.diag, LastingText{"\t"}, current_line(parameters));
 }
 
 // Text field: +0 u8 length + 1  +1 the text's bytes  +1+length u8 0
@@ -76,7 +76,7 @@ struct Answer {
 
 // MSG "line/line/line"  ->  +0 u8 1  +1 u8 length + 1  +2 the text  +2+length u8 0
 MessageCode encode_msg(std::string_view parameters, ScriptRun& run, const Command& command) {
-  log_start_line(run, command.log_name);
+  log_start_line(run, command);
   log_parameters(run, parameters);
   if (first_byte(parameters) != '"') {
     return kMsgNoOpeningQuote;
@@ -98,7 +98,7 @@ MessageCode encode_msg(std::string_view parameters, ScriptRun& run, const Comman
 
 // MSGN name, "text"  ->  the NAME record (+0 u8 2  +1 u8 name), then the MSG record of the text
 MessageCode encode_msgn(std::string_view parameters, ScriptRun& run, const Command& command) {
-  log_start_line(run, command.log_name);
+  log_start_line(run, command);
   log_line(run.diag, "  NAMEとMSGに分解");
   const Command& name = command_named("NAME", run);
   if (const MessageCode code = name.encode(parameters, run, name); code != name.success) {
@@ -124,7 +124,7 @@ MessageCode encode_msgn(std::string_view parameters, ScriptRun& run, const Comma
 //       then per answer: its text field, u16 script id
 // A text field is u8 length + 1, the text, u8 0; question and answers hold at most 254 bytes.
 MessageCode encode_select(std::string_view parameters, ScriptRun& run, const Command& command) {
-  log_start_line(run, command.log_name);
+  log_start_line(run, command);
   log_parameters(run, parameters);
   if (first_byte(parameters) != '"') {
     return kSelectNoOpeningQuote;

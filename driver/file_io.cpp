@@ -224,7 +224,18 @@ bool read_text(Stream& stream, std::int32_t n, unsigned char* buffer, std::int32
     }
   }
   if (newline_count != nullptr) {
-    *newline_count += static_cast<std::int32_t>(std::count(buffer, buffer + stored, '\n'));
+    // Counted in blocks of at most 255 bytes, whose count fits a byte: the compiler turns the inner
+    // loop into vector code (std::count here is not).
+    std::int32_t line_feeds = 0;
+    for (std::size_t block = 0; block < stored; block += 255) {
+      const std::size_t block_end = std::min(stored, block + 255);
+      std::uint8_t in_block = 0;
+      for (std::size_t i = block; i < block_end; ++i) {
+        in_block = static_cast<std::uint8_t>(in_block + (buffer[i] == '\n' ? 1 : 0));
+      }
+      line_feeds += in_block;
+    }
+    *newline_count += line_feeds;
   }
   // Once the stream has ended every further read gives the end-of-file value, stored as 0xFF.
   std::memset(buffer + stored, 0xFF, wanted - stored);

@@ -1,7 +1,5 @@
 #include "driver/log.h"
 
-#include <cstring>
-
 #include "driver/file_io.h"
 
 void print_console(Diagnostics& diag, std::string_view text) {
@@ -9,36 +7,53 @@ void print_console(Diagnostics& diag, std::string_view text) {
   std::fflush(diag.console);
 }
 
-void log_line(Diagnostics& diag, std::string_view text) { log_line(diag, text, {}); }
+namespace {
 
-void log_line(Diagnostics& diag, std::string_view head, std::string_view tail) {
-  LogBuffer& log = diag.log;
-  std::string* slot;
+// Fills the slot after the newest line; from the 200th line on, that is the slot of the oldest one.
+void add_line(LogBuffer& log, std::string_view head, std::string_view tail, std::string_view copied) {
+  LogSlot* slot;
   if (log.log_line_count < LogBuffer::kCapacity) {
     slot = &log.slots[(log.oldest + log.log_line_count) % LogBuffer::kCapacity];
     ++log.log_line_count;
   } else {
-    // The 200th line drops the oldest one.
     slot = &log.slots[log.oldest];
     log.oldest = (log.oldest + 1) % LogBuffer::kCapacity;
   }
-  // The slot keeps its storage from the lines it held before, so a line costs no allocation once the
-  // ring has gone round.
-  const std::size_t size = head.size() + tail.size() + 1;
-  if (slot->capacity() < size) {
-    slot->reserve(size);
+  slot->head = head;
+  slot->tail = tail;
+  if (copied.empty()) {
+    slot->copied.clear();  // the common line, all lasting text
+  } else {
+    slot->copied.assign(copied);
   }
-  slot->resize(size);
-  char* bytes = slot->data();
-  std::memcpy(bytes, head.data(), head.size());
-  std::memcpy(bytes + head.size(), tail.data(), tail.size());
-  bytes[size - 1] = '\n';
+}
+
+}  // namespace
+
+std::string LogBuffer::line(std::int32_t i) const {
+  const LogSlot& slot = slots[(oldest + i) % kCapacity];
+  std::string text;
+  text.reserve(slot.head.size() + slot.tail.size() + slot.copied.size() + 1);
+  text.append(slot.head).append(slot.tail).append(slot.copied).push_back('\n');
+  return text;
+}
+
+void log_line(Diagnostics& diag, std::string_view text) { add_line(diag.log, {}, {}, text); }
+
+void log_line(Diagnostics& diag, LastingText text) { add_line(diag.log, text.text, {}, {}); }
+
+void log_line(Diagnostics& diag, LastingText head, LastingText tail) {
+  add_line(diag.log, head.text, tail.text, {});
+}
+
+void log_line(Diagnostics& diag, LastingText head, std::string_view tail) {
+  add_line(diag.log, head.text, {}, tail);
 }
 
 void log_code_message(Diagnostics& diag, MessageCode code) {
   const Message message = lookup_message(code);
   if (message.kind != MessageKind::silent) {
-    log_line(diag, message.text);
+    log_line(diag, LastingText{message.text});
   }
 }
 
@@ -85,7 +100,7 @@ MessageCode write_log_file(Diagnostics& diag) {
     return code::cannot_open;
   }
   for (std::int32_t i = 0; i < log.log_line_count; ++i) {
-    const std::string& text = log.line(i);
+    const std::string text = log.line(i);
     if (!write_block(stream, static_cast<std::int32_t>(text.size()),
                      reinterpret_cast<const unsigned char*>(text.data()), false, diag)) {
       close_file(stream);
@@ -108,8 +123,8 @@ void flush_log(Diagnostics& diag, MessageCode code) {
 
 void clear_log(Diagnostics& diag) {
   LogBuffer& log = diag.log;
-  for (std::string& slot : log.slots) {
-    slot.clear();
+  for (LogSlot& slot : log.slots) {
+    slot = LogSlot{};
   }
   log.oldest = 0;
   log.log_line_count = 0;

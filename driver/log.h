@@ -10,20 +10,34 @@
 
 #include "driver/messages.h"
 
-// Keeps the 199 most recent lines, each with its line feed. A ring, so that neither a new line nor
-// dropping the oldest one moves the others.
+// A text that lives as long as the program: a string literal, or a text of the command table or the
+// message table. The log keeps a view of it instead of a copy.
+struct LastingText {
+  std::string_view text;
+};
+
+// One logged line, without its line feed: a lasting head, a lasting tail, then a copy of the line's
+// transient text. Any of the three may be empty.
+struct LogSlot {
+  std::string_view head;
+  std::string_view tail;
+  std::string copied;  // keeps its storage from the lines the slot held before
+};
+
+// Keeps the 199 most recent lines. A ring, so that neither a new line nor dropping the oldest one moves
+// the others; the lines of a run are mostly lasting texts, which cost no copy.
 struct LogBuffer {
   static constexpr std::int32_t kCapacity = 199;
 
-  std::array<std::string, kCapacity> slots;
+  std::array<LogSlot, kCapacity> slots;
   std::int32_t oldest = 0;          // slot of the oldest line
   std::int32_t log_line_count = 0;  // lines held
   std::optional<std::string> log_file_name;
   std::string input_path;  // the log file is never written over this file
   std::int32_t log_retry_count = 0;
 
-  // The i-th line held, oldest first.
-  const std::string& line(std::int32_t i) const { return slots[(oldest + i) % kCapacity]; }
+  // The i-th line held, oldest first, with its line feed.
+  std::string line(std::int32_t i) const;
 };
 
 // The run's diagnostics: its log, the console it prints on and the keyboard the stop waits on.
@@ -37,9 +51,11 @@ struct Diagnostics {
 // Prints the text on the console as it stands.
 void print_console(Diagnostics& diag, std::string_view text);
 
+// Logs one line: the texts in the order given. A plain text is copied; a lasting one is not.
 void log_line(Diagnostics& diag, std::string_view text);
-// Logs the line made of `head` followed by `tail`, without building it first.
-void log_line(Diagnostics& diag, std::string_view head, std::string_view tail);
+void log_line(Diagnostics& diag, LastingText text);
+void log_line(Diagnostics& diag, LastingText head, LastingText tail);
+void log_line(Diagnostics& diag, LastingText head, std::string_view tail);
 void log_code_message(Diagnostics& diag, MessageCode code);
 
 // Logs the code's message. An error code runs the stop sequence (log file, banner, the Enter wait) and

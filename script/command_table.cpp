@@ -720,13 +720,79 @@ constexpr bool families_agree() {
 }
 static_assert(families_agree(), "the spellings of one command number must agree");
 
+// The rows grouped by their spelling's first letter and length, worked out from kCommands at compile
+// time, so that a lookup compares the name with the one or two spellings that could match it.
+constexpr std::size_t kLongestSpelling = 15;
+constexpr std::size_t kBuckets = 26 * (kLongestSpelling + 1);
+
+struct SpellingIndex {
+  std::array<std::uint8_t, kBuckets + 1>
+      first_row{};  // bucket b holds rows[first_row[b]] up to rows[first_row[b + 1]]
+  std::array<std::uint8_t, kCommands.size()> rows{};
+};
+
+// The bucket of a name, or kBuckets for a name that no spelling can have.
+constexpr std::size_t spelling_bucket(std::string_view name) {
+  if (name.empty() || name.size() > kLongestSpelling || name.front() < 'A' || name.front() > 'Z') {
+    return kBuckets;
+  }
+  return static_cast<std::size_t>(name.front() - 'A') * (kLongestSpelling + 1) + name.size();
+}
+
+constexpr SpellingIndex build_spelling_index() {
+  SpellingIndex index;
+  std::array<std::size_t, kBuckets + 1> counts{};
+  for (const Command& command : kCommands) {
+    ++counts[spelling_bucket(command.spelling)];
+  }
+  std::size_t start = 0;
+  for (std::size_t bucket = 0; bucket <= kBuckets; ++bucket) {
+    index.first_row[bucket] = static_cast<std::uint8_t>(start);
+    start += counts[bucket];
+  }
+  std::array<std::size_t, kBuckets + 1> filled{};
+  for (std::size_t row = 0; row < kCommands.size(); ++row) {
+    const std::size_t bucket = spelling_bucket(kCommands[row].spelling);
+    index.rows[index.first_row[bucket] + filled[bucket]++] = static_cast<std::uint8_t>(row);
+  }
+  return index;
+}
+
+constexpr bool every_spelling_is_indexed() {
+  for (const Command& command : kCommands) {
+    if (spelling_bucket(command.spelling) == kBuckets) {
+      return false;
+    }
+  }
+  return kCommands.size() <= 255;
+}
+static_assert(every_spelling_is_indexed(), "spellings are 1 to 15 capitals long, rows fit in a byte");
+
+constexpr SpellingIndex kSpellingIndex = build_spelling_index();
+
+// Whether a name of the spelling's bucket is the spelling: the first byte and the length already agree,
+// and the names are too short to be worth a call to memcmp.
+bool same_spelling(std::string_view spelling, std::string_view name) {
+  for (std::size_t i = 1; i < name.size(); ++i) {
+    if (spelling[i] != name[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::span<const Command> command_table() { return kCommands; }
 
 const Command* lookup_command(std::string_view name, VariantSelectors& selectors) {
-  for (const Command& command : kCommands) {
-    if (command.spelling == name) {
+  const std::size_t bucket = spelling_bucket(name);
+  if (bucket == kBuckets) {
+    return nullptr;
+  }
+  for (std::size_t i = kSpellingIndex.first_row[bucket]; i < kSpellingIndex.first_row[bucket + 1]; ++i) {
+    const Command& command = kCommands[kSpellingIndex.rows[i]];
+    if (same_spelling(command.spelling, name)) {
       if (command.selector != nullptr) {
         selectors.*command.selector = command.selector_value;
       }

@@ -1,5 +1,6 @@
 #include "script/compiler.h"
 
+#include <cstring>
 #include <string>
 
 #include "commands/operands.h"
@@ -19,7 +20,12 @@ bool compile_script(ScriptRun& run) {
     if (report_code(run.diag, compile_line(text.substr(line), run))) {
       return false;
     }
-    line += line_end(text.substr(line)) + 1;
+    // The next line begins after this one's LF (memchr itself: for a short line, the checks that
+    // string_view::find and substr wrap around it cost more than the search).
+    const void* line_feed = std::memchr(text.data() + line, '\n', text.size() - line);
+    line = line_feed == nullptr
+               ? text.size()
+               : static_cast<std::size_t>(static_cast<const char*>(line_feed) - text.data()) + 1;
   }
   if (run.flags.if_count != run.flags.endif_count) {
     report_code(run.diag, code::unbalanced_if);

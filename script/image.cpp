@@ -3,18 +3,22 @@
 #include <algorithm>
 
 void grow_image(ScriptImage& image, std::int32_t add) {
-  const std::int64_t total = static_cast<std::int64_t>(image.image_length) + add;
-  const std::int64_t size = (total + 63) / 64 * 64 + 1;
+  const std::size_t total = static_cast<std::size_t>(image.image_length) + static_cast<std::size_t>(add);
+  const std::size_t size = (total + 63) / 64 * 64 + 1;
   std::vector<unsigned char>& buffer = image.image_buffer;
-  // Whatever lies behind the committed length (a record that was begun but not committed) is dropped.
-  const std::size_t kept = std::min(buffer.size(), static_cast<std::size_t>(image.image_length));
-  std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(kept), buffer.end(), 0);
-  buffer.resize(static_cast<std::size_t>(size), 0);
+  // Every byte behind the committed length is zero, except those of a record that was begun and not
+  // committed: only they need clearing, so a run of committed records costs no fill.
+  const std::size_t committed = static_cast<std::size_t>(image.image_length);
+  const std::size_t written = std::min(buffer.size(), static_cast<std::size_t>(image.write_position));
+  if (written > committed) {
+    std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(committed),
+              buffer.begin() + static_cast<std::ptrdiff_t>(written), 0);
+  }
+  // The vector's capacity grows geometrically; the bytes it adds are zero.
+  if (size != buffer.size()) {
+    buffer.resize(size);
+  }
 }
-
-void begin_record(ScriptImage& image, std::int32_t size) { grow_image(image, size); }
-
-void end_record(ScriptImage& image) { image.image_length = image.write_position; }
 
 void store_header(ScriptImage& image) {
   if (image.image_buffer.size() < 2) {

@@ -27,8 +27,15 @@ struct ScriptImage {
 void grow_image(ScriptImage& image, std::int32_t add);
 
 // A record's bytes go in with put_u8, put_u16le and put_u32le (driver/bytes.h) between these two.
-void begin_record(ScriptImage& image, std::int32_t size);
-void end_record(ScriptImage& image);
+// Most records fit the room the last growth made and leave nothing to clear: they need no call.
+inline void begin_record(ScriptImage& image, std::int32_t size) {
+  const std::size_t total = static_cast<std::size_t>(image.image_length) + static_cast<std::size_t>(size);
+  if (image.write_position != image.image_length || (total + 63) / 64 * 64 + 1 != image.image_buffer.size()) {
+    grow_image(image, size);
+  }
+}
+
+inline void end_record(ScriptImage& image) { image.image_length = image.write_position; }
 
 // Stores image_length into the header, low byte first.
 void store_header(ScriptImage& image);

@@ -1,5 +1,7 @@
 #include "script/normalise.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -28,8 +30,57 @@ std::string hash_code_name(std::span<const unsigned char> source, std::size_t at
 }
 
 // The bytes that a step of the pass may treat otherwise than by copying them.
-bool is_examined(unsigned char c) {
-  return c == kQuote || c == kSlash || c == kFullWidthLead || c == kHash || c == kTab || c == kLineFeed;
+constexpr std::array<bool, 256> kExamined = [] {
+  std::array<bool, 256> examined{};
+  for (unsigned char c : {kQuote, kSlash, kFullWidthLead, kHash, kTab, kLineFeed}) {
+    examined[c] = true;
+  }
+  return examined;
+}();
+
+// The kept text, written through a cursor. The vector is reserved once for the longest text the pass
+// can keep (every byte, then LF and NUL); its size runs ahead of the cursor in zero-filled steps, so a
+// byte costs no push_back and no page of the reserve is touched before the text reaches it.
+struct Output {
+  std::vector<char>& text;
+  std::size_t used = 0;
+};
+
+constexpr std::size_t kOutputStep = 64 * 1024;
+
+// The bytes that can be written behind the cursor without making room.
+std::size_t room(const Output& out) { return out.text.size() - out.used; }
+
+void grow_output(Output& out, std::size_t n) {
+  out.text.resize(std::min(out.text.capacity(), out.used + n + kOutputStep));
+}
+
+inline void make_room(Output& out, std::size_t n) {
+  if (room(out) < n) {
+    grow_output(out, n);
+  }
+}
+
+void put(Output& out, char c) {
+  make_room(out, 1);
+  out.text[out.used++] = c;
+}
+
+// Copies the bytes from `at` up to the first examined one (or the end) and returns where it stopped.
+std::size_t copy_plain_run(Output& out, const unsigned char* bytes, std::size_t at, std::size_t size) {
+  for (;;) {
+    make_room(out, 1);
+    const std::size_t limit = std::min(size, at + room(out));
+    char* const start = out.text.data() + out.used;
+    char* cursor = start;
+    while (at < limit && !kExamined[bytes[at]]) {
+      *cursor++ = static_cast<char>(bytes[at++]);
+    }
+    out.used += static_cast<std::size_t>(cursor - start);
+    if (at < limit || at == size) {
+      return at;
+    }
+  }
 }
 
 }  // namespace
@@ -41,35 +92,38 @@ std::uint8_t toggle_quote(CompilerFlags& flags) {
 
 MessageCode normalise_source(std::span<const unsigned char> source, std::int32_t source_newline_count,
                              ScriptRun& run) {
-  std::vector<char>& out = run.source.normalised_text;
-  out.clear();
-  out.reserve(source.size() + 2);
+  std::vector<char>& text = run.source.normalised_text;
+  text.clear();
+  text.reserve(source.size() + 2);
+  Output out{text};
   auto close_output = [&out](bool with_line_feed) {
     if (with_line_feed) {
-      out.push_back('\n');
+      put(out, '\n');
     }
-    out.push_back('\0');
+    put(out, '\0');
+    out.text.resize(out.used);
   };
   const unsigned char* const bytes = source.data();
   const std::size_t size = source.size();
   bool line_start = true;
   std::int32_t newlines_passed = 0;
   for (std::size_t at = 0; at < size; ++at) {
-    if (!line_start && source_newline_count > 0) {
-      // Inside a line, a byte that none of the steps below looks at is copied as it is, and only an LF
-      // can end the pass; so a run of such bytes goes out in one piece.
-      std::size_t run_end = at;
-      while (run_end < size && !is_examined(bytes[run_end])) {
-        ++run_end;
+    unsigned char c = bytes[at];
+    // With a line feed still to come, only one can end the pass; so a leading blank is dropped at
+    // once, and a run of bytes that none of the steps below looks at is copied in one piece.
+    if (source_newline_count > 0) {
+      if (line_start && c == kBlank) {
+        continue;
       }
-      const char* const plain = reinterpret_cast<const char*>(bytes);
-      out.insert(out.end(), plain + at, plain + run_end);
-      at = run_end;
-      if (at == size) {
-        break;
+      if (!kExamined[c]) {
+        line_start = false;
+        at = copy_plain_run(out, bytes, at, size);
+        if (at == size) {
+          break;
+        }
+        c = bytes[at];
       }
     }
-    unsigned char c = bytes[at];
     // The byte behind the text is the one read_text leaves unwritten; it is read as a NUL.
     auto next = [bytes, size, &at]() -> unsigned char { return at + 1 < size ? bytes[at + 1] : 0; };
     if (c == kQuote) {
@@ -100,7 +154,7 @@ MessageCode normalise_source(std::span<const unsigned char> source, std::int32_t
       }
     } else {
       line_start = false;
-      out.push_back(static_cast<char>(c == kTab && run.flags.inside_quotes == 0 ? kBlank : c));
+      put(out, static_cast<char>(c == kTab && run.flags.inside_quotes == 0 ? kBlank : c));
       if (c == kLineFeed) {
         line_start = true;
         ++run.source.normalised_line_count;

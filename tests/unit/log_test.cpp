@@ -32,6 +32,26 @@ TEST(LogBuffer, KeepsThe199MostRecentLines) {
   }
 }
 
+TEST(LogBuffer, LastingAndCopiedTextsMakeWholeLinesAcrossTheRing) {
+  // A slot that held copied text is reused for lasting lines and the other way round; a copied text
+  // stays as it was logged after its source has changed.
+  CapturedDiagnostics run;
+  std::string transient = "1,2";
+  for (int i = 0; i < 200; ++i) {
+    log_line(run.diag, LastingText{"\t"}, transient);
+  }
+  log_line(run.diag, LastingText{"スクリプト命令　"}, LastingText{"MSG"});
+  log_line(run.diag, LastingText{"  パラメータ"});
+  log_line(run.diag, transient);
+  transient = "changed";
+  const auto lines = run.log_lines();
+  ASSERT_EQ(lines.size(), 199u);
+  EXPECT_EQ(lines[195], "\t1,2\n");
+  EXPECT_EQ(lines[196], "スクリプト命令　MSG\n");
+  EXPECT_EQ(lines[197], "  パラメータ\n");
+  EXPECT_EQ(lines[198], "1,2\n");
+}
+
 TEST(LogCodeMessage, OwnDefaultAndSilentCodes) {
   CapturedDiagnostics run;
   log_code_message(run.diag, 102);
