@@ -49,14 +49,10 @@ MessageCode encode_money(std::string_view parameters, ScriptRun& run, const Comm
 MessageCode encode_item(std::string_view parameters, ScriptRun& run, const Command& command);
 MessageCode encode_dateadd(std::string_view parameters, ScriptRun& run, const Command& command);
 MessageCode encode_party(std::string_view parameters, ScriptRun& run, const Command& command);
-MessageCode encode_friendship(std::string_view parameters, ScriptRun& run, const Command& command);
-MessageCode encode_fqparam(std::string_view parameters, ScriptRun& run, const Command& command);
+MessageCode encode_amount(std::string_view parameters, ScriptRun& run, const Command& command);
 MessageCode encode_delivery_select(std::string_view parameters, ScriptRun& run, const Command& command);
 MessageCode encode_delivery_item_sub(std::string_view parameters, ScriptRun& run, const Command& command);
-MessageCode encode_quest_set(std::string_view parameters, ScriptRun& run, const Command& command);
-MessageCode encode_quest_cancel(std::string_view parameters, ScriptRun& run, const Command& command);
-MessageCode encode_rumor_set(std::string_view parameters, ScriptRun& run, const Command& command);
-MessageCode encode_rumor_cancel(std::string_view parameters, ScriptRun& run, const Command& command);
+MessageCode encode_quest_rumor(std::string_view parameters, ScriptRun& run, const Command& command);
 
 // Logs the start line "スクリプト命令　" and the name.
 void log_start_line(ScriptRun& run, std::string_view name);

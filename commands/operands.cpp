@@ -135,6 +135,17 @@ std::uint8_t emit_bytes_command(ScriptImage& image, std::uint8_t opcode,
   return kAppended;
 }
 
+MessageCode emit_result_code(std::uint8_t result, MessageCode not_a_number, MessageCode success) {
+  switch (result) {
+    case kNotANumber:
+      return not_a_number;
+    case kAbove255:
+      return code::above_255;
+    default:
+      return success;
+  }
+}
+
 Parameter next_parameter(std::string_view text, std::size_t from, MessageCode separator_code,
                          MessageCode not_a_number_code) {
   const std::size_t comma = find_on_line(text, ',', from);

@@ -61,6 +61,10 @@ std::uint8_t emit_flag_command(ScriptImage& image, std::uint8_t opcode, std::str
 std::uint8_t emit_bytes_command(ScriptImage& image, std::uint8_t opcode,
                                 std::span<const std::uint8_t> operands, std::optional<std::string_view> text);
 
+// The code an encoder gives for a result of emit_byte_command or emit_bytes_command: `not_a_number` for
+// a text that does not begin with a digit, 237 for a value above 255, `success` for an appended record.
+MessageCode emit_result_code(std::uint8_t result, MessageCode not_a_number, MessageCode success);
+
 struct Parameter {
   MessageCode error = 0;     // 0 when the parameter was read
   std::size_t position = 0;  // its first digit

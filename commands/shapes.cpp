@@ -3,12 +3,6 @@
 #include "commands/encoders.h"
 #include "commands/operands.h"
 
-namespace {
-
-constexpr MessageCode kNeedsAdv = 152;
-
-}  // namespace
-
 void log_start_line(ScriptRun& run, std::string_view name) {
   std::string line = "スクリプト命令　";
   line += name;
@@ -21,16 +15,11 @@ void log_start_line(ScriptRun& run, std::string_view name) {
 MessageCode encode_byte_shape(std::string_view parameters, ScriptRun& run, const Command& command) {
   log_start_line(run, command.log_name);
   if (command.needs_adv && run.flags.adv_mode == 0) {
-    return kNeedsAdv;
+    return code::adv_mode_needed;
   }
-  switch (emit_byte_command(run.image, opcode(command.id), low8(decimal_value(parameters)), parameters)) {
-    case kNotANumber:
-      return command.not_a_number;
-    case kAbove255:
-      return code::above_255;
-    default:
-      return command.success;
-  }
+  return emit_result_code(
+      emit_byte_command(run.image, opcode(command.id), low8(decimal_value(parameters)), parameters),
+      command.not_a_number, command.success);
 }
 
 // NONE, TXTDELETE, SKIPSTOP, VOICESTOP, ALCHEMY, BATTLETUTORIAL, RESULT, GCHANCE, SUBTITLE, SUBDISPON,
@@ -39,7 +28,7 @@ MessageCode encode_byte_shape(std::string_view parameters, ScriptRun& run, const
 MessageCode encode_parameterless(std::string_view, ScriptRun& run, const Command& command) {
   log_start_line(run, command.log_name);
   if (command.needs_adv && run.flags.adv_mode == 0) {
-    return kNeedsAdv;
+    return code::adv_mode_needed;
   }
   emit_bytes_command(run.image, opcode(command.id), {}, std::nullopt);
   return command.success;

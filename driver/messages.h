@@ -44,6 +44,7 @@ inline constexpr MessageCode output_size_mismatch = 109;
 inline constexpr MessageCode full_width_space = 115;
 inline constexpr MessageCode hash_in_text = 116;
 inline constexpr MessageCode undefined_hash_code = 117;
+inline constexpr MessageCode adv_mode_needed = 152;
 inline constexpr MessageCode unbalanced_if = 209;
 inline constexpr MessageCode above_255 = 237;
 inline constexpr MessageCode above_65535 = 238;

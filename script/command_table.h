@@ -34,6 +34,10 @@ struct Command {
   MessageCode no_separator = 0;
   MessageCode zero_divisor = 0;
   bool needs_adv = false;
+  // For the encoders that store a number in a field of one or two bytes: the field widths of the first
+  // and second parameter (0 for a parameter the command does not take).
+  std::uint8_t first_width = 0;
+  std::uint8_t second_width = 0;
 };
 
 std::span<const Command> command_table();

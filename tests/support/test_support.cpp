@@ -40,7 +40,9 @@ std::string unhex(std::string_view text) {
 CapturedDiagnostics::CapturedDiagnostics(std::string_view typed) {
   diag.console = std::tmpfile();
   diag.keyboard = std::tmpfile();
-  std::fwrite(typed.data(), 1, typed.size(), diag.keyboard);
+  if (!typed.empty()) {  // an empty view may hold no pointer, which fwrite must not get
+    std::fwrite(typed.data(), 1, typed.size(), diag.keyboard);
+  }
   std::rewind(diag.keyboard);
 }
 
