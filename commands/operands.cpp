@@ -1,10 +1,6 @@
 #include "commands/operands.h"
 
-#include <limits>
-
 namespace {
-
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 // Checks shared by the byte and bytes records.
 std::uint8_t check_number_up_to_255(std::optional<std::string_view> text) {
@@ -21,34 +17,6 @@ std::uint8_t check_number_up_to_255(std::optional<std::string_view> text) {
 }
 
 }  // namespace
-
-std::int32_t decimal_value(std::string_view text) {
-  std::size_t at = 0;
-  while (at < text.size() && is_space(text[at])) {
-    ++at;
-  }
-  bool negative = false;
-  if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-    negative = text[at] == '-';
-    ++at;
-  }
-  // Accumulated as a negative number, which reaches the lower limit without overflow.
-  constexpr std::int64_t kLowest = std::numeric_limits<std::int32_t>::min();
-  std::int64_t value = 0;
-  for (; at < text.size() && is_digit(text[at]); ++at) {
-    if (value > kLowest) {
-      value = value * 10 - (text[at] - '0');
-      if (value < kLowest) {
-        value = kLowest;
-      }
-    }
-  }
-  if (negative) {
-    return static_cast<std::int32_t>(value);
-  }
-  return value < -std::numeric_limits<std::int32_t>::max() ? std::numeric_limits<std::int32_t>::max()
-                                                           : static_cast<std::int32_t>(-value);
-}
 
 std::size_t line_end(std::string_view text) {
   const std::size_t end = text.find('\n');
@@ -87,8 +55,9 @@ std::uint8_t emit_byte_command(ScriptImage& image, std::uint8_t opcode, std::uin
 std::uint8_t emit_flag_command(ScriptImage& image, std::uint8_t opcode, std::string_view text,
                                bool zero_divisor_check) {
   const std::uint16_t flag = low16(decimal_value(text));
+  // The comma must stand on the command's line, and that line must end in its LF.
   const std::size_t comma = find_on_line(text, ',');
-  if (comma == kNotOnLine) {
+  if (comma == kNotOnLine || line_end(text) == text.size()) {
     return kNoSeparator;
   }
   const std::size_t operand = skip_blanks(text, comma + 1);
@@ -157,4 +126,21 @@ Parameter next_parameter(std::string_view text, std::size_t from, MessageCode se
     return Parameter{.error = not_a_number_code};
   }
   return Parameter{.position = digit, .value = decimal_value(text.substr(digit))};
+}
+
+MessageCode next_parameters(std::string_view text, MessageCode separator_code, MessageCode not_a_number_code,
+                            std::span<std::int32_t> values, std::span<const ParameterLimit> limits) {
+  std::size_t position = 0;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const Parameter parameter = next_parameter(text, position, separator_code, not_a_number_code);
+    if (parameter.error != 0) {
+      return parameter.error;
+    }
+    if (i < limits.size() && parameter.value > limits[i].highest) {
+      return limits[i].above;
+    }
+    values[i] = parameter.value;
+    position = parameter.position;
+  }
+  return 0;
 }

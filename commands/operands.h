@@ -7,24 +7,19 @@
 // for separators stop at the line's LF; nothing reads past the end of the text.
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string_view>
 
 #include "driver/messages.h"
+#include "driver/numbers.h"
 #include "script/image.h"
 
 inline constexpr std::size_t kNotOnLine = std::string_view::npos;
 
-// One byte from "0" to "9"; Shift-JIS bytes (0x80 and above) are no digits.
-inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // The first byte of the text, or NUL when it is empty.
 inline char first_byte(std::string_view text) { return text.empty() ? '\0' : text.front(); }
-
-// The value as the standard decimal conversion reads it from the text's start: white space skipped, one
-// sign, digits up to the first other byte, 0 without digits, clamped to the signed 32-bit range.
-std::int32_t decimal_value(std::string_view text);
 
 // The position of the line's LF (the end of the text when there is none).
 std::size_t line_end(std::string_view text);
@@ -75,6 +70,18 @@ struct Parameter {
 // `separator_code`, a byte other than a digit behind the comma and its blanks gives `not_a_number_code`.
 Parameter next_parameter(std::string_view text, std::size_t from, MessageCode separator_code,
                          MessageCode not_a_number_code);
+
+// A number read by next_parameters above `highest` is refused with `above`.
+struct ParameterLimit {
+  std::int32_t highest = std::numeric_limits<std::int32_t>::max();
+  MessageCode above = 0;
+};
+
+// Reads values.size() numbers in turn with next_parameter, the first from the start of the text and
+// each further one from the previous; right after each read comes the test against its limit, when
+// `limits` gives one. Returns 0, or the code of the first read or test that fails.
+MessageCode next_parameters(std::string_view text, MessageCode separator_code, MessageCode not_a_number_code,
+                            std::span<std::int32_t> values, std::span<const ParameterLimit> limits = {});
 
 inline std::uint8_t low8(std::int32_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
 inline std::uint16_t low16(std::int32_t value) { return static_cast<std::uint16_t>(value & 0xFFFF); }

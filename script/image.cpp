@@ -14,21 +14,6 @@ void grow_image(ScriptImage& image, std::int32_t add) {
 
 void begin_record(ScriptImage& image, std::int32_t size) { grow_image(image, size); }
 
-void put_u8(ScriptImage& image, std::uint8_t value) {
-  image.image_buffer[static_cast<std::size_t>(image.write_position)] = value;
-  ++image.write_position;
-}
-
-void put_u16le(ScriptImage& image, std::uint16_t value) {
-  put_u8(image, static_cast<std::uint8_t>(value & 0xFF));
-  put_u8(image, static_cast<std::uint8_t>(value >> 8));
-}
-
-void put_u32le(ScriptImage& image, std::uint32_t value) {
-  put_u16le(image, static_cast<std::uint16_t>(value & 0xFFFF));
-  put_u16le(image, static_cast<std::uint16_t>(value >> 16));
-}
-
 void end_record(ScriptImage& image) { image.image_length = image.write_position; }
 
 void store_header(ScriptImage& image) {

@@ -8,22 +8,26 @@
 #include <cstdint>
 #include <vector>
 
+#include "driver/bytes.h"
+
 struct ScriptImage {
   // Zero-filled up to the size the growth rule gives; the vector's own capacity grows geometrically, so
   // appending many small records costs linear time.
   std::vector<unsigned char> image_buffer;
   std::int32_t image_length = 0;
   std::int32_t write_position = 0;
+
+  // The byte sink of driver/bytes.h: stores at write_position, inside the room begin_record made.
+  using value_type = unsigned char;
+  void push_back(unsigned char byte) { image_buffer[static_cast<std::size_t>(write_position++)] = byte; }
 };
 
 // Makes room for `add` more bytes behind the committed length: the buffer becomes the total rounded up
 // to a multiple of 64, plus one, with every byte behind the committed length zero.
 void grow_image(ScriptImage& image, std::int32_t add);
 
+// A record's bytes go in with put_u8, put_u16le and put_u32le (driver/bytes.h) between these two.
 void begin_record(ScriptImage& image, std::int32_t size);
-void put_u8(ScriptImage& image, std::uint8_t value);
-void put_u16le(ScriptImage& image, std::uint16_t value);
-void put_u32le(ScriptImage& image, std::uint32_t value);
 void end_record(ScriptImage& image);
 
 // Stores image_length into the header, low byte first.

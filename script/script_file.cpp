@@ -1,22 +1,16 @@
 #include "script/script_file.h"
 
-#include "commands/operands.h"
 #include "driver/file_io.h"
+#include "driver/numbers.h"
 
 std::string script_file_name(std::string_view input_path) {
-  std::size_t separator = input_path.rfind('/');
-  if (separator == std::string_view::npos) {
-    separator = input_path.rfind('\\');
-  }
+  const std::size_t separator = file_name_separator(input_path);
+  const std::string name = std::to_string(file_name_number(input_path)) + ".dat";
   if (separator == std::string_view::npos) {
     // Beside the input, which is in the current directory; never the input path itself.
-    return std::to_string(decimal_value(input_path)) + ".dat";
+    return name;
   }
-  std::string name(input_path.substr(0, separator));
-  name += '\\';
-  name += std::to_string(decimal_value(input_path.substr(separator + 1)));
-  name += ".dat";
-  return name;
+  return std::string(input_path.substr(0, separator)) + "\\" + name;
 }
 
 bool write_script_file(std::string_view input_path, ScriptRun& run) {

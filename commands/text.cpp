@@ -1,0 +1,190 @@
+// The text and choice commands that carry quoted text: MSG, MSGN and SELECT.
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "commands/encoders.h"
+#include "commands/operands.h"
+
+namespace {
+
+constexpr MessageCode kMsgNoOpeningQuote = 118;
+constexpr MessageCode kMsgNoClosingQuote = 119;
+constexpr MessageCode kMsgLineTooLong = 120;
+constexpr MessageCode kMsgTooManyLines = 121;
+constexpr MessageCode kMsgnNoComma = 233;
+constexpr MessageCode kMsgnNoText = 234;
+constexpr MessageCode kSelectNoOpeningQuote = 123;
+constexpr MessageCode kSelectUnpairedQuotes = 124;
+constexpr MessageCode kSelectTooManyAnswers = 125;
+constexpr MessageCode kSelectNoAnswer = 126;
+constexpr MessageCode kSelectNoComma = 127;
+constexpr MessageCode kSelectIdNotANumber = 128;
+constexpr MessageCode kSelectTextTooLong = 129;
+
+constexpr int kMessageLines = 3;
+constexpr int kMessageLineCharacters = 17;  // double-byte characters; 35 single bytes still fit
+constexpr std::size_t kMaxAnswers = 12;
+constexpr std::size_t kMaxSelectText = 254;  // the count byte holds length + 1
+
+// MSG and SELECT log their parameters as they stand on the line.
+void log_parameters(ScriptRun& run, std::string_view parameters) {
+  log_line(run.diag, "  パラメータ");
+  std::string line = "\t";
+  line += current_line(parameters);
+  log_line(run.diag, line);
+}
+
+// Text field: +0 u8 length + 1  +1 the text's bytes  +1+length u8 0
+std::int32_t text_field_size(std::string_view text) { return static_cast<std::int32_t>(text.size()) + 2; }
+
+void put_text_field(ScriptImage& image, std::string_view text) {
+  put_u8(image, static_cast<std::uint8_t>(text.size() + 1));
+  for (char c : text) {
+    put_u8(image, static_cast<std::uint8_t>(c));
+  }
+  put_u8(image, 0);
+}
+
+// A message holds at most three lines separated by "/", each at most 35 bytes.
+MessageCode check_message_lines(std::string_view message) {
+  int line = 1;
+  int bytes = 0;
+  for (char c : message) {
+    if (c == '/') {
+      bytes = 0;
+      if (++line > kMessageLines) {
+        return kMsgTooManyLines;
+      }
+    } else if (++bytes / 2 > kMessageLineCharacters) {
+      return kMsgLineTooLong;
+    }
+  }
+  return 0;
+}
+
+// The encoder of another spelling, for MSGN, which runs NAME and MSG on its parts.
+const Command& command_named(std::string_view spelling, ScriptRun& run) {
+  return *lookup_command(spelling, run.selectors);
+}
+
+struct Answer {
+  std::string_view text;
+  std::uint16_t script_id = 0;
+};
+
+}  // namespace
+
+// MSG "line/line/line"  ->  +0 u8 1  +1 u8 length + 1  +2 the text  +2+length u8 0
+MessageCode encode_msg(std::string_view parameters, ScriptRun& run, const Command& command) {
+  log_start_line(run, command.log_name);
+  log_parameters(run, parameters);
+  if (first_byte(parameters) != '"') {
+    return kMsgNoOpeningQuote;
+  }
+  const std::size_t closing = find_on_line(parameters, '"', 1);
+  if (closing == kNotOnLine) {
+    return kMsgNoClosingQuote;
+  }
+  const std::string_view message = parameters.substr(1, closing - 1);
+  if (const MessageCode refused = check_message_lines(message); refused != 0) {
+    return refused;
+  }
+  begin_record(run.image, 1 + text_field_size(message));
+  put_u8(run.image, opcode(command.id));
+  put_text_field(run.image, message);
+  end_record(run.image);
+  return command.success;
+}
+
+// MSGN name, "text"  ->  the NAME record (+0 u8 2  +1 u8 name), then the MSG record of the text
+MessageCode encode_msgn(std::string_view parameters, ScriptRun& run, const Command& command) {
+  log_start_line(run, command.log_name);
+  log_line(run.diag, "  NAMEとMSGに分解");
+  const Command& name = command_named("NAME", run);
+  if (const MessageCode code = name.encode(parameters, run, name); code != name.success) {
+    return code;
+  }
+  const std::size_t comma = find_on_line(parameters, ',');
+  if (comma == kNotOnLine) {
+    return kMsgnNoComma;
+  }
+  const std::size_t quote = find_on_line(parameters, '"', comma + 1);
+  if (quote == kNotOnLine) {
+    return kMsgnNoText;
+  }
+  const Command& msg = command_named("MSG", run);
+  if (const MessageCode code = msg.encode(parameters.substr(quote), run, msg); code != msg.success) {
+    return code;
+  }
+  return command.success;
+}
+
+// SELECT "question", "answer", id, "answer", id ...  (1 to 12 answers)
+//   ->  +0 u8 3  +1 question text field  then u8 answer count
+//       then per answer: its text field, u16 script id
+// A text field is u8 length + 1, the text, u8 0; question and answers hold at most 254 bytes.
+MessageCode encode_select(std::string_view parameters, ScriptRun& run, const Command& command) {
+  log_start_line(run, command.log_name);
+  log_parameters(run, parameters);
+  if (first_byte(parameters) != '"') {
+    return kSelectNoOpeningQuote;
+  }
+  const std::string_view line = current_line(parameters);
+  const std::size_t quotes = static_cast<std::size_t>(std::count(line.begin(), line.end(), '"'));
+  if (quotes % 2 != 0) {
+    return kSelectUnpairedQuotes;
+  }
+  const std::size_t answer_count = quotes / 2 - 1;
+  if (answer_count > kMaxAnswers) {
+    return kSelectTooManyAnswers;
+  }
+  if (answer_count < 1) {
+    return kSelectNoAnswer;
+  }
+  std::size_t cursor = find_on_line(line, '"', 1);
+  const std::string_view question = line.substr(1, cursor - 1);
+  if (question.size() > kMaxSelectText) {
+    return kSelectTextTooLong;
+  }
+  std::array<Answer, kMaxAnswers> answers;
+  std::int32_t size = 2 + text_field_size(question);
+  for (std::size_t i = 0; i < answer_count; ++i) {
+    const std::size_t comma = find_on_line(line, ',', cursor);
+    if (comma == kNotOnLine) {
+      return kSelectNoComma;
+    }
+    // Quoted text where no answer belongs can leave the count above the answers the line holds.
+    const std::size_t opening = find_on_line(line, '"', comma + 1);
+    const std::size_t closing = opening == kNotOnLine ? kNotOnLine : find_on_line(line, '"', opening + 1);
+    if (closing == kNotOnLine) {
+      return kSelectUnpairedQuotes;
+    }
+    answers[i].text = line.substr(opening + 1, closing - opening - 1);
+    if (answers[i].text.size() > kMaxSelectText) {
+      return kSelectTextTooLong;
+    }
+    const std::size_t id_comma = find_on_line(line, ',', closing + 1);
+    if (id_comma == kNotOnLine) {
+      return kSelectNoComma;
+    }
+    const std::size_t id = skip_blanks(line, id_comma + 1);
+    if (!is_digit(first_byte(line.substr(id)))) {
+      return kSelectIdNotANumber;
+    }
+    answers[i].script_id = low16(decimal_value(line.substr(id)));
+    cursor = id + 1;
+    size += text_field_size(answers[i].text) + 2;
+  }
+  begin_record(run.image, size);
+  put_u8(run.image, opcode(command.id));
+  put_text_field(run.image, question);
+  put_u8(run.image, static_cast<std::uint8_t>(answer_count));
+  for (std::size_t i = 0; i < answer_count; ++i) {
+    put_text_field(run.image, answers[i].text);
+    put_u16le(run.image, answers[i].script_id);
+  }
+  end_record(run.image);
+  return command.success;
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The one way multi-byte numbers reach an output image: appended little-endian, byte by byte, from
+// shifts and masks, so the host's byte order and struct layout never matter.
+
+#include <cstdint>
+
+// Works on any byte container with push_back (std::vector<unsigned char>, std::string).
+template <typename Bytes>
+void put_u8(Bytes& out, std::uint8_t value) {
+  out.push_back(static_cast<typename Bytes::value_type>(value));
+}
+
+template <typename Bytes>
+void put_u16le(Bytes& out, std::uint16_t value) {
+  put_u8(out, static_cast<std::uint8_t>(value & 0xFFu));
+  put_u8(out, static_cast<std::uint8_t>((value >> 8) & 0xFFu));
+}
+
+template <typename Bytes>
+void put_u32le(Bytes& out, std::uint32_t value) {
+  put_u16le(out, static_cast<std::uint16_t>(value & 0xFFFFu));
+  put_u16le(out, static_cast<std::uint16_t>((value >> 16) & 0xFFFFu));
+}

@@ -1,0 +1,47 @@
+#include "driver/numbers.h"
+
+#include <limits>
+
+namespace {
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+}  // namespace
+
+std::int32_t decimal_value(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size() && is_space(text[at])) {
+    ++at;
+  }
+  bool negative = false;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+    negative = text[at] == '-';
+    ++at;
+  }
+  // Accumulated as a negative number, which reaches the lower limit without overflow.
+  constexpr std::int64_t kLowest = std::numeric_limits<std::int32_t>::min();
+  std::int64_t value = 0;
+  for (; at < text.size() && is_digit(text[at]); ++at) {
+    if (value > kLowest) {
+      value = value * 10 - (text[at] - '0');
+      if (value < kLowest) {
+        value = kLowest;
+      }
+    }
+  }
+  if (negative) {
+    return static_cast<std::int32_t>(value);
+  }
+  return value < -std::numeric_limits<std::int32_t>::max() ? std::numeric_limits<std::int32_t>::max()
+                                                           : static_cast<std::int32_t>(-value);
+}
+
+std::size_t file_name_separator(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash != std::string_view::npos ? slash : path.rfind('\\');
+}
+
+std::int32_t file_name_number(std::string_view path) {
+  const std::size_t separator = file_name_separator(path);
+  return decimal_value(separator == std::string_view::npos ? path : path.substr(separator + 1));
+}

@@ -1,0 +1,74 @@
+#pragma once
+// A black-box case: the files a run of the built executable starts with, its arguments, and what the
+// run must leave behind. The runner (runner.cpp) creates the files in a fresh directory, runs the
+// executable there with standard input at end of file, and checks every field below.
+//
+// To add a table, write a file tests/blackbox/<road>_cases.cpp that returns its cases and
+// instantiates the suite (the build picks up every .cpp here):
+//
+//   std::vector<BlackBoxCase> script_cases() {
+//     return {
+//         {.name = "12.txt, MSG without text",
+//          .files = {{"12.txt", "MSG\r\n"}},
+//          .arguments = {"12.txt"},
+//          .exit_status = 1,
+//          .log = ExpectedLog{.name = "12.log", .last_lines = {"..."}}},
+//     };
+//   }
+//   INSTANTIATE_TEST_SUITE_P(Script, BlackBox, ::testing::ValuesIn(script_cases()), case_name);
+//
+// Every field has a default, so a case names only what it checks (designated initializers, in the
+// order of the fields). Texts are written readably in UTF-8 and stored as CP932, so a Japanese literal is the
+// tool's bytes.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+// A console line that stands for the program path as the run's argument 0 shows it (under Wine, its
+// Windows form).
+inline constexpr char kProgramPath[] = "<program path>";
+
+struct InputFile {
+  std::string name;   // relative to the run's directory; "/" separates directories, created as needed
+  std::string bytes;  // exact contents
+};
+
+struct ExpectedFile {
+  std::string name;
+  std::optional<std::string> hex;  // exact contents as "0C 00 1F ..."; none: the file must not exist
+};
+
+struct ExpectedLog {
+  std::string name = {};                     // the log file, relative to the run's directory
+  std::vector<std::string> last_lines = {};  // the file's last lines, without their CR LF, compared whole
+  bool whole = false;                        // the file holds these lines and no others
+};
+
+struct BlackBoxCase {
+  std::string name = {};  // the test's name; every character but letters and digits becomes "_"
+  std::vector<InputFile> files = {};
+  std::vector<std::string> arguments = {};  // after the program path; relative paths
+  int exit_status = 0;
+  // Files that must hold these bytes, or must not exist, after the run. Every other file must be as
+  // the case created it, and no file but these and the log may appear.
+  std::vector<ExpectedFile> outputs = {};
+  std::optional<ExpectedLog> log = {};  // none: the run writes no log file
+  // Console lines (standard output, without their line ends) that must appear in this order.
+  std::vector<std::string> console = {};
+  bool whole_console = false;  // the console holds these lines and no others
+};
+
+// Shows a case by its name in GoogleTest's messages.
+void PrintTo(const BlackBoxCase& test, std::ostream* out);
+
+class BlackBox : public ::testing::TestWithParam<BlackBoxCase> {};
+
+// The test name of a case, made of its name.
+std::string case_name(const ::testing::TestParamInfo<BlackBoxCase>& info);
+
+// The console lines of a stop after `before`: the banner and the Enter prompt.
+std::vector<std::string> then_stop_banner(std::vector<std::string> before);

@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/file_io.h"
+#include "filter/filter_csv.h"
+#include "support/test_support.h"
+
+namespace {
+
+const std::string kNoExtraData = "コメント以外で余分なデータは存在しない。\n";
+const std::string kBuildStart = "コンバートデータの作成開始。\n";
+const std::string kPriorityCut =
+    "優先度が255より大きい数値で設定されています。\nエラー回避のため255に設定します。\n";
+
+std::string missing_values(int block) {
+  return "パラメータが足りません。必ず３つ入れてください。" + std::to_string(block) +
+         "個目のスクリプトID？\n";
+}
+
+// A table read as the conversion reads it: through the file layer's text mode.
+FilterRun read_table(std::string_view csv, Diagnostics& diag) {
+  ScratchDirectory dir;
+  write_file("table.csv", csv);
+  Stream stream = open_file("table.csv", "r", diag);
+  FilterRun run;
+  run.input_size = file_size(stream);
+  run.input_text.assign(static_cast<std::size_t>(run.input_size) + 1, 0);
+  read_text(stream, run.input_size, run.input_text.data(), &run.input_newline_count);
+  close_file(stream);
+  return run;
+}
+
+struct Built {
+  MessageCode code;
+  std::string image;  // hex
+  std::vector<std::string> log;
+};
+
+Built build(std::string_view csv) {
+  CapturedDiagnostics captured;
+  FilterRun run = read_table(csv, captured.diag);
+  const MessageCode code = build_filter_table(run, captured.diag);
+  return {code, hex(run.area_image), captured.log_lines()};
+}
+
+std::string repeated(std::string_view text, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i) {
+    all += text;
+  }
+  return all;
+}
+
+// Hex of several parts, one blank between them.
+std::string joined(const std::vector<std::string>& parts) {
+  std::string all;
+  for (const std::string& part : parts) {
+    if (!part.empty()) {
+      all += (all.empty() ? "" : " ") + part;
+    }
+  }
+  return all;
+}
+
+struct ValidCase {
+  const char* name;
+  std::string csv;
+  std::string image;                        // hex
+  std::vector<std::string> extra_log = {};  // between the two fixed lines
+};
+
+TEST(BuildFilterTable, CompilesTables) {
+  const ValidCase cases[] = {
+      {"one group, one set, one filter", "100,0,5\n,2,1,2,3\n",
+       "00 14 00 00 00 01 00  0D 00 64 00 05 01  02 01 00 02 00 03 00"},
+      {"crlf line ends", "100,0,5\r\n,2,1,2,3\r\n",
+       "00 14 00 00 00 01 00  0D 00 64 00 05 01  02 01 00 02 00 03 00"},
+      {"a set without filters", "7,0,1\n", "00 0D 00 00 00 01 00  06 00 07 00 01 00"},
+      {"a single row without any lf", "100,0,5", "00 0D 00 00 00 01 00  06 00 64 00 05 00"},
+      {"a single row without lf before 0x1a", "100,0,5\x1A,2,1,2,3\n",
+       "00 0D 00 00 00 01 00  06 00 64 00 05 00"},
+      {"a last row without lf is not read", "100,0,5\n,2,1,2,3", "00 0D 00 00 00 01 00  06 00 64 00 05 00"},
+      {"rows after 0x1a are not read", "100,0,5\n\x1A,2,1,2,3\n", "00 0D 00 00 00 01 00  06 00 64 00 05 00"},
+      {"types 0 0 1 3", "1,0,10\n,1,2,3,4\n2,0,20\n3,1,30\n,5,6,7,8\n,9,10,11,12\n4,3,40\n",
+       "00 1A 00 00 00 02 00  0D 00 01 00 0A 01  01 02 00 03 00 04 00  06 00 02 00 14 00 "
+       "01 1B 00 00 00 01 00  14 00 03 00 1E 02  05 06 00 07 00 08 00  09 0A 00 0B 00 0C 00 "
+       "03 0D 00 00 00 01 00  06 00 04 00 28 00"},
+      {"two blocks with one script id", "5,0,1\n5,0,2\n",
+       "00 13 00 00 00 02 00  06 00 05 00 01 00  06 00 05 00 02 00"},
+      {"columns after the sixth", "100,0,5,a,b,c,7,8,notes, more notes\n,2,1,2,3,x,-1,9\n",
+       "00 14 00 00 00 01 00  0D 00 64 00 05 01  02 01 00 02 00 03 00"},
+      {"empty rows between and inside blocks", "100,0,5\n\n,2,1,2,3\n\n200,0,6\n\n\n",
+       "00 1A 00 00 00 02 00  0D 00 64 00 05 01  02 01 00 02 00 03 00  06 00 C8 00 06 00"},
+      {"an empty fifth column at the row's end reads 0", "100,0,5\n,1,2,3,\n9,0,1\n",
+       "00 1A 00 00 00 02 00  0D 00 64 00 05 01  01 02 00 03 00 00 00  06 00 09 00 01 00"},
+      {"an empty third column reads 0", "100,0,5\n,2,,2,3\n",
+       "00 14 00 00 00 01 00  0D 00 64 00 05 01  02 00 00 02 00 03 00"},
+      {"missing script columns read 0, not the next row", "100\n5,1,1\n6,2\n",
+       "00 0D 00 00 00 01 00  06 00 64 00 00 00  01 0D 00 00 00 01 00  06 00 05 00 01 00 "
+       "02 0D 00 00 00 01 00  06 00 06 00 00 00"},
+      {"values are cut to their fields", "  70000,0, +7xyz\n,258, -1,65537,2147483648\n",
+       "00 14 00 00 00 01 00  0D 00 70 11 07 01  02 FF FF 01 00 FF FF"},
+      {"trigger type 9", "1,9,0\n", "09 0D 00 00 00 01 00  06 00 01 00 00 00"},
+      {"priorities 300, 65536, 256, 255 and -1",
+       "1,0,300\n2,0,65536\n3,0,256\n4,0,255\n5,0,-1\n",
+       "00 25 00 00 00 05 00  06 00 01 00 FF 00  06 00 02 00 00 00  06 00 03 00 FF 00 "
+       "06 00 04 00 FF 00  06 00 05 00 FF 00",
+       {kPriorityCut, kPriorityCut, kPriorityCut}},
+      {"255 filter rows", "7,0,0\n" + repeated(",1,2,3,4\n", 255),
+       joined({"00 06 07 00 00 01 00  FF 06 07 00 00 FF", repeated("01 02 00 03 00 04 00 ", 255)})},
+      {"65535 script rows", repeated("1,0,0\n", 65535),
+       joined({"00 01 00 06 00 FF FF", repeated("06 00 01 00 00 00 ", 65535)})},
+  };
+  for (const ValidCase& c : cases) {
+    const Built built = build(c.csv);
+    EXPECT_EQ(built.code, code::extraction_done) << c.name;
+    EXPECT_EQ(built.image, hex(unhex(c.image))) << c.name;
+    std::vector<std::string> log = {kNoExtraData};
+    log.insert(log.end(), c.extra_log.begin(), c.extra_log.end());
+    log.push_back(kBuildStart);
+    EXPECT_EQ(built.log, log) << c.name;
+  }
+}
+
+struct InvalidCase {
+  const char* name;
+  std::string csv;
+  MessageCode code;
+  std::string line;  // logged after the extraction's line; none when empty
+};
+
+TEST(BuildFilterTable, RefusesTables) {
+  const InvalidCase cases[] = {
+      {"first row begins with a comma", ",2,1,2,3\n", code::no_script_id, ""},
+      {"first row is empty", "\n100,0,5\n", code::no_script_id, ""},
+      {"first row is empty, crlf", "\r\n100,0,5\r\n", code::no_script_id, ""},
+      {"an empty file", "", code::no_script_id, ""},
+      {"nothing before 0x1a",
+       "\x1A"
+       "100,0,5\n",
+       code::no_script_id, ""},
+      {"one comma", ",", code::no_script_id, ""},
+      {"fourth column empty", "100,0,5\n,2,1,2,3\n200,0,5\n,2,1,,3\n", code::missing_filter_values,
+       missing_values(2)},
+      {"fifth column empty before a comma", "100,0,5\n,2,1,2,,9\n", code::missing_filter_values,
+       missing_values(1)},
+      {"four columns", "100,0,5\n,2,1,2\n", code::missing_filter_values, missing_values(1)},
+      {"two columns", "100,0,5\n,2\n", code::missing_filter_values, missing_values(1)},
+      {"block number counts across empty rows", "1,0,0\n\n2,0,0\n\n,2,1,,3\n", code::missing_filter_values,
+       missing_values(2)},
+      {"missing values are found before a decreasing type", "100,1,5\n200,0,5\n,1,,\n",
+       code::missing_filter_values, missing_values(2)},
+      {"types 1 then 0", "100,1,5\n200,0,5\n", code::decreasing_trigger,
+       "トリガータイプの数値が減りました。\nスクリプトID [200] のトリガタイプ [0] のフィルタセットです。\n"
+       "直前のスクリプトIDは [100] トリガタイプは [1] です。\n"},
+      {"types 0 3 3 2", "1,0,0\n2,3,0\n,1,1,1,1\n3,3,0\n4,2,0\n", code::decreasing_trigger,
+       "トリガータイプの数値が減りました。\nスクリプトID [4] のトリガタイプ [2] のフィルタセットです。\n"
+       "直前のスクリプトIDは [3] トリガタイプは [3] です。\n"},
+      {"trigger type 10", "1,10,0\n", code::trigger_type_out_of_range,
+       "スクリプトID [1] のトリガタイプ [10] が0～9の範囲外です。\n"},
+      {"trigger type 256", "1,0,0\n2,256,0\n", code::trigger_type_out_of_range,
+       "スクリプトID [2] のトリガタイプ [256] が0～9の範囲外です。\n"},
+      {"trigger type -1", "1,0,0\n2,-1,0\n", code::trigger_type_out_of_range,
+       "スクリプトID [2] のトリガタイプ [-1] が0～9の範囲外です。\n"},
+      {"256 filter rows", "1,0,0\n7,0,0\n" + repeated(",1,2,3,4\n", 256), code::too_many_filter_rows,
+       "スクリプトID [7] のフィルタが255個を超えています。\n"},
+      {"65536 script rows", repeated("1,0,0\n", 65535) + "9,0,0\n", code::too_many_script_rows,
+       "スクリプトIDが65535個を超えています。65536個目のスクリプトIDは [9] です。\n"},
+  };
+  for (const InvalidCase& c : cases) {
+    const Built built = build(c.csv);
+    EXPECT_EQ(built.code, c.code) << c.name;
+    std::vector<std::string> log = {kNoExtraData};
+    if (!c.line.empty()) {
+      log.push_back(c.line);
+    }
+    EXPECT_EQ(built.log, log) << c.name;
+  }
+}
+
+struct ExtractCase {
+  const char* name;
+  std::string csv;
+  std::string kept;
+};
+
+TEST(ExtractFilterRows, KeepsSixColumnsOfEveryRowUpToTheLastLf) {
+  const ExtractCase cases[] = {
+      {"columns after the sixth", "a,b,c,d,e,f,g,h\n,1,2,3,4,5,6\n1,2\n", "a,b,c,d,e,f,\n,1,2,3,4,5,\n1,2\n"},
+      {"six columns exactly", "a,b,c,d,e,f\n", "a,b,c,d,e,f\n"},
+      {"text after the last lf", "1,2\n3", "1,2\n"},
+      {"no lf at all", "1,2,3,4,5,6,7", "1,2,3,4,5,6,"},
+      {"crlf filler", "1\r\n\r\n2\r\n", "1\n\n2\n"},
+      {"0x1a after a row",
+       "1\n\x1A"
+       "2\n",
+       "1\n"},
+      {"no lf, 0x1a",
+       "1,2\x1A"
+       "3\n",
+       "1,2"},
+      {"only 0x1a", "\x1A\x1A", ""},
+      {"empty", "", ""},
+  };
+  for (const ExtractCase& c : cases) {
+    CapturedDiagnostics captured;
+    FilterRun run = read_table(c.csv, captured.diag);
+    extract_filter_rows(run, captured.diag);
+    EXPECT_EQ(hex(run.filter_text), hex(c.kept)) << c.name;
+    EXPECT_EQ(captured.log_lines(), std::vector<std::string>{kNoExtraData}) << c.name;
+  }
+}
+
+}  // namespace
