@@ -245,7 +245,9 @@ bool write_block(Stream& stream, std::int32_t n, const unsigned char* bytes, boo
       written = std::fwrite(bytes, static_cast<std::size_t>(n), 1, stream.file);
     }
   }
-  if (written != 1) {
+  // The item counts as written once it has reached the file, not the stream's buffer: a full disk or
+  // a file-size limit then fails here, with its message, rather than unnoticed when the file is closed.
+  if (written != 1 || std::fflush(stream.file) != 0) {
     print_console(diag, "ファイル書き込み失敗");
     return false;
   }
