@@ -61,7 +61,7 @@ std::vector<BlackBoxCase> fault_cases() {
       {.name = "12.txt, the output file cannot grow past a size limit",
        .files = {{"12.txt", kLongScript}, {"12.dat", "OLD"}},
        .arguments = {"12.txt"},
-       .faults = {.file_size_limit = kSizeLimit, .native_only = true},
+       .faults = {.file_size_limit = kSizeLimit},
        .exit_status = 1,
        .log = ExpectedLog{.name = "12.log",
                           .last_lines = {kWriting, "オープンファイル名", "12.dat", kCannotWrite}},
@@ -69,7 +69,7 @@ std::vector<BlackBoxCase> fault_cases() {
       {.name = "12.csv, the area file cannot grow past a size limit",
        .files = {{"12.csv", kLongTable}, {"area12.dat", "OLD"}},
        .arguments = {"12.csv"},
-       .faults = {.file_size_limit = kSizeLimit, .native_only = true},
+       .faults = {.file_size_limit = kSizeLimit},
        .exit_status = 1,
        .log = ExpectedLog{.name = "12.log",
                           .last_lines = {kWriting, "オープンファイル名", "area12.dat", kCannotWrite}},
@@ -89,7 +89,8 @@ std::vector<BlackBoxCase> fault_cases() {
                           .last_lines = {kWriting, "オープンファイル名", "area12.dat", kCannotOpen}},
        .console = joined({{"出力"}, not_found("area12.dat", 2), {""}, kBanner})},
       // The area file goes to the working directory; when that is gone, neither it nor the log can be
-      // created: the log is tried 7 times and the banner still shows.
+      // created: the log is tried 7 times and the banner still shows. (Wine falls back to another
+      // directory for a working directory that is gone, so the fault cannot be made there.)
       {.name = "12.csv, the working directory for area12.dat no longer exists",
        .files = {{"12.csv", "1,0,0\n"}},
        .arguments = {std::string(kCaseDirectory) + "/12.csv"},
