@@ -3,11 +3,7 @@
 #include "commands/encoders.h"
 #include "commands/operands.h"
 
-void log_start_line(ScriptRun& run, std::string_view name) {
-  std::string line = "スクリプト命令　";
-  line += name;
-  log_line(run.diag, line);
-}
+void log_start_line(ScriptRun& run, std::string_view name) { log_line(run.diag, "スクリプト命令　", name); }
 
 // NAME, KEYWAIT, MSGCHG, BG, OBJDEL, BGM, BGMSTOP, SE, SESTOP, MOVIE, AREA, BATTLE, MINIGAME value
 //   ->  +0 u8 opcode  +1 u8 value

@@ -31,9 +31,7 @@ constexpr std::size_t kMaxSelectText = 254;  // the count byte holds length + 1
 // MSG and SELECT log their parameters as they stand on the line.
 void log_parameters(ScriptRun& run, std::string_view parameters) {
   log_line(run.diag, "  パラメータ");
-  std::string line = "\t";
-  line += current_line(parameters);
-  log_line(run.diag, line);
+  log_line(run.diag, "\t", current_line(parameters));
 }
 
 // Text field: +0 u8 length + 1  +1 the text's bytes  +1+length u8 0

@@ -2,10 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "driver/log.h"
 
@@ -19,7 +19,6 @@
 namespace {
 
 constexpr unsigned char kEndOfText = 0x1A;
-constexpr std::size_t kChunk = 1 << 16;
 
 bool is_directory(const std::string& native) {
   struct stat info {};
@@ -49,54 +48,36 @@ void print_not_found(std::string_view name, Diagnostics& diag) {
   print_console(diag, text);
 }
 
-// Text-mode reading as the tool's home platform does it: a CR directly followed by LF is dropped, a
-// byte 0x1A ends the input.
-struct TextReader {
-  explicit TextReader(Stream& source) : stream(source) {}
-
-  Stream& stream;
-  std::vector<unsigned char> chunk = std::vector<unsigned char>(kChunk);
-  std::size_t filled = 0;
-  std::size_t next = 0;
-  bool ended = false;
-
-  int raw() {
-    if (next == filled) {
-      filled = std::fread(chunk.data(), 1, kChunk, stream.file);
-      next = 0;
-      if (filled == 0) {
-        return EOF;
-      }
-    }
-    return chunk[next++];
+// Text-mode reading as the tool's home platform does it, over a block of raw bytes in place: a CR
+// directly followed by LF is dropped and a byte 0x1A ends the input. Returns the bytes kept; `ended`
+// is set at a 0x1A. A CR that is the block's last byte is kept here; the caller looks behind it.
+std::size_t translate_text(unsigned char* bytes, std::size_t count, bool& ended) {
+  unsigned char* end = bytes + count;
+  if (void* stop = std::memchr(bytes, kEndOfText, count); stop != nullptr) {
+    end = static_cast<unsigned char*>(stop);
+    ended = true;
   }
-
-  int peek() {
-    const int c = raw();
-    if (c != EOF) {
-      --next;
+  unsigned char* out = bytes;
+  unsigned char* in = bytes;
+  while (in < end) {
+    void* found = std::memchr(in, '\r', static_cast<std::size_t>(end - in));
+    unsigned char* cr = found != nullptr ? static_cast<unsigned char*>(found) : end;
+    const std::size_t run = static_cast<std::size_t>(cr - in);
+    if (out != in) {
+      std::memmove(out, in, run);
     }
-    return c;
+    out += run;
+    in = cr;
+    if (cr == end) {
+      break;
+    }
+    if (cr + 1 == end || cr[1] != '\n') {
+      *out++ = '\r';  // a CR of its own stays
+    }
+    ++in;  // past the CR; the LF behind a dropped one comes with the next run
   }
-
-  int get() {
-    if (ended) {
-      return EOF;
-    }
-    int c = raw();
-    if (stream.text) {
-      if (c == kEndOfText) {
-        c = EOF;
-      } else if (c == '\r' && peek() == '\n') {
-        c = raw();
-      }
-    }
-    if (c == EOF) {
-      ended = true;
-    }
-    return c;
-  }
-};
+  return static_cast<std::size_t>(out - bytes);
+}
 
 }  // namespace
 
@@ -216,14 +197,37 @@ std::int32_t file_size(Stream& stream) {
 }
 
 bool read_text(Stream& stream, std::int32_t n, unsigned char* buffer, std::int32_t* newline_count) {
-  TextReader reader(stream);
-  for (std::int32_t i = 0; i < n; ++i) {
-    const int c = reader.get();
-    buffer[i] = static_cast<unsigned char>(c);
-    if (buffer[i] == '\n' && newline_count != nullptr) {
-      ++*newline_count;
+  // The raw bytes are read straight into the buffer in as few blocks as it takes and translated there:
+  // the translation only ever drops bytes, so the text never overtakes the raw bytes still to come.
+  const std::size_t wanted = n > 0 ? static_cast<std::size_t>(n) : 0;
+  std::size_t stored = 0;
+  bool ended = false;
+  while (stored < wanted && !ended) {
+    const std::size_t got = std::fread(buffer + stored, 1, wanted - stored, stream.file);
+    if (got == 0) {
+      break;
+    }
+    if (!stream.text) {
+      stored += got;
+      continue;
+    }
+    const bool cr_last = buffer[stored + got - 1] == '\r';
+    stored += translate_text(buffer + stored, got, ended);
+    if (cr_last && !ended) {
+      // The block ends in a CR: it is dropped when an LF comes next.
+      const int next = std::fgetc(stream.file);
+      if (next == '\n') {
+        buffer[stored - 1] = '\n';
+      } else if (next != EOF) {
+        std::ungetc(next, stream.file);
+      }
     }
   }
+  if (newline_count != nullptr) {
+    *newline_count += static_cast<std::int32_t>(std::count(buffer, buffer + stored, '\n'));
+  }
+  // Once the stream has ended every further read gives the end-of-file value, stored as 0xFF.
+  std::memset(buffer + stored, 0xFF, wanted - stored);
   std::fseek(stream.file, 0, SEEK_SET);
   return true;
 }

@@ -1,5 +1,7 @@
 #include "driver/log.h"
 
+#include <cstring>
+
 #include "driver/file_io.h"
 
 void print_console(Diagnostics& diag, std::string_view text) {
@@ -7,7 +9,9 @@ void print_console(Diagnostics& diag, std::string_view text) {
   std::fflush(diag.console);
 }
 
-void log_line(Diagnostics& diag, std::string_view text) {
+void log_line(Diagnostics& diag, std::string_view text) { log_line(diag, text, {}); }
+
+void log_line(Diagnostics& diag, std::string_view head, std::string_view tail) {
   LogBuffer& log = diag.log;
   std::string* slot;
   if (log.log_line_count < LogBuffer::kCapacity) {
@@ -18,8 +22,17 @@ void log_line(Diagnostics& diag, std::string_view text) {
     slot = &log.slots[log.oldest];
     log.oldest = (log.oldest + 1) % LogBuffer::kCapacity;
   }
-  slot->assign(text);
-  slot->push_back('\n');
+  // The slot keeps its storage from the lines it held before, so a line costs no allocation once the
+  // ring has gone round.
+  const std::size_t size = head.size() + tail.size() + 1;
+  if (slot->capacity() < size) {
+    slot->reserve(size);
+  }
+  slot->resize(size);
+  char* bytes = slot->data();
+  std::memcpy(bytes, head.data(), head.size());
+  std::memcpy(bytes + head.size(), tail.data(), tail.size());
+  bytes[size - 1] = '\n';
 }
 
 void log_code_message(Diagnostics& diag, MessageCode code) {

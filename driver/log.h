@@ -38,6 +38,8 @@ struct Diagnostics {
 void print_console(Diagnostics& diag, std::string_view text);
 
 void log_line(Diagnostics& diag, std::string_view text);
+// Logs the line made of `head` followed by `tail`, without building it first.
+void log_line(Diagnostics& diag, std::string_view head, std::string_view tail);
 void log_code_message(Diagnostics& diag, MessageCode code);
 
 // Logs the code's message. An error code runs the stop sequence (log file, banner, the Enter wait) and

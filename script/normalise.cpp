@@ -1,5 +1,6 @@
 #include "script/normalise.h"
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -26,6 +27,11 @@ std::string hash_code_name(std::span<const unsigned char> source, std::size_t at
   return std::string(reinterpret_cast<const char*>(source.data()) + at, end - at);
 }
 
+// The bytes that a step of the pass may treat otherwise than by copying them.
+bool is_examined(unsigned char c) {
+  return c == kQuote || c == kSlash || c == kFullWidthLead || c == kHash || c == kTab || c == kLineFeed;
+}
+
 }  // namespace
 
 std::uint8_t toggle_quote(CompilerFlags& flags) {
@@ -44,25 +50,38 @@ MessageCode normalise_source(std::span<const unsigned char> source, std::int32_t
     }
     out.push_back('\0');
   };
+  const unsigned char* const bytes = source.data();
+  const std::size_t size = source.size();
   bool line_start = true;
   std::int32_t newlines_passed = 0;
-  for (std::size_t at = 0; at < source.size(); ++at) {
-    unsigned char c = source[at];
+  for (std::size_t at = 0; at < size; ++at) {
+    if (!line_start && source_newline_count > 0) {
+      // Inside a line, a byte that none of the steps below looks at is copied as it is, and only an LF
+      // can end the pass; so a run of such bytes goes out in one piece.
+      std::size_t run_end = at;
+      while (run_end < size && !is_examined(bytes[run_end])) {
+        ++run_end;
+      }
+      const char* const plain = reinterpret_cast<const char*>(bytes);
+      out.insert(out.end(), plain + at, plain + run_end);
+      at = run_end;
+      if (at == size) {
+        break;
+      }
+    }
+    unsigned char c = bytes[at];
     // The byte behind the text is the one read_text leaves unwritten; it is read as a NUL.
-    auto next = [&source, &at]() -> unsigned char { return at + 1 < source.size() ? source[at + 1] : 0; };
+    auto next = [bytes, size, &at]() -> unsigned char { return at + 1 < size ? bytes[at + 1] : 0; };
     if (c == kQuote) {
       toggle_quote(run.flags);
     }
     if (c == kSlash && next() == kSlash && run.flags.inside_quotes == 0) {
       // A comment: skip to the line's LF, which is then handled like any other byte.
-      std::size_t line_feed = at;
-      while (line_feed < source.size() && source[line_feed] != kLineFeed) {
-        ++line_feed;
-      }
-      if (line_feed == source.size()) {
+      const void* line_feed = std::memchr(bytes + at, kLineFeed, size - at);
+      if (line_feed == nullptr) {
         break;
       }
-      at = line_feed;
+      at = static_cast<std::size_t>(static_cast<const unsigned char*>(line_feed) - bytes);
       c = kLineFeed;
     }
     if (run.flags.inside_quotes == 0 && c == kFullWidthLead && next() == kFullWidthTrail) {
