@@ -1,6 +1,6 @@
 #include "driver/log.h"
 
-#include <cstring>
+#include <algorithm>
 
 #include "driver/file_io.h"
 
@@ -30,8 +30,9 @@ void log_line(Diagnostics& diag, std::string_view head, std::string_view tail) {
   }
   slot->resize(size);
   char* bytes = slot->data();
-  std::memcpy(bytes, head.data(), head.size());
-  std::memcpy(bytes + head.size(), tail.data(), tail.size());
+  // std::copy, not memcpy: an empty piece may have no storage at all (a null data pointer).
+  std::copy(head.begin(), head.end(), bytes);
+  std::copy(tail.begin(), tail.end(), bytes + head.size());
   bytes[size - 1] = '\n';
 }
 
