@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -23,6 +24,15 @@ constexpr unsigned char kEndOfText = 0x1A;
 bool is_directory(const std::string& native) {
   struct stat info {};
   return ::stat(native.c_str(), &info) == 0 && (info.st_mode & S_IFMT) == S_IFDIR;
+}
+
+// Whether the input's size can be measured and fits the signed 32-bit count it is read by. A larger
+// input cannot be read whole; it is refused like a file that cannot be opened.
+bool size_fits(std::FILE* file) {
+  const bool measured = std::fseek(file, 0, SEEK_END) == 0;
+  const long size = measured ? std::ftell(file) : -1;
+  std::fseek(file, 0, SEEK_SET);
+  return size >= 0 && size <= std::numeric_limits<std::int32_t>::max();
 }
 
 int process_id() {
@@ -163,6 +173,10 @@ Stream open_file(std::string_view name, const char* mode, Diagnostics& diag) {
       stream.file = std::fopen(stream.temporary_path.c_str(), binary_mode);
     } else {
       stream.file = std::fopen(native.c_str(), binary_mode);
+      if (stream.file != nullptr && wanted == "r" && !size_fits(stream.file)) {
+        std::fclose(stream.file);
+        stream.file = nullptr;
+      }
     }
   }
   if (!stream) {
@@ -260,7 +274,9 @@ bool write_block(Stream& stream, std::int32_t n, const unsigned char* bytes, boo
       written = std::fwrite(bytes, static_cast<std::size_t>(n), 1, stream.file);
     }
   }
-  if (written != 1) {
+  // The item counts as written once it has reached the file, not the stream's buffer: a full disk or
+  // a file-size limit then fails here, with its message, rather than unnoticed when the file is closed.
+  if (written != 1 || std::fflush(stream.file) != 0) {
     print_console(diag, "ファイル書き込み失敗");
     return false;
   }

@@ -48,13 +48,31 @@ struct ExpectedLog {
   bool whole = false;                        // the file holds these lines and no others
 };
 
+// How a run's surroundings are made to fail.
+struct Faults {
+  std::vector<std::string> directories = {};  // created (relative, "/"-separated) before the run
+  // The largest file the run may write (RLIMIT_FSIZE, with SIGXFSZ ignored, so a write past it fails
+  // with EFBIG); none: no limit.
+  std::optional<long> file_size_limit = {};
+  // The run starts in this directory (relative to the case's directory), which is removed just before
+  // the executable starts, so that nothing can be created where the run stands.
+  std::optional<std::string> removed_working_directory = {};
+  bool native_only = false;  // skipped for a Windows executable (a name ending in ".exe")
+};
+
+// An argument that begins with this stands for the case's directory as an absolute path.
+inline constexpr char kCaseDirectory[] = "<case directory>";
+
 struct BlackBoxCase {
   std::string name = {};  // the test's name; every character but letters and digits becomes "_"
   std::vector<InputFile> files = {};
   std::vector<std::string> arguments = {};  // after the program path; relative paths
+  Faults faults = {};
   int exit_status = 0;
   // Files that must hold these bytes, or must not exist, after the run. Every other file must be as
-  // the case created it, and no file but these and the log may appear.
+  // the case created it, and no file but these and the log may appear. Every compiled file the run
+  // writes (a new or changed ".dat") must also walk by its format: "area*.dat" as an area filter
+  // file, any other as a compiled script.
   std::vector<ExpectedFile> outputs = {};
   std::optional<ExpectedLog> log = {};  // none: the run writes no log file
   // Console lines (standard output, without their line ends) that must appear in this order.

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -22,12 +23,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "blackbox/blackbox_case.h"
+#include "support/record_walker.h"
 #include "support/test_support.h"
 
 namespace {
@@ -179,14 +182,30 @@ void create_files(const fs::path& root, const std::vector<InputFile>& files) {
   }
 }
 
+// The faults that are made in the child itself, after its standard streams are set up.
+bool make_faults(const fs::path& directory, const Faults& faults) {
+  if (faults.file_size_limit) {
+    const rlimit limit{.rlim_cur = static_cast<rlim_t>(*faults.file_size_limit),
+                       .rlim_max = static_cast<rlim_t>(*faults.file_size_limit)};
+    if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+      return false;
+    }
+  }
+  if (faults.removed_working_directory) {
+    const fs::path working = directory / *faults.removed_working_directory;
+    return ::chdir(working.c_str()) == 0 && ::rmdir(working.c_str()) == 0;
+  }
+  return true;
+}
+
 [[noreturn]] void start_child(const fs::path& directory, const std::vector<std::string>& command,
-                              const fs::path& console, const fs::path& errors) {
+                              const fs::path& console, const fs::path& errors, const Faults& faults) {
   ::setpgid(0, 0);
   const int input = ::open("/dev/null", O_RDONLY);
   const int output = ::open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const int error = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (input < 0 || output < 0 || error < 0 || ::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 ||
-      ::dup2(error, 2) < 0 || ::chdir(directory.c_str()) != 0) {
+      ::dup2(error, 2) < 0 || ::chdir(directory.c_str()) != 0 || !make_faults(directory, faults)) {
     ::_exit(126);
   }
   std::vector<char*> argv;
@@ -199,7 +218,7 @@ void create_files(const fs::path& root, const std::vector<InputFile>& files) {
 }
 
 RunOutcome run_command(const fs::path& directory, const std::vector<std::string>& command,
-                       int timeout_seconds) {
+                       int timeout_seconds, const Faults& faults) {
   const fs::path console = directory.parent_path() / "console.out";
   const fs::path errors = directory.parent_path() / "errors.out";
   RunOutcome outcome;
@@ -209,7 +228,7 @@ RunOutcome run_command(const fs::path& directory, const std::vector<std::string>
     return outcome;
   }
   if (child == 0) {
-    start_child(directory, command, console, errors);
+    start_child(directory, command, console, errors, faults);
   }
   // <chrono> cannot be compiled with the CP932 execution character set, hence the C clock.
   timespec now{};
@@ -347,6 +366,24 @@ void check_files(const BlackBoxCase& test, const Snapshot& before, const Snapsho
   }
 }
 
+// Every compiled file the run wrote must walk by its format to exactly its end.
+void check_compiled_files(const Snapshot& before, const Snapshot& after) {
+  for (const auto& [name, bytes] : after) {
+    const auto old = before.find(name);
+    if (!name.ends_with(".dat") || (old != before.end() && old->second == bytes)) {
+      continue;
+    }
+    const std::span<const unsigned char> file(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                              bytes.size());
+    const std::string file_name = fs::path(name).filename().string();
+    const std::string error =
+        file_name.starts_with("area") ? walk_area_file(file).error : walk_script_image(file).error;
+    if (!error.empty()) {
+      ADD_FAILURE() << name << " does not walk: " << error;
+    }
+  }
+}
+
 }  // namespace
 
 std::string case_name(const ::testing::TestParamInfo<BlackBoxCase>& info) {
@@ -375,15 +412,25 @@ std::vector<std::string> then_stop_banner(std::vector<std::string> before) {
 TEST_P(BlackBox, Run) {
   const BlackBoxCase& test = GetParam();
   const RunnerSettings settings = settings_from_environment();
+  if (test.faults.native_only && settings.exe.ends_with(".exe")) {
+    GTEST_SKIP() << "the fault cannot be made for a Windows executable";
+  }
   const ScratchDirectory scratch;
   const fs::path directory = scratch.path / "run";
   create_files(directory, test.files);
+  for (const std::string& name : test.faults.directories) {
+    fs::create_directories(directory / name);
+  }
   const Snapshot before = take_snapshot(directory);
 
   std::vector<std::string> command = settings.launcher;
   command.push_back(settings.exe);
-  command.insert(command.end(), test.arguments.begin(), test.arguments.end());
-  const RunOutcome outcome = run_command(directory, command, settings.timeout_seconds);
+  for (const std::string& argument : test.arguments) {
+    command.push_back(argument.starts_with(kCaseDirectory)
+                          ? directory.string() + argument.substr(std::string_view(kCaseDirectory).size())
+                          : argument);
+  }
+  const RunOutcome outcome = run_command(directory, command, settings.timeout_seconds, test.faults);
   const std::string errors = outcome.errors.empty() ? "" : "\n  standard error:\n" + readable(outcome.errors);
   ASSERT_TRUE(outcome.failure.empty()) << settings.exe << " " << outcome.failure << errors;
   EXPECT_EQ(outcome.exit_status, test.exit_status) << "exit status" << errors;
@@ -394,6 +441,7 @@ TEST_P(BlackBox, Run) {
     check_log(*test.log, after);
   }
   check_files(test, before, after);
+  check_compiled_files(before, after);
 }
 
 int main(int argc, char** argv) {

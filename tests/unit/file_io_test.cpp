@@ -76,6 +76,24 @@ TEST(OpenFile, MissingFilesAndDirectoriesAreNotFound) {
   }
 }
 
+// Sizes are signed 32-bit: a larger input cannot be read whole and is refused as not found. (The files
+// are sparse: they take no room on the disk.)
+TEST(OpenFile, AnInputOf2GiBIsNotFound) {
+  ScratchDirectory dir;
+  const std::pair<const char*, std::uintmax_t> sizes[] = {{"largest.txt", 0x7FFFFFFF},
+                                                          {"larger.txt", 0x80000000}};
+  for (const auto& [name, size] : sizes) {
+    write_file(name, "");
+    std::filesystem::resize_file(name, size);
+  }
+  CapturedDiagnostics run;
+  Stream largest = open_file("largest.txt", "r", run.diag);
+  ASSERT_TRUE(largest);
+  EXPECT_EQ(file_size(largest), 0x7FFFFFFF);
+  EXPECT_FALSE(open_file("larger.txt", "r", run.diag));
+  EXPECT_EQ(run.console(), "\nファイルが見つかりません(larger.txt)\n");
+}
+
 TEST(OpenFileLogged, LogsTheNameAndPrintsTheNotFoundMessageTwice) {
   ScratchDirectory dir;
   CapturedDiagnostics run;

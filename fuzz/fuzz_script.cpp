@@ -1,0 +1,97 @@
+// The script road in-process: the input is an event script, read through the file layer, normalised,
+// checked for a "#" left in quoted text and compiled, with a fresh run for every input. Whatever the
+// bytes, the road ends with a code, and every image it compiles walks record by record to exactly its
+// length. Nothing is written: the compiled image is checked in memory and a stop has no log file name.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "fuzz_support.h"
+#include "script/compiler.h"
+#include "script/normalise.h"
+#include "script/script_run.h"
+#include "support/record_walker.h"
+
+namespace {
+
+// What the line compiler relies on: the kept lines end in LF and then one more LF and a NUL close the
+// text; no kept line starts with a blank, tab or LF; no tab stands outside quoted text.
+std::string normalised_fault(const NormalisedSource& source) {
+  const std::vector<char>& text = source.normalised_text;
+  if (text.size() < 2 || text[text.size() - 1] != '\0' || text[text.size() - 2] != '\n') {
+    return "the normalised text is not closed by LF and NUL";
+  }
+  const std::string_view kept = source.text();
+  if (std::count(kept.begin(), kept.end(), '\n') != source.normalised_line_count + 1) {
+    return "the normalised line count disagrees with the text";
+  }
+  bool line_start = true;
+  bool inside_quotes = false;
+  for (std::size_t at = 0; at + 1 < kept.size(); ++at) {
+    const char c = kept[at];
+    if (line_start && (c == ' ' || c == '\t' || c == '\n')) {
+      return "a kept line starts with a blank, tab or LF at " + std::to_string(at);
+    }
+    if (c == '"') {
+      inside_quotes = !inside_quotes;
+    }
+    if (c == '\t' && !inside_quotes) {
+      return "a tab outside quoted text at " + std::to_string(at);
+    }
+    line_start = c == '\n';
+  }
+  return {};
+}
+
+constexpr MessageCode kFullWidthSpace = 115;
+constexpr MessageCode kUndefinedHashCode = 117;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  QuietDiagnostics quiet;
+  Diagnostics& diag = quiet.diag;
+  const InputText input = read_as_input(data, size, ".txt", diag);
+  ScriptRun run(diag);
+  MessageCode code = normalise_source(
+      std::span<const unsigned char>(input.bytes.data(), static_cast<std::size_t>(input.size)),
+      input.newline_count, run);
+  if (code != code::normalised && code != kFullWidthSpace && code != kUndefinedHashCode) {
+    fuzz_failure("normalise_source returned " + std::to_string(code), data, size);
+  }
+  if (code == code::normalised) {
+    if (const std::string fault = normalised_fault(run.source); !fault.empty()) {
+      fuzz_failure(fault, data, size);
+    }
+  }
+  const std::string_view kept = run.source.text();
+  if (std::find(kept.begin(), kept.end(), '#') != kept.end()) {
+    code = code::hash_in_text;
+  }
+  if (report_code(diag, code)) {
+    return 0;
+  }
+  if (!compile_script(run)) {
+    if (!diag.stopped) {
+      fuzz_failure("compile_script failed without a stop", data, size);
+    }
+    return 0;
+  }
+  const ScriptImage& image = run.image;
+  if (image.image_length != image.write_position || image.image_length < 2 ||
+      static_cast<std::size_t>(image.image_length) > image.image_buffer.size()) {
+    fuzz_failure("the image's length " + std::to_string(image.image_length) +
+                     " disagrees with its write position " + std::to_string(image.write_position) +
+                     " or buffer",
+                 data, size);
+  }
+  const ScriptWalk walk = walk_script_image(std::span<const unsigned char>(
+      image.image_buffer.data(), static_cast<std::size_t>(image.image_length)));
+  if (!walk.ok()) {
+    fuzz_failure("the compiled image does not walk: " + walk.error, data, size);
+  }
+  return 0;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// What the fuzz targets share: a run's diagnostics that print nowhere and never write a log file, the
+// input bytes put into a file and read back through the file layer as the converters read them, and
+// the one way a target reports a broken promise.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/log.h"
+
+// Console and keyboard on /dev/null (the Enter wait of a stop returns at once); no log file name, so a
+// stop writes nothing.
+struct QuietDiagnostics {
+  Diagnostics diag;
+  QuietDiagnostics();
+  ~QuietDiagnostics();
+  QuietDiagnostics(const QuietDiagnostics&) = delete;
+  QuietDiagnostics& operator=(const QuietDiagnostics&) = delete;
+};
+
+// An input as read_text stores it: `size` bytes (the file's size on disk: the translated text, then
+// 0xFF filler), then one more byte 0, as the converters allocate it.
+struct InputText {
+  std::vector<unsigned char> bytes;
+  std::int32_t size = 0;
+  std::int32_t newline_count = 0;
+};
+
+// Writes the bytes to a file of this process's own (named with `extension`) and reads it back with
+// open_file, file_size and read_text in mode "r".
+InputText read_as_input(const std::uint8_t* data, std::size_t size, std::string_view extension,
+                        Diagnostics& diag);
+
+// Prints what broke, with the input's bytes as hex, and aborts so that libFuzzer saves the input.
+[[noreturn]] void fuzz_failure(std::string_view what, const std::uint8_t* data, std::size_t size);
