@@ -27,25 +27,28 @@ struct Column {
   const unsigned char* end = nullptr;
 };
 
-Column read_column(const unsigned char* start) {
-  const unsigned char* at = start;
-  std::int32_t value = 0;
-  while (at - start < kPlainDigits && is_digit(static_cast<char>(*at))) {
-    value = value * 10 + (*at - '0');
-    ++at;
-  }
-  if (*at == ',' || *at == '\n') {
-    return {value, at};  // digits only, or an empty column: 0
-  }
-  // Blanks, a sign, more digits or other bytes: the standard conversion, over the column alone, as a
-  // value read from the column's first byte stops at its comma or at the row's end all the same.
-  const unsigned char* end = at;
+// Blanks, a sign, more than nine digits or other bytes: the standard conversion, over the column alone,
+// as a value read from the column's first byte stops at its comma or at the row's end all the same.
+Column read_unusual_column(const unsigned char* start) {
+  const unsigned char* end = start;
   while (*end != ',' && *end != '\n') {
     ++end;
   }
   return {decimal_value(
               std::string_view(reinterpret_cast<const char*>(start), static_cast<std::size_t>(end - start))),
           end};
+}
+
+inline Column read_column(const unsigned char* start) {
+  const unsigned char* at = start;
+  std::uint32_t value = 0;
+  for (std::uint32_t digit = 0; (digit = static_cast<std::uint32_t>(*at) - '0') < 10; ++at) {
+    value = value * 10 + digit;  // wraps beyond nine digits, where the value is read again
+  }
+  if ((*at == ',' || *at == '\n') && at - start <= kPlainDigits) {
+    return {static_cast<std::int32_t>(value), at};  // digits only, or an empty column: 0
+  }
+  return read_unusual_column(start);
 }
 
 // Script row: script ID, trigger type, priority; a column the row does not have reads as 0.
@@ -286,7 +289,7 @@ MessageCode build_filter_table(FilterRun& run, Diagnostics& diag) {
   const MessageCode checked = extract_filter_rows(run, diag);
   // Nothing reads the input again; letting it go keeps a large table's peak memory down.
   run.filter_text = {};
-  std::vector<unsigned char>().swap(run.input_text);
+  decltype(run.input_text)().swap(run.input_text);
   if (checked != code::extraction_done) {
     return checked;
   }
@@ -311,7 +314,9 @@ std::uint8_t convert_filter_csv(std::string_view path, Diagnostics& diag) {
   }
   FilterRun run;
   run.input_size = file_size(input);
-  run.input_text.assign(static_cast<std::size_t>(run.input_size) + 1, 0);
+  // read_text stores every one of the input_size bytes; only the NUL behind them is set here.
+  run.input_text.resize(static_cast<std::size_t>(run.input_size) + 1);
+  run.input_text.back() = 0;
   print_console(diag, "CSVファイルの読み込み\n");
   read_text(input, run.input_size, run.input_text.data(), &run.input_newline_count);
 

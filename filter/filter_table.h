@@ -4,7 +4,10 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "driver/messages.h"
@@ -65,9 +68,22 @@ struct FilterTable {
   std::int32_t area_image_length = 0;  // the sum of the block sizes: the planned file size
 };
 
+// An allocator whose resize leaves new elements uninitialised, for a buffer that is filled right after.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <typename U>
+  void construct(U* place) noexcept {
+    ::new (static_cast<void*>(place)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* place, Args&&... args) {
+    ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+  }
+};
+
 struct FilterRun {
   // The input as read_text stored it: input_size bytes (translated text, then 0xFF filler) and a NUL.
-  std::vector<unsigned char> input_text;
+  std::vector<unsigned char, UninitialisedAllocator<unsigned char>> input_text;
   std::int32_t input_size = 0;
   std::int32_t input_newline_count = 0;
 
