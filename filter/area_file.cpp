@@ -1,33 +1,57 @@
 #include "filter/area_file.h"
 
+#include <array>
 #include <string>
 
 #include "driver/bytes.h"
 #include "driver/file_io.h"
 #include "driver/numbers.h"
 
+namespace {
+
+// A place in a buffer that the little-endian appender writes through.
+struct ByteCursor {
+  using value_type = unsigned char;
+  unsigned char* at;
+  void push_back(unsigned char byte) { *at++ = byte; }
+};
+
+constexpr std::size_t kLargestSet = kSetHeaderSize + kFilterSize * kMaxFilterRows;
+
+}  // namespace
+
 MessageCode serialise_filter_table(FilterRun& run) {
+  const FilterTable& table = run.table;
   std::vector<unsigned char>& image = run.area_image;
   image.clear();
-  image.reserve(static_cast<std::size_t>(run.table.area_image_length));
-  for (const TriggerGroup& group : run.table.groups) {
-    put_u8(image, group.trigger_type);
-    put_u32le(image, static_cast<std::uint32_t>(group.block_size));
-    put_u16le(image, group.set_count);
-    for (const FilterSet& set : group.sets) {
-      put_u16le(image, set.size);
-      put_u16le(image, set.script_id);
-      put_u8(image, set.priority);
-      put_u8(image, set.filter_count);
-      for (const Filter& filter : set.filters) {
-        put_u8(image, filter.kind);
-        for (const std::uint16_t value : filter.values) {
-          put_u16le(image, value);
+  image.reserve(static_cast<std::size_t>(table.area_image_length));
+  // Each group header and each set is put together in a buffer that holds the largest set, then appended
+  // to the image in one piece.
+  std::array<unsigned char, kLargestSet> piece{};
+  for (const TriggerGroup& group : table.groups) {
+    ByteCursor header{piece.data()};
+    put_u8(header, group.trigger_type);
+    put_u32le(header, static_cast<std::uint32_t>(group.block_size));
+    put_u16le(header, group.set_count);
+    image.insert(image.end(), piece.data(), header.at);
+    const FilterSet* const sets = table.sets.data() + group.first_set;
+    for (const FilterSet* set = sets; set != sets + group.set_count; ++set) {
+      ByteCursor out{piece.data()};
+      put_u16le(out, set->size);
+      put_u16le(out, set->script_id);
+      put_u8(out, set->priority);
+      put_u8(out, set->filter_count);
+      const Filter* const filters = table.filters.data() + set->first_filter;
+      for (const Filter* filter = filters; filter != filters + set->filter_count; ++filter) {
+        put_u8(out, filter->kind);
+        for (const std::uint16_t value : filter->values) {
+          put_u16le(out, value);
         }
       }
+      image.insert(image.end(), piece.data(), out.at);
     }
   }
-  if (image.size() != static_cast<std::size_t>(run.table.area_image_length)) {
+  if (image.size() != static_cast<std::size_t>(table.area_image_length)) {
     return code::output_size_mismatch;
   }
   return kImageComplete;

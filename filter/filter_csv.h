@@ -22,18 +22,14 @@ std::uint8_t convert_filter_csv(std::string_view path, Diagnostics& diag);
 // 290, 291, 292) with its lines logged.
 MessageCode build_filter_table(FilterRun& run, Diagnostics& diag);
 
-// Fills run.filter_text: the rows of the input up to its last LF (the whole text when it has none),
-// each cut after its sixth column.
-void extract_filter_rows(FilterRun& run, Diagnostics& diag);
+// One pass over the rows of the input up to its last LF (the whole text when it has none): each row is
+// cut after its sixth column and kept in run.filter_text, and read and checked in order into
+// run.script_rows, run.trigger_type_counts and run.table.filters. code::extraction_done; or, at the
+// first row that stops the conversion, its code (107, 108, 290, 291, 292) with its line logged, and
+// filter_text holds the rows before it.
+MessageCode extract_filter_rows(FilterRun& run, Diagnostics& diag);
 
-// A script row of filter_text: where it starts and how many filter rows follow it.
-struct ScriptRow {
-  std::int32_t position = 0;
-  std::uint8_t filter_count = 0;
-};
-
-// The positions of the first script row of each trigger group, in order; nothing (with the line
-// logged) when a trigger type is lower than the one before it.
-std::optional<std::vector<std::int32_t>> group_by_trigger(const FilterRun& run,
-                                                          const std::vector<ScriptRow>& script_rows,
+// The indexes of the first script row of each trigger group, in order; nothing (with the line logged)
+// when a trigger type is lower than the one before it.
+std::optional<std::vector<std::int32_t>> group_by_trigger(const std::vector<ScriptRow>& script_rows,
                                                           Diagnostics& diag);

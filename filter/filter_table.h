@@ -4,7 +4,10 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
+#include <memory>
+#include <new>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "driver/messages.h"
@@ -27,39 +30,66 @@ inline constexpr MessageCode too_many_filter_rows = 291;
 inline constexpr MessageCode too_many_script_rows = 292;
 }  // namespace code
 
+// A script row as read from the table, with the number of filter rows that belong to it.
+struct ScriptRow {
+  std::int32_t script_id = 0;
+  std::int32_t trigger_type = 0;
+  std::int32_t priority = 0;
+  std::uint8_t filter_count = 0;
+};
+
 struct Filter {
   std::uint8_t kind = 0;
   std::array<std::uint16_t, 3> values{};
 };
 
+// The filters of a set are filters[first_filter, first_filter + filter_count) of its table.
 struct FilterSet {
   std::uint16_t size = kSetHeaderSize;  // 6 + 7 per filter
   std::uint16_t script_id = 0;
   std::uint8_t priority = 0;
   std::uint8_t filter_count = 0;
-  std::vector<Filter> filters;  // in the order of their filter rows
+  std::int32_t first_filter = 0;
 };
 
+// The sets of a group are sets[first_set, first_set + set_count) of its table.
 struct TriggerGroup {
   std::uint8_t trigger_type = 0;
   std::int32_t block_size = kGroupHeaderSize;  // 7 + the sizes of the sets
   std::uint16_t set_count = 0;
-  std::vector<FilterSet> sets;  // in the order of their script rows
+  std::int32_t first_set = 0;
 };
 
+// Groups, sets and filters each stand in one array, in the order of the file.
 struct FilterTable {
   std::vector<TriggerGroup> groups;    // in ascending trigger type
+  std::vector<FilterSet> sets;         // in the order of their script rows
+  std::vector<Filter> filters;         // in the order of their filter rows
   std::int32_t area_image_length = 0;  // the sum of the block sizes: the planned file size
+};
+
+// An allocator whose resize leaves new elements uninitialised, for a buffer that is filled right after.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <typename U>
+  void construct(U* place) noexcept {
+    ::new (static_cast<void*>(place)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* place, Args&&... args) {
+    ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+  }
 };
 
 struct FilterRun {
   // The input as read_text stored it: input_size bytes (translated text, then 0xFF filler) and a NUL.
-  std::vector<unsigned char> input_text;
+  std::vector<unsigned char, UninitialisedAllocator<unsigned char>> input_text;
   std::int32_t input_size = 0;
   std::int32_t input_newline_count = 0;
 
-  // The rows kept by extract_filter_rows; std::string keeps the closing NUL behind them.
-  std::string filter_text;
+  // The rows kept by extract_filter_rows, moved together in input_text and closed there by a NUL.
+  std::string_view filter_text;
+  std::vector<ScriptRow> script_rows;  // read by extract_filter_rows; their filters go to table.filters
   std::array<std::int32_t, kTriggerTypeCount> trigger_type_counts{};
 
   FilterTable table;
