@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Diagnostics& diag = quiet.diag;
   InputText input = read_as_input(data, size, ".csv", diag);
   FilterRun run;
-  run.input_text = std::move(input.bytes);
+  run.input_text.assign(input.bytes.begin(), input.bytes.end());
   run.input_size = input.size;
   run.input_newline_count = input.newline_count;
   const MessageCode code = build_filter_table(run, diag);
@@ -37,13 +37,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!walk.ok()) {
     fuzz_failure("the area image does not walk: " + walk.error, data, size);
   }
+  // Every group's sets, and every set's filters, are a run of the table's arrays.
   std::int32_t sets = 0;
   std::int32_t filters = 0;
   for (const TriggerGroup& group : table.groups) {
-    sets += static_cast<std::int32_t>(group.sets.size());
-    for (const FilterSet& set : group.sets) {
-      filters += static_cast<std::int32_t>(set.filters.size());
+    sets += group.set_count;
+    for (std::int32_t i = 0; i < group.set_count; ++i) {
+      filters += table.sets[static_cast<std::size_t>(group.first_set + i)].filter_count;
     }
+  }
+  if (sets != static_cast<std::int32_t>(table.sets.size()) ||
+      filters != static_cast<std::int32_t>(table.filters.size())) {
+    fuzz_failure("the groups name " + std::to_string(sets) + " sets and " + std::to_string(filters) +
+                     " filters; the table holds " + std::to_string(table.sets.size()) + " and " +
+                     std::to_string(table.filters.size()),
+                 data, size);
   }
   if (walk.groups != static_cast<std::int32_t>(table.groups.size()) || walk.sets != sets ||
       walk.filters != filters) {
