@@ -1,7 +1,7 @@
 // Sound, movie and screen-effect commands: voices, shaking, flashing, fading and mosaicking the screen.
 //
-// BGM, BGMSTOP, SE, SESTOP and MOVIE have the one-number shape, VOICESTOP the parameterless one
-// (commands/shapes.cpp).
+// BGM, BGMSTOP, SE, SESTOP and MOVIE have the one-number shape, VOICE the 16-bit number shape and
+// VOICESTOP the parameterless one (commands/shapes.cpp).
 //
 // SHAKE, FLASH, FADE and MOSAIC log their start line only after their parameter scan and the tests
 // before it; SHAKE and MOSAIC test ADV mode after the start line.
@@ -10,23 +10,6 @@
 
 #include "commands/encoders.h"
 #include "commands/operands.h"
-
-// VOICE number  ->  +0 u8 36  +1 u16 number (0..65535)
-MessageCode encode_voice(std::string_view parameters, ScriptRun& run, const Command& command) {
-  log_start_line(run, command);
-  if (!is_digit(first_byte(parameters))) {
-    return 173;
-  }
-  const std::int32_t value = decimal_value(parameters);
-  if (value > 65535) {
-    return code::above_65535;
-  }
-  begin_record(run.image, 3);
-  put_u8(run.image, opcode(command.id));
-  put_u16le(run.image, low16(value));
-  end_record(run.image);
-  return command.success;
-}
 
 // SHAKE first, second, third  ->  +0 u8 46  +1 u8 first (0..5)  +2 u8 second (0..255)  +3 u8 third (0..255)
 // Needs ADV mode. Each number is tested for its range as it is read; whether the first begins with a

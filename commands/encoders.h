@@ -8,6 +8,7 @@
 
 // Shapes shared by many commands, driven by their table row (commands/shapes.cpp).
 MessageCode encode_byte_shape(std::string_view parameters, ScriptRun& run, const Command& command);
+MessageCode encode_word_shape(std::string_view parameters, ScriptRun& run, const Command& command);
 MessageCode encode_parameterless(std::string_view parameters, ScriptRun& run, const Command& command);
 MessageCode encode_flag_arithmetic(std::string_view parameters, ScriptRun& run, const Command& command);
 
@@ -38,7 +39,6 @@ MessageCode encode_bgbright(std::string_view parameters, ScriptRun& run, const C
 MessageCode encode_chbright(std::string_view parameters, ScriptRun& run, const Command& command);
 
 // Sound, movie and screen-effect commands (commands/effects.cpp).
-MessageCode encode_voice(std::string_view parameters, ScriptRun& run, const Command& command);
 MessageCode encode_shake(std::string_view parameters, ScriptRun& run, const Command& command);
 MessageCode encode_flash(std::string_view parameters, ScriptRun& run, const Command& command);
 MessageCode encode_fade(std::string_view parameters, ScriptRun& run, const Command& command);

@@ -7,30 +7,20 @@
 
 namespace {
 
-constexpr MessageCode kGotoNotANumber = 130;
 constexpr MessageCode kWaitNotANumber = 132;
 constexpr MessageCode kWaitBelow1 = 133;
 constexpr MessageCode kWaitAbove255 = 134;
 
 }  // namespace
 
-// GOTO script_id  ->  +0 u8 4  +1 u16 script id
+// GOTO script_id  ->  +0 u8 4  +1 u16 script id (the 16-bit number shape)
 // The last command of a script: the line compiler refuses every command after it.
 MessageCode encode_goto(std::string_view parameters, ScriptRun& run, const Command& command) {
-  const std::int32_t script_id = decimal_value(parameters);
-  log_start_line(run, command);
-  if (!is_digit(first_byte(parameters))) {
-    return kGotoNotANumber;
+  const MessageCode result = encode_word_shape(parameters, run, command);
+  if (result == command.success) {
+    run.flags.after_goto = 1;
   }
-  if (script_id > 65535) {
-    return code::above_65535;
-  }
-  begin_record(run.image, 3);
-  put_u8(run.image, opcode(command.id));
-  put_u16le(run.image, low16(script_id));
-  end_record(run.image);
-  run.flags.after_goto = 1;
-  return command.success;
+  return result;
 }
 
 // WAIT n  ->  +0 u8 5  +1 u8 n (1 to 255)

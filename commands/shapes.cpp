@@ -20,6 +20,24 @@ MessageCode encode_byte_shape(std::string_view parameters, ScriptRun& run, const
       command.not_a_number, command.success);
 }
 
+// VOICE, GOTO value  ->  +0 u8 opcode  +1 u16 value
+// The value must begin with a digit and be at most 65535.
+MessageCode encode_word_shape(std::string_view parameters, ScriptRun& run, const Command& command) {
+  log_start_line(run, command);
+  if (!is_digit(first_byte(parameters))) {
+    return command.not_a_number;
+  }
+  const std::int32_t value = decimal_value(parameters);
+  if (value > 65535) {
+    return code::above_65535;
+  }
+  begin_record(run.image, 3);
+  put_u8(run.image, opcode(command.id));
+  put_u16le(run.image, low16(value));
+  end_record(run.image);
+  return command.success;
+}
+
 // NONE, TXTDELETE, SKIPSTOP, VOICESTOP, ALCHEMY, BATTLETUTORIAL, RESULT, GCHANCE, SUBTITLE, SUBDISPON,
 // SUBDISPOFF  ->  +0 u8 opcode
 // Whatever follows the name is ignored; ALCHEMY and BATTLETUTORIAL need ADV mode first.
