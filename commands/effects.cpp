@@ -52,14 +52,8 @@ MessageCode encode_flash(std::string_view parameters, ScriptRun& run, const Comm
   }
   log_start_line(run, command);
   const std::array<std::uint8_t, 2> operands{a, b};
-  switch (emit_bytes_command(run.image, opcode(command.id), operands, parameters)) {
-    case kNotANumber:
-      return 191;
-    case kAbove255:
-      return code::above_255;
-    default:
-      return command.success;
-  }
+  return emit_result_code(emit_bytes_command(run.image, opcode(command.id), operands, parameters), 191,
+                          command.success);
 }
 
 // FADEIN, FADEOUT first, second, third
@@ -99,12 +93,6 @@ MessageCode encode_mosaic(std::string_view parameters, ScriptRun& run, const Com
   }
   const std::array<std::uint8_t, 3> operands{run.selectors.mosaic_selector, low8(decimal_value(parameters)),
                                              low8(second.value)};
-  switch (emit_bytes_command(run.image, opcode(command.id), operands, parameters)) {
-    case kNotANumber:
-      return kNotANumberCode;
-    case kAbove255:
-      return code::above_255;
-    default:
-      return command.success;
-  }
+  return emit_result_code(emit_bytes_command(run.image, opcode(command.id), operands, parameters),
+                          kNotANumberCode, command.success);
 }
