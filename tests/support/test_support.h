@@ -9,6 +9,17 @@
 
 #include "driver/log.h"
 
+// What a stop prints on the console, from its first line feed to the one after the Enter wait.
+inline const std::string kStopBanner =
+    "\n////////////////////////////////////////////////\n"
+    "\x81\x40\x81\x40"
+    "コードエラー\n\n"
+    "\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40"
+    "ログを参照してください。\n"
+    "////////////////////////////////////////////////\n"
+    "Enterを押すと次に進みます。\n"
+    "\n";
+
 // Bytes as "41 42 0A", the form the expectations are written in.
 std::string hex(std::string_view bytes);
 std::string hex(const std::vector<unsigned char>& bytes);

@@ -13,16 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kBanner =
-    "\n////////////////////////////////////////////////\n"
-    "\x81\x40\x81\x40"
-    "コードエラー\n\n"
-    "\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40"
-    "ログを参照してください。\n"
-    "////////////////////////////////////////////////\n"
-    "Enterを押すと次に進みます。\n"
-    "\n";
-
 const std::string kTwentyBytes = unhex("00 14 00 00 00 01 00  0D 00 64 00 05 01  02 01 00 02 00 03 00");
 
 // The conversion as the driver runs it for this path.
@@ -132,7 +122,7 @@ TEST(ConvertFilterCsv, AFaultyTableWritesTheLogAndLeavesTheAreaFile) {
     EXPECT_EQ(read_file("area12.dat"), "old area file") << c.name;
     EXPECT_EQ(read_file("12.log"), head + c.log_tail) << c.name;
     EXPECT_EQ(files_here(), (std::set<std::string>{"12.csv", "12.log", "area12.dat"})) << c.name;
-    EXPECT_EQ(captured.console(), "CSVファイルの読み込み\n抽出\n" + kBanner) << c.name;
+    EXPECT_EQ(captured.console(), "CSVファイルの読み込み\n抽出\n" + kStopBanner) << c.name;
   }
 }
 
@@ -151,7 +141,7 @@ TEST(ConvertFilterCsv, AnAreaFileThatCannotBeOpenedStopsWith102) {
             "オープンファイル名\r\narea12.dat\r\nファイルが開けませんでした。\r\n");
   EXPECT_EQ(captured.console(), "CSVファイルの読み込み\n抽出\n出力\n" +
                                     std::string("\nファイルが見つかりません(area12.dat)\n") +
-                                    "\nファイルが見つかりません(area12.dat)\n" + kBanner);
+                                    "\nファイルが見つかりません(area12.dat)\n" + kStopBanner);
 }
 
 }  // namespace

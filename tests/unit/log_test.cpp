@@ -9,16 +9,6 @@
 
 namespace {
 
-const std::string kBanner =
-    "\n////////////////////////////////////////////////\n"
-    "\x81\x40\x81\x40"
-    "コードエラー\n\n"
-    "\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40"
-    "ログを参照してください。\n"
-    "////////////////////////////////////////////////\n"
-    "Enterを押すと次に進みます。\n"
-    "\n";
-
 TEST(LogBuffer, KeepsThe199MostRecentLines) {
   for (int total : {199, 200, 201, 450}) {
     CapturedDiagnostics run;
@@ -79,7 +69,7 @@ TEST(ReportCode, ErrorCodesStopWithTheBanner) {
     CapturedDiagnostics run;
     EXPECT_TRUE(report_code(run.diag, code)) << code;
     EXPECT_TRUE(run.diag.stopped);
-    EXPECT_EQ(hex(run.console()), hex(kBanner)) << code;
+    EXPECT_EQ(hex(run.console()), hex(kStopBanner)) << code;
     EXPECT_EQ(run.diag.log.log_line_count, 0);
     EXPECT_FALSE(run.diag.log.log_file_name.has_value());
   }
@@ -134,7 +124,7 @@ TEST(FlushLog, AFileThatCanNeverBeOpenedIsTriedSevenTimes) {
   for (int attempt = 0; attempt < 7; ++attempt) {
     expected += not_found;
   }
-  EXPECT_EQ(run.console(), expected + kBanner);
+  EXPECT_EQ(run.console(), expected + kStopBanner);
   EXPECT_EQ(run.diag.log.log_retry_count, 6);
 }
 
