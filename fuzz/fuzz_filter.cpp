@@ -15,7 +15,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   QuietDiagnostics quiet;
   Diagnostics& diag = quiet.diag;
-  InputText input = read_as_input(data, size, ".csv", diag);
+  InputText input = read_as_input(data, size);
   FilterRun run;
   run.input_text.assign(input.bytes.begin(), input.bytes.end());
   run.input_size = input.size;

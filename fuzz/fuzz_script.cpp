@@ -54,7 +54,7 @@ constexpr MessageCode kUndefinedHashCode = 117;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   QuietDiagnostics quiet;
   Diagnostics& diag = quiet.diag;
-  const InputText input = read_as_input(data, size, ".txt", diag);
+  const InputText input = read_as_input(data, size);
   ScriptRun run(diag);
   MessageCode code = normalise_source(
       std::span<const unsigned char>(input.bytes.data(), static_cast<std::size_t>(input.size)),

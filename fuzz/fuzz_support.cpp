@@ -1,10 +1,7 @@
 #include "fuzz_support.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 
 #include "driver/file_io.h"
 
@@ -22,31 +19,25 @@ QuietDiagnostics::~QuietDiagnostics() {
   std::fclose(diag.keyboard);
 }
 
-InputText read_as_input(const std::uint8_t* data, std::size_t size, std::string_view extension,
-                        Diagnostics& diag) {
-  // Memory-backed when the machine has it: many workers creating files on one disk slow each other.
-  std::error_code ignored;
-  const std::filesystem::path directory = std::filesystem::is_directory("/dev/shm", ignored)
-                                              ? std::filesystem::path("/dev/shm")
-                                              : std::filesystem::temp_directory_path();
-  const std::string name =
-      (directory / ("evconv-fuzz-" + std::to_string(::getpid()) + std::string(extension))).string();
-  std::FILE* file = std::fopen(name.c_str(), "wb");
-  if (file == nullptr || (size > 0 && std::fwrite(data, size, 1, file) != 1) || std::fclose(file) != 0) {
-    std::fprintf(stderr, "cannot write %s\n", name.c_str());
-    std::abort();
-  }
-  Stream stream = open_file(name, "r", diag);
-  if (!stream) {
-    std::fprintf(stderr, "cannot open %s\n", name.c_str());
-    std::abort();
-  }
+InputText read_as_input(const std::uint8_t* data, std::size_t size) {
   InputText input;
+  if (size == 0) {
+    input.bytes.assign(1, 0);  // an empty file: only the byte behind the text
+    return input;
+  }
+  // The stream is the file layer's, over a memory-backed FILE: no file per input, so the workers do
+  // not wait on each other's file system calls.
+  Stream stream;
+  stream.file = ::fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
+  stream.text = true;
+  if (!stream) {
+    std::fprintf(stderr, "cannot open the input as a stream\n");
+    std::abort();
+  }
   input.size = file_size(stream);
   input.bytes.assign(static_cast<std::size_t>(input.size) + 1, 0);
   read_text(stream, input.size, input.bytes.data(), &input.newline_count);
   close_file(stream);
-  std::remove(name.c_str());
   return input;
 }
 

@@ -29,10 +29,9 @@ struct InputText {
   std::int32_t newline_count = 0;
 };
 
-// Writes the bytes to a file of this process's own (named with `extension`) and reads it back with
-// open_file, file_size and read_text in mode "r".
-InputText read_as_input(const std::uint8_t* data, std::size_t size, std::string_view extension,
-                        Diagnostics& diag);
+// Reads the bytes as the tool reads an input: a text-mode stream measured with file_size and read with
+// read_text.
+InputText read_as_input(const std::uint8_t* data, std::size_t size);
 
 // Prints what broke, with the input's bytes as hex, and aborts so that libFuzzer saves the input.
 [[noreturn]] void fuzz_failure(std::string_view what, const std::uint8_t* data, std::size_t size);
