@@ -3,12 +3,18 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <string>
 #include <utility>
 
 #include "driver/log.h"
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #ifdef _WIN32
 #include <process.h>
@@ -58,35 +64,67 @@ void print_not_found(std::string_view name, Diagnostics& diag) {
   print_console(diag, text);
 }
 
-// Text-mode reading as the tool's home platform does it, over a block of raw bytes in place: a CR
-// directly followed by LF is dropped and a byte 0x1A ends the input. Returns the bytes kept; `ended`
-// is set at a 0x1A. A CR that is the block's last byte is kept here; the caller looks behind it.
-std::size_t translate_text(unsigned char* bytes, std::size_t count, bool& ended) {
-  unsigned char* end = bytes + count;
-  if (void* stop = std::memchr(bytes, kEndOfText, count); stop != nullptr) {
-    end = static_cast<unsigned char*>(stop);
+// Text-mode reading as the tool's home platform does it, from a block of raw bytes into `text`, which
+// has room for all of them: a CR directly followed by LF is dropped and a byte 0x1A ends the input.
+// Returns the bytes stored; `ended` is set at a 0x1A. A CR that is the block's last byte is kept here;
+// the caller looks behind it.
+std::size_t translate_text(const unsigned char* raw, std::size_t count, unsigned char* text, bool& ended) {
+  std::size_t end = count;
+  if (const void* stop = std::memchr(raw, kEndOfText, count); stop != nullptr) {
+    end = static_cast<std::size_t>(static_cast<const unsigned char*>(stop) - raw);
     ended = true;
   }
-  unsigned char* out = bytes;
-  unsigned char* in = bytes;
-  while (in < end) {
-    void* found = std::memchr(in, '\r', static_cast<std::size_t>(end - in));
-    unsigned char* cr = found != nullptr ? static_cast<unsigned char*>(found) : end;
-    const std::size_t run = static_cast<std::size_t>(cr - in);
-    if (out != in) {
-      std::memmove(out, in, run);
+  // A block without a CR (a file with bare line feeds) is copied as it is.
+  const void* first_cr = std::memchr(raw, '\r', end);
+  const std::size_t plain =
+      first_cr == nullptr ? end : static_cast<std::size_t>(static_cast<const unsigned char*>(first_cr) - raw);
+  std::memcpy(text, raw, plain);
+  std::size_t in = plain;
+  std::size_t out = plain;
+#ifdef __SSE2__
+  // Sixteen bytes at a time, while every load and store stays in the block: the bytes are stored whole,
+  // then each piece behind a dropped CR is stored over the rest, from the byte after the CR on.
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; in + 32 <= end; in += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + in));
+    const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + in + 1));
+    unsigned dropped = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(after, lf))));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(text + out), bytes);
+    std::size_t piece = 0;
+    while (dropped != 0) {
+      const auto at = static_cast<std::size_t>(std::countr_zero(dropped));
+      dropped &= dropped - 1;
+      out += at - piece;
+      piece = at + 1;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(text + out),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + in + piece)));
     }
-    out += run;
-    in = cr;
-    if (cr == end) {
-      break;
-    }
-    if (cr + 1 == end || cr[1] != '\n') {
-      *out++ = '\r';  // a CR of its own stays
-    }
-    ++in;  // past the CR; the LF behind a dropped one comes with the next run
+    out += 16 - piece;
   }
-  return static_cast<std::size_t>(out - bytes);
+#endif
+  for (; in < end; ++in) {
+    const unsigned char byte = raw[in];
+    text[out] = byte;
+    out += byte == '\r' && in + 1 < end && raw[in + 1] == '\n' ? 0 : 1;
+  }
+  return out;
+}
+
+// Counted in blocks of at most 255 bytes, whose count fits a byte: the compiler turns the inner loop
+// into vector code (std::count here is not).
+std::int32_t count_line_feeds(const unsigned char* bytes, std::size_t count) {
+  std::int32_t line_feeds = 0;
+  for (std::size_t block = 0; block < count; block += 255) {
+    const std::size_t block_end = std::min(count, block + 255);
+    std::uint8_t in_block = 0;
+    for (std::size_t i = block; i < block_end; ++i) {
+      in_block = static_cast<std::uint8_t>(in_block + (bytes[i] == '\n' ? 1 : 0));
+    }
+    line_feeds += in_block;
+  }
+  return line_feeds;
 }
 
 }  // namespace
@@ -211,44 +249,37 @@ std::int32_t file_size(Stream& stream) {
 }
 
 bool read_text(Stream& stream, std::int32_t n, unsigned char* buffer, std::int32_t* newline_count) {
-  // The raw bytes are read straight into the buffer in as few blocks as it takes and translated there:
-  // the translation only ever drops bytes, so the text never overtakes the raw bytes still to come.
   const std::size_t wanted = n > 0 ? static_cast<std::size_t>(n) : 0;
   std::size_t stored = 0;
+  std::int32_t line_feeds = 0;
+  if (!stream.text) {
+    stored = std::fread(buffer, 1, wanted, stream.file);
+    line_feeds = count_line_feeds(buffer, stored);
+  }
+  // A text stream is read in blocks small enough to stay in the cache and translated from there into
+  // the buffer; the translation only ever drops bytes, so a block never needs more room than it has.
+  std::array<unsigned char, 64 * 1024> raw;
   bool ended = false;
-  while (stored < wanted && !ended) {
-    const std::size_t got = std::fread(buffer + stored, 1, wanted - stored, stream.file);
+  while (stream.text && stored < wanted && !ended) {
+    const std::size_t got = std::fread(raw.data(), 1, std::min(raw.size(), wanted - stored), stream.file);
     if (got == 0) {
       break;
     }
-    if (!stream.text) {
-      stored += got;
-      continue;
-    }
-    const bool cr_last = buffer[stored + got - 1] == '\r';
-    stored += translate_text(buffer + stored, got, ended);
-    if (cr_last && !ended) {
+    unsigned char* text = buffer + stored;
+    std::size_t kept = translate_text(raw.data(), got, text, ended);
+    if (raw[got - 1] == '\r' && !ended) {
       // The block ends in a CR: it is dropped when an LF comes next.
       const int next = std::fgetc(stream.file);
       if (next == '\n') {
-        buffer[stored - 1] = '\n';
+        text[kept - 1] = '\n';
       } else if (next != EOF) {
         std::ungetc(next, stream.file);
       }
     }
+    line_feeds += count_line_feeds(text, kept);
+    stored += kept;
   }
   if (newline_count != nullptr) {
-    // Counted in blocks of at most 255 bytes, whose count fits a byte: the compiler turns the inner
-    // loop into vector code (std::count here is not).
-    std::int32_t line_feeds = 0;
-    for (std::size_t block = 0; block < stored; block += 255) {
-      const std::size_t block_end = std::min(stored, block + 255);
-      std::uint8_t in_block = 0;
-      for (std::size_t i = block; i < block_end; ++i) {
-        in_block = static_cast<std::uint8_t>(in_block + (buffer[i] == '\n' ? 1 : 0));
-      }
-      line_feeds += in_block;
-    }
     *newline_count += line_feeds;
   }
   // Once the stream has ended every further read gives the end-of-file value, stored as 0xFF.

@@ -22,7 +22,7 @@ constexpr std::size_t kLargestSet = kSetHeaderSize + kFilterSize * kMaxFilterRow
 
 MessageCode serialise_filter_table(FilterRun& run) {
   const FilterTable& table = run.table;
-  std::vector<unsigned char>& image = run.area_image;
+  auto& image = run.area_image;
   image.clear();
   image.reserve(static_cast<std::size_t>(table.area_image_length));
   // Each group header and each set is put together in a buffer that holds the largest set, then appended

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "driver/memory.h"
 #include "driver/messages.h"
 
 // The widths of the count fields and the size of trigger_type_counts.
@@ -60,17 +61,15 @@ struct TriggerGroup {
   std::int32_t first_set = 0;
 };
 
-// Groups, sets and filters each stand in one array, in the order of the file.
-struct FilterTable {
-  std::vector<TriggerGroup> groups;    // in ascending trigger type
-  std::vector<FilterSet> sets;         // in the order of their script rows
-  std::vector<Filter> filters;         // in the order of their filter rows
-  std::int32_t area_image_length = 0;  // the sum of the block sizes: the planned file size
-};
-
-// An allocator whose resize leaves new elements uninitialised, for a buffer that is filled right after.
+// An allocator for the large buffers of a table: a resize leaves new elements uninitialised, for a buffer
+// that is filled right after, and a buffer of megabytes is advised for huge pages.
 template <typename T>
-struct UninitialisedAllocator : std::allocator<T> {
+struct LargeBufferAllocator : std::allocator<T> {
+  T* allocate(std::size_t count) {
+    T* place = std::allocator<T>::allocate(count);
+    advise_large_buffer(place, count * sizeof(T));
+    return place;
+  }
   template <typename U>
   void construct(U* place) noexcept {
     ::new (static_cast<void*>(place)) U;
@@ -81,9 +80,17 @@ struct UninitialisedAllocator : std::allocator<T> {
   }
 };
 
+// Groups, sets and filters each stand in one array, in the order of the file.
+struct FilterTable {
+  std::vector<TriggerGroup> groups;                           // in ascending trigger type
+  std::vector<FilterSet> sets;                                // in the order of their script rows
+  std::vector<Filter, LargeBufferAllocator<Filter>> filters;  // in the order of their filter rows
+  std::int32_t area_image_length = 0;  // the sum of the block sizes: the planned file size
+};
+
 struct FilterRun {
   // The input as read_text stored it: input_size bytes (translated text, then 0xFF filler) and a NUL.
-  std::vector<unsigned char, UninitialisedAllocator<unsigned char>> input_text;
+  std::vector<unsigned char, LargeBufferAllocator<unsigned char>> input_text;
   std::int32_t input_size = 0;
   std::int32_t input_newline_count = 0;
 
@@ -93,5 +100,5 @@ struct FilterRun {
   std::array<std::int32_t, kTriggerTypeCount> trigger_type_counts{};
 
   FilterTable table;
-  std::vector<unsigned char> area_image;  // the file's bytes
+  std::vector<unsigned char, LargeBufferAllocator<unsigned char>> area_image;  // the file's bytes
 };

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "driver/file_io.h"
+#include "driver/memory.h"
 #include "script/compiler.h"
 #include "script/normalise.h"
 #include "script/script_file.h"
@@ -21,6 +22,7 @@ std::uint8_t convert_script_txt(std::string_view path, Diagnostics& diag) {
   auto source_text =
       std::make_unique_for_overwrite<unsigned char[]>(static_cast<std::size_t>(source_length) + 1);
   source_text[static_cast<std::size_t>(source_length)] = 0;
+  advise_large_buffer(source_text.get(), static_cast<std::size_t>(source_length) + 1);
   print_console(diag, "TXTファイルの読み込み\n");
   std::int32_t source_newline_count = 0;
   read_text(input, source_length, source_text.get(), &source_newline_count);

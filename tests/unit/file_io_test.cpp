@@ -54,6 +54,49 @@ TEST(ReadText, StoresTheTranslatedTextThenFiller) {
   }
 }
 
+// A read shorter than the file, and a file larger than the blocks it is read in (64 KiB): a CR that
+// ends what was read is dropped only when an LF comes next.
+TEST(ReadText, ACrAtTheEndOfABlockLooksAtTheNextByte) {
+  const std::string run_of_a(65535, 'A');
+  const auto lines = [](int count, const std::string& line) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+      text += line;
+    }
+    return text;
+  };
+  struct BlockCase {
+    const char* name;
+    std::string file;
+    std::int32_t n;
+    std::string stored;
+    int newlines;
+  };
+  const BlockCase cases[] = {
+      {"cr lf cut after the cr", "AB\r\nCD", 3, "AB\n", 1},
+      {"cr cut before a letter", "AB\rCD", 3, "AB\r", 0},
+      {"cr lf cut after the lf", "AB\r\nCD", 4, "AB\nC", 1},
+      {"cr lf across blocks", run_of_a + "\r\nB", 65538, run_of_a + "\nB" + "\xFF", 1},
+      {"lone cr ending a block", run_of_a + "\rB", 65537, run_of_a + "\rB", 0},
+      {"cr ending the file at a block's end", run_of_a + "\r", 65536, run_of_a + "\r", 0},
+      {"cr before 0x1A across blocks", run_of_a + "\r\x1A\n", 65538, run_of_a + "\r\xFF\xFF", 0},
+      {"crlf lines over two blocks", lines(30000, "ab\r\n"), 120000,
+       lines(30000, "ab\n") + std::string(30000, '\xFF'), 30000},
+  };
+  for (const BlockCase& c : cases) {
+    ScratchDirectory dir;
+    write_file("in.txt", c.file);
+    CapturedDiagnostics run;
+    Stream stream = open_file("in.txt", "r", run.diag);
+    ASSERT_TRUE(stream) << c.name;
+    std::string buffer(static_cast<std::size_t>(c.n), '\xEE');
+    std::int32_t newlines = 0;
+    read_text(stream, c.n, reinterpret_cast<unsigned char*>(buffer.data()), &newlines);
+    EXPECT_EQ(buffer, c.stored) << c.name;
+    EXPECT_EQ(newlines, c.newlines) << c.name;
+  }
+}
+
 TEST(ReadText, TheCounterIsAddedTo) {
   ScratchDirectory dir;
   write_file("in.txt", "\n\n");

@@ -42,7 +42,8 @@ Built build(std::string_view csv) {
   CapturedDiagnostics captured;
   FilterRun run = read_table(csv, captured.diag);
   const MessageCode code = build_filter_table(run, captured.diag);
-  return {code, hex(run.area_image), captured.log_lines()};
+  return {code, hex(std::vector<unsigned char>(run.area_image.begin(), run.area_image.end())),
+          captured.log_lines()};
 }
 
 std::string repeated(std::string_view text, int times) {

@@ -1,0 +1,23 @@
+#include "driver/memory.h"
+
+#include <cstdint>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
+void advise_large_buffer([[maybe_unused]] void* start, [[maybe_unused]] std::size_t size) {
+#ifdef __linux__
+  constexpr std::uintptr_t kHugePage = 2 * 1024 * 1024;
+  if (size < 2 * kHugePage) {
+    return;
+  }
+  // Only whole huge pages inside the buffer can be advised.
+  const auto first = reinterpret_cast<std::uintptr_t>(start);
+  const std::uintptr_t from = (first + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t to = (first + size) & ~(kHugePage - 1);
+  if (to > from) {
+    ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+  }
+#endif
+}
