@@ -1,23 +1,5 @@
 #include "commands/operands.h"
 
-namespace {
-
-// Checks shared by the byte and bytes records.
-std::uint8_t check_number_up_to_255(std::optional<std::string_view> text) {
-  if (!text) {
-    return kAppended;
-  }
-  if (!is_digit(first_byte(*text))) {
-    return kNotANumber;
-  }
-  if (decimal_value(*text) > 255) {
-    return kAbove255;
-  }
-  return kAppended;
-}
-
-}  // namespace
-
 std::size_t line_end(std::string_view text) {
   const std::size_t end = text.find('\n');
   return end == std::string_view::npos ? text.size() : end;
@@ -30,13 +12,6 @@ std::size_t find_on_line(std::string_view text, char c, std::size_t from) {
     }
   }
   return kNotOnLine;
-}
-
-std::size_t skip_blanks(std::string_view text, std::size_t from) {
-  while (from < text.size() && text[from] == ' ') {
-    ++from;
-  }
-  return from;
 }
 
 std::uint8_t emit_byte_command(ScriptImage& image, std::uint8_t opcode, std::uint8_t value,
@@ -84,22 +59,6 @@ std::uint8_t emit_flag_command(ScriptImage& image, std::uint8_t opcode, std::str
   put_u16le(image, flag);
   put_u8(image, operand_kind);
   put_u16le(image, low16(value));
-  end_record(image);
-  return kAppended;
-}
-
-std::uint8_t emit_bytes_command(ScriptImage& image, std::uint8_t opcode,
-                                std::span<const std::uint8_t> operands,
-                                std::optional<std::string_view> text) {
-  const std::uint8_t refused = check_number_up_to_255(text);
-  if (refused != kAppended) {
-    return refused;
-  }
-  begin_record(image, static_cast<std::int32_t>(operands.size()) + 1);
-  put_u8(image, opcode);
-  for (std::uint8_t operand : operands) {
-    put_u8(image, operand);
-  }
   end_record(image);
   return kAppended;
 }

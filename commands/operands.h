@@ -31,7 +31,12 @@ inline std::string_view current_line(std::string_view text) { return text.substr
 std::size_t find_on_line(std::string_view text, char c, std::size_t from = 0);
 
 // The first position at or after `from` that holds no blank (0x20).
-std::size_t skip_blanks(std::string_view text, std::size_t from);
+inline std::size_t skip_blanks(std::string_view text, std::size_t from) {
+  while (from < text.size() && text[from] == ' ') {
+    ++from;
+  }
+  return from;
+}
 
 // Results of the emitting routines.
 inline constexpr std::uint8_t kAppended = 0;
@@ -51,10 +56,37 @@ std::uint8_t emit_byte_command(ScriptImage& image, std::uint8_t opcode, std::uin
 std::uint8_t emit_flag_command(ScriptImage& image, std::uint8_t opcode, std::string_view text,
                                bool zero_divisor_check);
 
+// The check of emit_byte_command and emit_bytes_command: kAppended without a text.
+inline std::uint8_t check_number_up_to_255(std::optional<std::string_view> text) {
+  if (!text) {
+    return kAppended;
+  }
+  if (!is_digit(first_byte(*text))) {
+    return kNotANumber;
+  }
+  if (decimal_value(*text) > 255) {
+    return kAbove255;
+  }
+  return kAppended;
+}
+
 // BYTES  ->  +0 u8 opcode  +1 the operand bytes as given
 // The optional check is that of emit_byte_command.
-std::uint8_t emit_bytes_command(ScriptImage& image, std::uint8_t opcode,
-                                std::span<const std::uint8_t> operands, std::optional<std::string_view> text);
+inline std::uint8_t emit_bytes_command(ScriptImage& image, std::uint8_t opcode,
+                                       std::span<const std::uint8_t> operands,
+                                       std::optional<std::string_view> text) {
+  const std::uint8_t refused = check_number_up_to_255(text);
+  if (refused != kAppended) {
+    return refused;
+  }
+  begin_record(image, static_cast<std::int32_t>(operands.size()) + 1);
+  put_u8(image, opcode);
+  for (std::uint8_t operand : operands) {
+    put_u8(image, operand);
+  }
+  end_record(image);
+  return kAppended;
+}
 
 // The code an encoder gives for a result of emit_byte_command or emit_bytes_command: `not_a_number` for
 // a text that does not begin with a digit, 237 for a value above 255, `success` for an appended record.

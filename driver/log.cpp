@@ -7,54 +7,12 @@ void print_console(Diagnostics& diag, std::string_view text) {
   std::fflush(diag.console);
 }
 
-namespace {
-
-// Fills the slot after the newest line; from the 200th line on, that is the slot of the oldest one.
-void add_line(LogBuffer& log, std::string_view head, std::string_view tail, std::string_view copied) {
-  LogSlot* slot;
-  if (log.log_line_count < LogBuffer::kCapacity) {
-    slot = &log.slots[(log.oldest + log.log_line_count) % LogBuffer::kCapacity];
-    ++log.log_line_count;
-  } else {
-    slot = &log.slots[log.oldest];
-    log.oldest = (log.oldest + 1) % LogBuffer::kCapacity;
-  }
-  slot->head = head;
-  slot->tail = tail;
-  if (copied.empty()) {
-    slot->copied.clear();  // the common line, all lasting text
-  } else {
-    slot->copied.assign(copied);
-  }
-}
-
-}  // namespace
-
 std::string LogBuffer::line(std::int32_t i) const {
   const LogSlot& slot = slots[(oldest + i) % kCapacity];
   std::string text;
   text.reserve(slot.head.size() + slot.tail.size() + slot.copied.size() + 1);
   text.append(slot.head).append(slot.tail).append(slot.copied).push_back('\n');
   return text;
-}
-
-void log_line(Diagnostics& diag, std::string_view text) { add_line(diag.log, {}, {}, text); }
-
-void log_line(Diagnostics& diag, LastingText text) { add_line(diag.log, text.text, {}, {}); }
-
-void log_line(Diagnostics& diag, LastingText head, LastingText tail) {
-  add_line(diag.log, head.text, tail.text, {});
-}
-
-void log_line(Diagnostics& diag, LastingText head, std::string_view tail) {
-  add_line(diag.log, head.text, {}, tail);
-}
-
-void log_code_message(Diagnostics& diag, MessageCode code) {
-  const Message message = lookup_message(code);
-  if (message.kind != MessageKind::silent) {
-    log_line(diag, LastingText{message.text});
-  }
 }
 
 namespace {
@@ -67,11 +25,7 @@ void wait_for_enter(Diagnostics& diag) {
 
 }  // namespace
 
-bool report_code(Diagnostics& diag, MessageCode code) {
-  log_code_message(diag, code);
-  if (code < kFirstErrorCode) {
-    return false;
-  }
+void stop_run(Diagnostics& diag, MessageCode code) {
   flush_log(diag, code);
   clear_log(diag);
   print_console(diag, "\n////////////////////////////////////////////////\n");
@@ -82,7 +36,6 @@ bool report_code(Diagnostics& diag, MessageCode code) {
   wait_for_enter(diag);
   print_console(diag, "\n");
   diag.stopped = true;
-  return true;
 }
 
 MessageCode write_log_file(Diagnostics& diag) {

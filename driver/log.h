@@ -51,16 +51,52 @@ struct Diagnostics {
 // Prints the text on the console as it stands.
 void print_console(Diagnostics& diag, std::string_view text);
 
+// The slot for a new line: behind the newest one, and from the 200th line on the slot of the oldest one
+// (until the ring is full the oldest line is in slot 0).
+inline LogSlot& next_log_slot(LogBuffer& log) {
+  if (log.log_line_count < LogBuffer::kCapacity) {
+    return log.slots[static_cast<std::size_t>(log.log_line_count++)];
+  }
+  LogSlot& slot = log.slots[static_cast<std::size_t>(log.oldest)];
+  log.oldest = log.oldest + 1 == LogBuffer::kCapacity ? 0 : log.oldest + 1;
+  return slot;
+}
+
 // Logs one line: the texts in the order given. A plain text is copied; a lasting one is not.
-void log_line(Diagnostics& diag, std::string_view text);
-void log_line(Diagnostics& diag, LastingText text);
-void log_line(Diagnostics& diag, LastingText head, LastingText tail);
-void log_line(Diagnostics& diag, LastingText head, std::string_view tail);
-void log_code_message(Diagnostics& diag, MessageCode code);
+inline void log_line(Diagnostics& diag, LastingText head, LastingText tail = {}) {
+  LogSlot& slot = next_log_slot(diag.log);
+  slot.head = head.text;
+  slot.tail = tail.text;
+  slot.copied.clear();
+}
+inline void log_line(Diagnostics& diag, LastingText head, std::string_view tail) {
+  LogSlot& slot = next_log_slot(diag.log);
+  slot.head = head.text;
+  slot.tail = {};
+  slot.copied.assign(tail);
+}
+inline void log_line(Diagnostics& diag, std::string_view text) { log_line(diag, LastingText{}, text); }
+
+inline void log_code_message(Diagnostics& diag, MessageCode code) {
+  const Message message = lookup_message(code);
+  if (message.kind != MessageKind::silent) {
+    log_line(diag, LastingText{message.text});
+  }
+}
+
+// Runs the stop sequence for an error code: the log file, the banner, the Enter wait.
+void stop_run(Diagnostics& diag, MessageCode code);
 
 // Logs the code's message. An error code runs the stop sequence (log file, banner, the Enter wait) and
 // gives true: the caller releases what it holds and the run ends.
-bool report_code(Diagnostics& diag, MessageCode code);
+inline bool report_code(Diagnostics& diag, MessageCode code) {
+  log_code_message(diag, code);
+  if (code < kFirstErrorCode) {
+    return false;
+  }
+  stop_run(diag, code);
+  return true;
+}
 
 MessageCode write_log_file(Diagnostics& diag);
 void flush_log(Diagnostics& diag, MessageCode code);

@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr std::size_t kTableSize = 311;
+constexpr std::size_t kTableSize = kMessageTableSize;
 
 struct Row {
   MessageCode code;
@@ -289,13 +289,6 @@ constexpr bool rows_ascend_within_table() {
 }
 static_assert(rows_ascend_within_table(), "message rows must be unique, ascending and below 311");
 
-constexpr std::array<Message, kTableSize> kMessageTable = build_table();
-
 }  // namespace
 
-Message lookup_message(MessageCode code) {
-  if (code >= kTableSize || kMessageTable[code].kind == MessageKind::fallback) {
-    return Message{MessageKind::fallback, kDefaultMessage};
-  }
-  return kMessageTable[code];
-}
+constexpr std::array<Message, kTableSize> kMessageTable = build_table();

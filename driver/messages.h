@@ -1,6 +1,8 @@
 #pragma once
 // The fixed table that turns a MessageCode into its Japanese message.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -22,8 +24,17 @@ struct Message {
 
 inline constexpr std::string_view kDefaultMessage = "設定外のログ表示。プログラム修正が必要か？";
 
+// One entry per code from 0 to 310, the gaps marked as falling back to the default message.
+inline constexpr std::size_t kMessageTableSize = 311;
+extern const std::array<Message, kMessageTableSize> kMessageTable;
+
 // The entry for any code: codes past the end of the table and gaps give the default message.
-Message lookup_message(MessageCode code);
+inline Message lookup_message(MessageCode code) {
+  if (code >= kMessageTableSize || kMessageTable[code].kind == MessageKind::fallback) {
+    return Message{MessageKind::fallback, kDefaultMessage};
+  }
+  return kMessageTable[code];
+}
 
 // Codes the tool's steps hand to report_code, named where several places use them.
 namespace code {

@@ -61,25 +61,6 @@ struct TriggerGroup {
   std::int32_t first_set = 0;
 };
 
-// An allocator for the large buffers of a table: a resize leaves new elements uninitialised, for a buffer
-// that is filled right after, and a buffer of megabytes is advised for huge pages.
-template <typename T>
-struct LargeBufferAllocator : std::allocator<T> {
-  T* allocate(std::size_t count) {
-    T* place = std::allocator<T>::allocate(count);
-    advise_large_buffer(place, count * sizeof(T));
-    return place;
-  }
-  template <typename U>
-  void construct(U* place) noexcept {
-    ::new (static_cast<void*>(place)) U;
-  }
-  template <typename U, typename... Args>
-  void construct(U* place, Args&&... args) {
-    ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
-  }
-};
-
 // Groups, sets and filters each stand in one array, in the order of the file.
 struct FilterTable {
   std::vector<TriggerGroup> groups;                           // in ascending trigger type

@@ -20,7 +20,7 @@ namespace {
 // What the line compiler relies on: the kept lines end in LF and then one more LF and a NUL close the
 // text; no kept line starts with a blank, tab or LF; no tab stands outside quoted text.
 std::string normalised_fault(const NormalisedSource& source) {
-  const std::vector<char>& text = source.normalised_text;
+  const auto& text = source.normalised_text;
   if (text.size() < 2 || text[text.size() - 1] != '\0' || text[text.size() - 2] != '\n') {
     return "the normalised text is not closed by LF and NUL";
   }

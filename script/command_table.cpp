@@ -743,10 +743,12 @@ struct SpellingIndex {
 
 // The bucket of a name, or kBuckets for a name that no spelling can have.
 constexpr std::size_t spelling_bucket(std::string_view name) {
-  if (name.empty() || name.size() > kLongestSpelling || name.front() < 'A' || name.front() > 'Z') {
+  // An empty name and a first byte below "A" give a letter past "Z" as well.
+  const std::size_t letter = static_cast<unsigned char>(name.empty() ? 0 : name.front()) - std::size_t{'A'};
+  if (letter >= 26 || name.size() > kLongestSpelling) {
     return kBuckets;
   }
-  return static_cast<std::size_t>(name.front() - 'A') * (kLongestSpelling + 1) + name.size();
+  return letter * (kLongestSpelling + 1) + name.size();
 }
 
 constexpr SpellingIndex build_spelling_index() {
@@ -800,8 +802,10 @@ const Command* lookup_command(std::string_view name, VariantSelectors& selectors
   if (bucket == kBuckets) {
     return nullptr;
   }
-  for (std::size_t i = kSpellingIndex.first_row[bucket]; i < kSpellingIndex.first_row[bucket + 1]; ++i) {
-    const Command& command = kCommands[kSpellingIndex.rows[i]];
+  const std::uint8_t* const rows = kSpellingIndex.rows.data();
+  for (const std::uint8_t* row = rows + kSpellingIndex.first_row[bucket];
+       row != rows + kSpellingIndex.first_row[bucket + 1]; ++row) {
+    const Command& command = kCommands[*row];
     if (same_spelling(command.spelling, name)) {
       if (command.selector != nullptr) {
         selectors.*command.selector = command.selector_value;

@@ -1,9 +1,9 @@
 #include "script/compiler.h"
 
-#include <cstring>
 #include <string>
 
 #include "commands/operands.h"
+#include "driver/scan.h"
 
 namespace {
 
@@ -15,17 +15,16 @@ bool compile_script(ScriptRun& run) {
   run.image.image_length = 2;
   run.image.write_position = 2;
   const std::string_view text = run.source.text();
-  std::size_t line = 0;
+  const char* line = text.data();
+  const char* const text_end = line + text.size();
   for (std::int32_t i = 0; i < run.source.normalised_line_count; ++i) {
-    if (report_code(run.diag, compile_line(text.substr(line), run))) {
+    const std::size_t rest = static_cast<std::size_t>(text_end - line);
+    if (report_code(run.diag, compile_line(std::string_view(line, rest), run))) {
       return false;
     }
-    // The next line begins after this one's LF (memchr itself: for a short line, the checks that
-    // string_view::find and substr wrap around it cost more than the search).
-    const void* line_feed = std::memchr(text.data() + line, '\n', text.size() - line);
-    line = line_feed == nullptr
-               ? text.size()
-               : static_cast<std::size_t>(static_cast<const char*>(line_feed) - text.data()) + 1;
+    // The next line begins after this one's LF.
+    line = find_byte(line, text_end, '\n');
+    line += line == text_end ? 0 : 1;
   }
   if (run.flags.if_count != run.flags.endif_count) {
     report_code(run.diag, code::unbalanced_if);
@@ -43,18 +42,20 @@ bool compile_script(ScriptRun& run) {
 }
 
 MessageCode compile_line(std::string_view line, ScriptRun& run) {
-  std::size_t name_end = 0;
-  while (name_end < line.size() && line[name_end] != ' ' && line[name_end] != '\n') {
-    ++name_end;
-  }
-  const std::string_view name = line.substr(0, name_end);
+  const char* const start = line.data();
+  const char* const end = start + line.size();
+  const char* at = find_either(start, end, ' ', '\n');
+  const std::string_view name(start, static_cast<std::size_t>(at - start));
   const Command* command = lookup_command(name, run.selectors);
   if (command == nullptr) {
     log_line(run.diag, "スクリプト命令が間違っています。");
     log_line(run.diag, name);
     return code::unknown_command;
   }
-  return dispatch_command(*command, line.substr(skip_blanks(line, name_end)), run);
+  while (at != end && *at == ' ') {
+    ++at;
+  }
+  return dispatch_command(*command, std::string_view(at, static_cast<std::size_t>(end - at)), run);
 }
 
 MessageCode dispatch_command(const Command& command, std::string_view parameters, ScriptRun& run) {

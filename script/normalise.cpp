@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <string>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -38,49 +43,54 @@ constexpr std::array<bool, 256> kExamined = [] {
   return examined;
 }();
 
-// The kept text, written through a cursor. The vector is reserved once for the longest text the pass
-// can keep (every byte, then LF and NUL); its size runs ahead of the cursor in zero-filled steps, so a
-// byte costs no push_back and no page of the reserve is touched before the text reaches it.
-struct Output {
-  std::vector<char>& text;
-  std::size_t used = 0;
-};
-
-constexpr std::size_t kOutputStep = 64 * 1024;
-
-// The bytes that can be written behind the cursor without making room.
-std::size_t room(const Output& out) { return out.text.size() - out.used; }
-
-void grow_output(Output& out, std::size_t n) {
-  out.text.resize(std::min(out.text.capacity(), out.used + n + kOutputStep));
-}
-
-inline void make_room(Output& out, std::size_t n) {
-  if (room(out) < n) {
-    grow_output(out, n);
+// Where the pass stops: after the LF whose number is the text's count of LFs, that is after its last
+// LF; a text without any LF stops after its first byte.
+std::size_t examined_end(std::span<const unsigned char> source, std::int32_t source_newline_count) {
+  if (source_newline_count == 0) {
+    return std::min<std::size_t>(source.size(), 1);
   }
+  std::size_t end = source.size();
+  while (source[end - 1] != kLineFeed) {
+    --end;
+  }
+  return end;
 }
 
-void put(Output& out, char c) {
-  make_room(out, 1);
-  out.text[out.used++] = c;
+#ifdef __SSE2__
+// Bit i set where byte i of the sixteen at `at` is one that a step examines.
+unsigned examined_mask(const unsigned char* at) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  __m128i found = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(kQuote)));
+  for (const unsigned char c : {kSlash, kFullWidthLead, kHash, kTab, kLineFeed}) {
+    found = _mm_or_si128(found, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(c))));
+  }
+  return static_cast<unsigned>(_mm_movemask_epi8(found));
 }
+#endif
 
-// Copies the bytes from `at` up to the first examined one (or the end) and returns where it stopped.
-std::size_t copy_plain_run(Output& out, const unsigned char* bytes, std::size_t at, std::size_t size) {
-  for (;;) {
-    make_room(out, 1);
-    const std::size_t limit = std::min(size, at + room(out));
-    char* const start = out.text.data() + out.used;
-    char* cursor = start;
-    while (at < limit && !kExamined[bytes[at]]) {
-      *cursor++ = static_cast<char>(bytes[at++]);
-    }
-    out.used += static_cast<std::size_t>(cursor - start);
-    if (at < limit || at == size) {
-      return at;
+// Copies the bytes from `at` up to the first examined one or `end` and returns where it stopped. The
+// sixteen-byte steps store whole pieces: the kept text never runs ahead of the source, so a piece
+// that holds bytes past the run lands inside the buffer and is written over by what follows.
+const unsigned char* copy_plain_run(const unsigned char* at, const unsigned char* end,
+                                    const unsigned char* last, char*& out) {
+#ifdef __SSE2__
+  // Only where an LF closes the examined part, which stops every run before `end`.
+  if (end[-1] == kLineFeed) {
+    for (; last - at >= 16; at += 16, out += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+      if (const unsigned mask = examined_mask(at); mask != 0) {
+        const int plain = std::countr_zero(mask);
+        out += plain;
+        return at + plain;
+      }
     }
   }
+#endif
+  while (at < end && !kExamined[*at]) {
+    *out++ = static_cast<char>(*at++);
+  }
+  return at;
 }
 
 }  // namespace
@@ -92,78 +102,69 @@ std::uint8_t toggle_quote(CompilerFlags& flags) {
 
 MessageCode normalise_source(std::span<const unsigned char> source, std::int32_t source_newline_count,
                              ScriptRun& run) {
-  std::vector<char>& text = run.source.normalised_text;
-  text.clear();
-  text.reserve(source.size() + 2);
-  Output out{text};
-  auto close_output = [&out](bool with_line_feed) {
+  // The kept text is never longer than the source, its closing LF and NUL: the buffer is made that long
+  // at once (without touching its pages) and written through a cursor.
+  auto& text = run.source.normalised_text;
+  text.resize(source.size() + 2);
+  char* out = text.data();
+  auto close_output = [&text, &out](bool with_line_feed) {
     if (with_line_feed) {
-      put(out, '\n');
+      *out++ = '\n';
     }
-    put(out, '\0');
-    out.text.resize(out.used);
+    *out++ = '\0';
+    text.resize(static_cast<std::size_t>(out - text.data()));
   };
   const unsigned char* const bytes = source.data();
-  const std::size_t size = source.size();
+  const unsigned char* const end = bytes + examined_end(source, source_newline_count);
+  // The byte behind the text is the one read_text leaves unwritten; it is read as a NUL.
+  const unsigned char* const last = bytes + source.size();
   bool line_start = true;
-  std::int32_t newlines_passed = 0;
-  for (std::size_t at = 0; at < size; ++at) {
-    unsigned char c = bytes[at];
-    // With a line feed still to come, only one can end the pass; so a leading blank is dropped at
-    // once, and a run of bytes that none of the steps below looks at is copied in one piece.
-    if (source_newline_count > 0) {
-      if (line_start && c == kBlank) {
-        continue;
-      }
-      if (!kExamined[c]) {
-        line_start = false;
-        at = copy_plain_run(out, bytes, at, size);
-        if (at == size) {
-          break;
-        }
-        c = bytes[at];
-      }
+  for (const unsigned char* at = bytes; at < end; ++at) {
+    unsigned char c = *at;
+    // A blank, tab or LF before the first kept byte of a line is dropped.
+    if (line_start && (c == kBlank || c == kTab || c == kLineFeed)) {
+      continue;
     }
-    // The byte behind the text is the one read_text leaves unwritten; it is read as a NUL.
-    auto next = [bytes, size, &at]() -> unsigned char { return at + 1 < size ? bytes[at + 1] : 0; };
+    if (!kExamined[c]) {
+      // A run of bytes that none of the steps below looks at is copied in one piece.
+      line_start = false;
+      at = copy_plain_run(at, end, last, out);
+      if (at == end) {
+        break;
+      }
+      c = *at;
+    }
+    const unsigned char next = at + 1 < last ? at[1] : 0;
     if (c == kQuote) {
       toggle_quote(run.flags);
     }
-    if (c == kSlash && next() == kSlash && run.flags.inside_quotes == 0) {
+    if (c == kSlash && next == kSlash && run.flags.inside_quotes == 0) {
       // A comment: skip to the line's LF, which is then handled like any other byte.
-      const void* line_feed = std::memchr(bytes + at, kLineFeed, size - at);
+      const void* line_feed = std::memchr(at, kLineFeed, static_cast<std::size_t>(end - at));
       if (line_feed == nullptr) {
         break;
       }
-      at = static_cast<std::size_t>(static_cast<const unsigned char*>(line_feed) - bytes);
+      at = static_cast<const unsigned char*>(line_feed);
       c = kLineFeed;
+      if (line_start) {
+        continue;
+      }
     }
-    if (run.flags.inside_quotes == 0 && c == kFullWidthLead && next() == kFullWidthTrail) {
+    if (run.flags.inside_quotes == 0 && c == kFullWidthLead && next == kFullWidthTrail) {
       close_output(false);
       return kFullWidthSpace;
     }
     if (run.flags.inside_quotes == 0 && c == kHash) {
       log_line(run.diag, "定義ファイルで定義されていないコードが書かれています。");
-      log_line(run.diag, hash_code_name(source, at));
+      log_line(run.diag, hash_code_name(source, static_cast<std::size_t>(at - bytes)));
       close_output(false);
       return kUndefinedHashCode;
     }
-    if (line_start && (c == kBlank || c == kTab || c == kLineFeed)) {
-      if (c == kLineFeed) {
-        ++newlines_passed;
-      }
-    } else {
-      line_start = false;
-      put(out, static_cast<char>(c == kTab && run.flags.inside_quotes == 0 ? kBlank : c));
-      if (c == kLineFeed) {
-        line_start = true;
-        ++run.source.normalised_line_count;
-        ++newlines_passed;
-      }
-    }
-    if (newlines_passed == source_newline_count) {
-      close_output(true);
-      return code::normalised;
+    line_start = false;
+    *out++ = static_cast<char>(c == kTab && run.flags.inside_quotes == 0 ? kBlank : c);
+    if (c == kLineFeed) {
+      line_start = true;
+      ++run.source.normalised_line_count;
     }
   }
   close_output(true);

@@ -1,6 +1,6 @@
 #include "script/pipeline.h"
 
-#include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "driver/file_io.h"
@@ -35,7 +35,7 @@ std::uint8_t convert_script_txt(std::string_view path, Diagnostics& diag) {
       source_newline_count, run);
   // A "#" left in the kept text stood inside a quoted string.
   const std::string_view kept = run.source.text();
-  if (std::find(kept.begin(), kept.end(), '#') != kept.end()) {
+  if (std::memchr(kept.data(), '#', kept.size()) != nullptr) {
     normalised = code::hash_in_text;
   }
   if (report_code(diag, normalised)) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "driver/log.h"
+#include "driver/memory.h"
 #include "script/image.h"
 
 struct CompilerFlags {
@@ -31,7 +32,7 @@ struct VariantSelectors {
 
 struct NormalisedSource {
   // The kept lines, each ending in LF, then one more LF and a NUL.
-  std::vector<char> normalised_text;
+  std::vector<char, LargeBufferAllocator<char>> normalised_text;
   std::int32_t normalised_line_count = 0;
 
   // The text up to, not including, its closing NUL.

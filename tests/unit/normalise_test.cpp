@@ -20,7 +20,7 @@ Normalised normalise(std::string_view source, std::int32_t newlines) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(source.data());
   Normalised result;
   result.code = normalise_source(std::span<const unsigned char>(bytes, source.size()), newlines, run);
-  const std::vector<char>& out = run.source.normalised_text;
+  const auto& out = run.source.normalised_text;
   EXPECT_FALSE(out.empty());
   EXPECT_EQ(out.back(), '\0') << "closed by a NUL";
   result.text.assign(out.begin(), out.end() - 1);
@@ -59,6 +59,11 @@ TEST(NormaliseSource, KeptLines) {
       {"full-width space inside quotes passes", "MSG \"\x81\x40\"\n", "MSG \"\x81\x40\"\n\n", 1},
       {"hash inside quotes passes", "MSG \"#1\"\n", "MSG \"#1\"\n\n", 1},
       {"filler behind the text is never examined", "NONE\n\xFF\xFF", "NONE\n\n", 1},
+      // Runs of plain bytes are copied sixteen at a time where the text leaves room for it.
+      {"a run of sixteen plain bytes before a line feed", "ABCDEFGHIJKLMNOP\nNONE\n",
+       "ABCDEFGHIJKLMNOP\nNONE\n\n", 2},
+      {"a long run with a tab and a comment in it", "MSG 0123456789ABCDEF\tGHIJKLMNOPQRSTUV // x\nNONE\n",
+       "MSG 0123456789ABCDEF GHIJKLMNOPQRSTUV \nNONE\n\n", 2},
   };
   for (const Case& c : cases) {
     const Normalised result = normalise(c.source, count_line_feeds(c.source));
