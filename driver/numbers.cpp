@@ -9,6 +9,16 @@ bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' |
 }  // namespace
 
 std::int32_t decimal_value(std::string_view text) {
+  // The common case first: a number of at most nine digits from the first byte on, which fits.
+  std::size_t digits = 0;
+  std::uint32_t plain = 0;
+  while (digits < text.size() && digits < 9 && is_digit(text[digits])) {
+    plain = plain * 10 + static_cast<std::uint32_t>(text[digits] - '0');
+    ++digits;
+  }
+  if (digits > 0 && (digits == text.size() || !is_digit(text[digits]))) {
+    return static_cast<std::int32_t>(plain);
+  }
   std::size_t at = 0;
   while (at < text.size() && is_space(text[at])) {
     ++at;

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -25,13 +26,12 @@ constexpr MessageCode kFullWidthSpace = 115;
 constexpr MessageCode kUndefinedHashCode = 117;
 
 // The name of a "#" code: from the "#" up to the first tab, blank, comma or LF, or the end of the text.
-std::string hash_code_name(std::span<const unsigned char> source, std::size_t at) {
-  std::size_t end = at;
-  while (end < source.size() && source[end] != kTab && source[end] != kBlank && source[end] != ',' &&
-         source[end] != kLineFeed) {
+std::string hash_code_name(const unsigned char* at, const unsigned char* last) {
+  const unsigned char* end = at;
+  while (end < last && *end != kTab && *end != kBlank && *end != ',' && *end != kLineFeed) {
     ++end;
   }
-  return std::string(reinterpret_cast<const char*>(source.data()) + at, end - at);
+  return std::string(reinterpret_cast<const char*>(at), static_cast<std::size_t>(end - at));
 }
 
 // The bytes that a step of the pass may treat otherwise than by copying them.
@@ -42,19 +42,6 @@ constexpr std::array<bool, 256> kExamined = [] {
   }
   return examined;
 }();
-
-// Where the pass stops: after the LF whose number is the text's count of LFs, that is after its last
-// LF; a text without any LF stops after its first byte.
-std::size_t examined_end(std::span<const unsigned char> source, std::int32_t source_newline_count) {
-  if (source_newline_count == 0) {
-    return std::min<std::size_t>(source.size(), 1);
-  }
-  std::size_t end = source.size();
-  while (source[end - 1] != kLineFeed) {
-    --end;
-  }
-  return end;
-}
 
 #ifdef __SSE2__
 // Bit i set where byte i of the sixteen at `at` is one that a step examines.
@@ -93,33 +80,13 @@ const unsigned char* copy_plain_run(const unsigned char* at, const unsigned char
   return at;
 }
 
-}  // namespace
-
-std::uint8_t toggle_quote(CompilerFlags& flags) {
-  flags.inside_quotes = flags.inside_quotes == 0 ? 1 : 0;
-  return flags.inside_quotes;
-}
-
-MessageCode normalise_source(std::span<const unsigned char> source, std::int32_t source_newline_count,
-                             ScriptRun& run) {
-  // The kept text is never longer than the source, its closing LF and NUL: the buffer is made that long
-  // at once (without touching its pages) and written through a cursor.
-  auto& text = run.source.normalised_text;
-  text.resize(source.size() + 2);
-  char* out = text.data();
-  auto close_output = [&text, &out](bool with_line_feed) {
-    if (with_line_feed) {
-      *out++ = '\n';
-    }
-    *out++ = '\0';
-    text.resize(static_cast<std::size_t>(out - text.data()));
-  };
-  const unsigned char* const bytes = source.data();
-  const unsigned char* const end = bytes + examined_end(source, source_newline_count);
-  // The byte behind the text is the one read_text leaves unwritten; it is read as a NUL.
-  const unsigned char* const last = bytes + source.size();
+// The pass over the bytes [at, end) of a text that goes on to `last`; `end` is the end of a line, or
+// of the one byte looked at in a text without LF. The kept bytes go to `out`. Returns 9, or 115 or 117
+// (with its log lines) where a full-width space or a "#" code stops the pass.
+MessageCode normalise_lines(const unsigned char* at, const unsigned char* end, const unsigned char* last,
+                            ScriptRun& run, char*& out) {
   bool line_start = true;
-  for (const unsigned char* at = bytes; at < end; ++at) {
+  for (; at < end; ++at) {
     unsigned char c = *at;
     // A blank, tab or LF before the first kept byte of a line is dropped.
     if (line_start && (c == kBlank || c == kTab || c == kLineFeed)) {
@@ -134,6 +101,7 @@ MessageCode normalise_source(std::span<const unsigned char> source, std::int32_t
       }
       c = *at;
     }
+    // The byte behind the text is the one read_text leaves unwritten; it is read as a NUL.
     const unsigned char next = at + 1 < last ? at[1] : 0;
     if (c == kQuote) {
       toggle_quote(run.flags);
@@ -151,13 +119,11 @@ MessageCode normalise_source(std::span<const unsigned char> source, std::int32_t
       }
     }
     if (run.flags.inside_quotes == 0 && c == kFullWidthLead && next == kFullWidthTrail) {
-      close_output(false);
       return kFullWidthSpace;
     }
     if (run.flags.inside_quotes == 0 && c == kHash) {
       log_line(run.diag, "定義ファイルで定義されていないコードが書かれています。");
-      log_line(run.diag, hash_code_name(source, static_cast<std::size_t>(at - bytes)));
-      close_output(false);
+      log_line(run.diag, hash_code_name(at, last));
       return kUndefinedHashCode;
     }
     line_start = false;
@@ -167,6 +133,89 @@ MessageCode normalise_source(std::span<const unsigned char> source, std::int32_t
       ++run.source.normalised_line_count;
     }
   }
-  close_output(true);
   return code::normalised;
+}
+
+// Ends the kept text after a pass: with its closing LF when the pass went through, then a NUL.
+MessageCode close_kept_text(NormalisedSource& source, char* out, MessageCode code) {
+  if (code == code::normalised) {
+    *out++ = '\n';
+  }
+  *out++ = '\0';
+  source.normalised_text.resize(static_cast<std::size_t>(out - source.normalised_text.data()));
+  return code;
+}
+
+// The end of the last LF in [from, to), or null when there is none.
+const unsigned char* after_last_line_feed(const unsigned char* from, const unsigned char* to) {
+  while (to != from && to[-1] != kLineFeed) {
+    --to;
+  }
+  return to == from ? nullptr : to;
+}
+
+}  // namespace
+
+std::uint8_t toggle_quote(CompilerFlags& flags) {
+  flags.inside_quotes = flags.inside_quotes == 0 ? 1 : 0;
+  return flags.inside_quotes;
+}
+
+MessageCode normalise_source(std::span<const unsigned char> source, std::int32_t source_newline_count,
+                             ScriptRun& run) {
+  // The kept text is never longer than the source, its closing LF and NUL: the buffer is made that long
+  // at once (without touching its pages) and written through a cursor.
+  auto& text = run.source.normalised_text;
+  text.resize(source.size() + 2);
+  char* out = text.data();
+  const unsigned char* const bytes = source.data();
+  const unsigned char* const last = bytes + source.size();
+  // The pass stops after the LF whose number is the text's count of LFs, that is after its last LF; in
+  // a text without any LF, after its first byte.
+  const unsigned char* const end = source_newline_count == 0 ? bytes + std::min<std::size_t>(source.size(), 1)
+                                                             : after_last_line_feed(bytes, last);
+  return close_kept_text(run.source, out, normalise_lines(bytes, end, last, run, out));
+}
+
+MessageCode normalise_stream(Stream& input, std::int32_t source_length, ScriptRun& run,
+                             std::size_t block_size) {
+  auto& text = run.source.normalised_text;
+  text.resize(static_cast<std::size_t>(std::max(source_length, 0)) + 2);
+  std::size_t used = 0;
+  TextBlocks blocks;
+  blocks.block_size = block_size;
+  std::size_t keep = 0;
+  bool line_feed_seen = false;
+  while (read_text_block(input, blocks, keep)) {
+    // The lines that end in this block; the bytes behind its last LF wait for the next one (the kept
+    // bytes hold no LF, so only the new ones are searched).
+    const unsigned char* const begin = blocks.text.data();
+    const unsigned char* const stop = begin + blocks.length;
+    const unsigned char* const lines_end = after_last_line_feed(begin + keep, stop);
+    if (lines_end == nullptr) {
+      keep = blocks.length;
+      continue;
+    }
+    line_feed_seen = true;
+    // Room for every byte of the lines, a sixteen-byte store behind them, the closing LF and NUL.
+    const std::size_t room = used + static_cast<std::size_t>(lines_end - begin) + 16 + 2;
+    if (text.size() < room) {
+      text.resize(std::max(room, text.size() + text.size() / 2));
+    }
+    char* out = text.data() + used;
+    const MessageCode code = normalise_lines(begin, lines_end, stop, run, out);
+    if (code != code::normalised) {
+      return close_kept_text(run.source, out, code);
+    }
+    used = static_cast<std::size_t>(out - text.data());
+    keep = static_cast<std::size_t>(stop - lines_end);
+  }
+  if (!line_feed_seen) {
+    // A text without LF, as read_text stores it: its bytes, then filler up to the file's size.
+    std::vector<unsigned char> whole(blocks.text.data(), blocks.text.data() + blocks.length);
+    whole.resize(std::max(whole.size(), static_cast<std::size_t>(std::max(source_length, 0))), 0xFF);
+    return normalise_source(whole, 0, run);
+  }
+  // The bytes after the last LF are not looked at.
+  return close_kept_text(run.source, text.data() + used, code::normalised);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "driver/file_io.h"
 #include "support/test_support.h"
 
 namespace {
@@ -106,6 +107,49 @@ TEST(NormaliseSource, HashCodeOutsideQuotesLogsItsName) {
     const std::vector<std::string> log = {"定義ファイルで定義されていないコードが書かれています。\n",
                                           c.name + "\n"};
     EXPECT_EQ(result.log, log) << c.source;
+  }
+}
+
+// Read block by block, a text is kept exactly as when read whole, wherever the blocks end: in a CR LF
+// pair, a comment, a quoted string, a full-width space or a "#" code's name, or before the last LF.
+TEST(NormaliseStream, KeepsWhatTheWholeTextKeepsAtEveryBlockSize) {
+  const std::string files[] = {
+      "ADV\r\n  MSG \"a//b\tc\"  // note\r\n\r\n\tWAIT\t5\r\nNONE\r\ntail",
+      "MSG \"open\r\n\tstill \"\r\n// \"\r\nNONE\r\n",
+      "NONE\r\nWAIT 1\x81\x40\r\n",
+      "NONE\r\nBG #CASTLE,1\r\nNONE\r\n",
+      "NONE\r\n\x1A\r\nNONE\r\n",
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789\r\n\r\nNONE\r\r\n",
+      "#AB\x1A\x1A\x1A",
+      "/",
+      "",
+  };
+  for (const std::string& file : files) {
+    ScratchDirectory dir;
+    write_file("in.txt", file);
+    CapturedDiagnostics whole_run;
+    Stream whole_input = open_file("in.txt", "r", whole_run.diag);
+    const std::int32_t size = file_size(whole_input);
+    std::vector<unsigned char> source(static_cast<std::size_t>(size) + 1, 0);
+    std::int32_t newlines = 0;
+    read_text(whole_input, size, source.data(), &newlines);
+    close_file(whole_input);
+    ScriptRun whole(whole_run.diag);
+    const MessageCode whole_code = normalise_source(
+        std::span<const unsigned char>(source.data(), static_cast<std::size_t>(size)), newlines, whole);
+    for (const std::size_t block_size : {1, 2, 3, 5, 16, 17, 64}) {
+      CapturedDiagnostics block_run;
+      Stream input = open_file("in.txt", "r", block_run.diag);
+      ScriptRun blocks(block_run.diag);
+      EXPECT_EQ(normalise_stream(input, file_size(input), blocks, block_size), whole_code)
+          << hex(file) << " in blocks of " << block_size;
+      close_file(input);
+      EXPECT_EQ(hex(blocks.source.text()), hex(whole.source.text()))
+          << hex(file) << " in blocks of " << block_size;
+      EXPECT_EQ(blocks.source.normalised_line_count, whole.source.normalised_line_count) << hex(file);
+      EXPECT_EQ(blocks.flags.inside_quotes, whole.flags.inside_quotes) << hex(file);
+      EXPECT_EQ(block_run.log_lines(), whole_run.log_lines()) << hex(file);
+    }
   }
 }
 
