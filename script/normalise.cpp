@@ -44,9 +44,13 @@ constexpr std::array<bool, 256> kExamined = [] {
 }();
 
 #ifdef __SSE2__
-// Bit i set where byte i of the sixteen at `at` is one that a step examines.
-unsigned examined_mask(const unsigned char* at) {
-  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+// Bit i set where byte i of the sixteen is `c`.
+unsigned byte_mask(__m128i bytes, unsigned char c) {
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(c)))));
+}
+
+// Bit i set where byte i of the sixteen is one that a step examines.
+unsigned examined_mask(__m128i bytes) {
   __m128i found = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(kQuote)));
   for (const unsigned char c : {kSlash, kFullWidthLead, kHash, kTab, kLineFeed}) {
     found = _mm_or_si128(found, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(c))));
@@ -55,24 +59,48 @@ unsigned examined_mask(const unsigned char* at) {
 }
 #endif
 
-// Copies the bytes from `at` up to the first examined one or `end` and returns where it stopped. The
-// sixteen-byte steps store whole pieces: the kept text never runs ahead of the source, so a piece
-// that holds bytes past the run lands inside the buffer and is written over by what follows.
+// Copies the bytes from `at` (kept, and not at a line's start) up to the first examined one or `end`
+// and returns where it stopped. `whole_lines` tells that an LF ends the bytes before `end`, which stops
+// every run before it; then the copy goes sixteen bytes at a time, and a piece whose only examined
+// bytes are LFs, none of them followed in the piece by a byte that a line's start drops, is copied
+// whole with its lines counted in `lines` (the steps would keep every byte of it). The pieces are
+// stored whole: the kept text never runs ahead of the source, so bytes stored past the copy land inside
+// the buffer and are written over by what follows.
 const unsigned char* copy_plain_run(const unsigned char* at, const unsigned char* end,
-                                    const unsigned char* last, char*& out) {
+                                    const unsigned char* last, bool whole_lines, char*& out,
+                                    std::int32_t& lines) {
 #ifdef __SSE2__
-  // Only where an LF closes the examined part, which stops every run before `end`.
-  if (end[-1] == kLineFeed) {
+  if (whole_lines) {
     for (; last - at >= 16; at += 16, out += 16) {
       const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
-      if (const unsigned mask = examined_mask(at); mask != 0) {
-        const int plain = std::countr_zero(mask);
-        out += plain;
-        return at + plain;
+      const unsigned examined = examined_mask(bytes);
+      if (examined == 0) {
+        continue;
       }
+      const unsigned line_feeds = byte_mask(bytes, kLineFeed);
+      if (examined == line_feeds && end - at >= 16) {
+        const unsigned dropped = line_feeds | byte_mask(bytes, kBlank) | byte_mask(bytes, kTab);
+        if (((line_feeds << 1) & dropped & 0xFFFFu) == 0) {
+          if ((line_feeds & 0x8000u) == 0) {
+            lines += std::popcount(line_feeds);
+            continue;
+          }
+          // The piece's last LF begins a line in the next piece: it is left to the caller.
+          lines += std::popcount(line_feeds & 0x7FFFu);
+          out += 15;
+          return at + 15;
+        }
+      }
+      const int plain = std::countr_zero(examined);
+      out += plain;
+      return at + plain;
     }
   }
+#else
+  static_cast<void>(last);
+  static_cast<void>(whole_lines);
+  static_cast<void>(lines);
 #endif
   while (at < end && !kExamined[*at]) {
     *out++ = static_cast<char>(*at++);
@@ -84,7 +112,17 @@ const unsigned char* copy_plain_run(const unsigned char* at, const unsigned char
 // of the one byte looked at in a text without LF. The kept bytes go to `out`. Returns 9, or 115 or 117
 // (with its log lines) where a full-width space or a "#" code stops the pass.
 MessageCode normalise_lines(const unsigned char* at, const unsigned char* end, const unsigned char* last,
-                            ScriptRun& run, char*& out) {
+                            ScriptRun& run, char*& kept) {
+  // The cursor and the line count stay local until the pass returns: a store through the cursor could
+  // otherwise be any byte of the run, and every check would load them again.
+  char* out = kept;
+  std::int32_t lines = 0;
+  const auto finish = [&](MessageCode code) {
+    kept = out;
+    run.source.normalised_line_count += lines;
+    return code;
+  };
+  const bool whole_lines = at < end && end[-1] == kLineFeed;
   bool line_start = true;
   for (; at < end; ++at) {
     unsigned char c = *at;
@@ -95,11 +133,18 @@ MessageCode normalise_lines(const unsigned char* at, const unsigned char* end, c
     if (!kExamined[c]) {
       // A run of bytes that none of the steps below looks at is copied in one piece.
       line_start = false;
-      at = copy_plain_run(at, end, last, out);
+      at = copy_plain_run(at, end, last, whole_lines, out, lines);
       if (at == end) {
         break;
       }
       c = *at;
+      if (c == kLineFeed) {
+        // The usual end of a run: a line's LF, which no step but the copy applies to.
+        *out++ = static_cast<char>(kLineFeed);
+        line_start = true;
+        ++lines;
+        continue;
+      }
     }
     // The byte behind the text is the one read_text leaves unwritten; it is read as a NUL.
     const unsigned char next = at + 1 < last ? at[1] : 0;
@@ -119,21 +164,21 @@ MessageCode normalise_lines(const unsigned char* at, const unsigned char* end, c
       }
     }
     if (run.flags.inside_quotes == 0 && c == kFullWidthLead && next == kFullWidthTrail) {
-      return kFullWidthSpace;
+      return finish(kFullWidthSpace);
     }
     if (run.flags.inside_quotes == 0 && c == kHash) {
       log_line(run.diag, "定義ファイルで定義されていないコードが書かれています。");
       log_line(run.diag, hash_code_name(at, last));
-      return kUndefinedHashCode;
+      return finish(kUndefinedHashCode);
     }
     line_start = false;
     *out++ = static_cast<char>(c == kTab && run.flags.inside_quotes == 0 ? kBlank : c);
     if (c == kLineFeed) {
       line_start = true;
-      ++run.source.normalised_line_count;
+      ++lines;
     }
   }
-  return code::normalised;
+  return finish(code::normalised);
 }
 
 // Ends the kept text after a pass: with its closing LF when the pass went through, then a NUL.

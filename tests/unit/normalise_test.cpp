@@ -121,6 +121,11 @@ TEST(NormaliseStream, KeepsWhatTheWholeTextKeepsAtEveryBlockSize) {
       "NONE\r\n\x1A\r\nNONE\r\n",
       "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789\r\n\r\nNONE\r\r\n",
       "#AB\x1A\x1A\x1A",
+      // Short lines, whose line feeds fall at every place of a sixteen-byte piece, among lines that
+      // begin with blanks or tabs and blank lines.
+      "NONE\r\nNONE\r\n NONE\r\nNONE\r\n\r\nNONE\r\nAB\r\n\tNONE\r\nNONE\r\nX\r\nY\r\n  Z\r\nNONE\r\n"
+      "NONE\r\nA\r\n\r\n\r\nBCDEFGHIJKLMNO\r\nP\r\nNONE\r\nQ R\r\nS \r\n T\r\nNONE\r\nNONE\r\n",
+      "MSG \"a\r\nNONE\r\n b\"\r\nNONE\r\nNONE\r\nNONE // x\r\nNONE\r\nNONE\r\nNONE\r\nNONE\r\n",
       "/",
       "",
   };
@@ -137,7 +142,7 @@ TEST(NormaliseStream, KeepsWhatTheWholeTextKeepsAtEveryBlockSize) {
     ScriptRun whole(whole_run.diag);
     const MessageCode whole_code = normalise_source(
         std::span<const unsigned char>(source.data(), static_cast<std::size_t>(size)), newlines, whole);
-    for (const std::size_t block_size : {1, 2, 3, 5, 16, 17, 64}) {
+    for (const std::size_t block_size : {1, 2, 3, 5, 16, 17, 64, 4096}) {
       CapturedDiagnostics block_run;
       Stream input = open_file("in.txt", "r", block_run.diag);
       ScriptRun blocks(block_run.diag);
