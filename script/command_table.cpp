@@ -1,6 +1,7 @@
 #include "script/command_table.h"
 
 #include <array>
+#include <cstring>
 
 #include "commands/encoders.h"
 
@@ -738,7 +739,7 @@ constexpr std::size_t kBuckets = 26 * (kLongestSpelling + 1);
 struct SpellingIndex {
   std::array<std::uint8_t, kBuckets + 1>
       first_row{};  // bucket b holds rows[first_row[b]] up to rows[first_row[b + 1]]
-  std::array<std::uint8_t, kCommands.size()> rows{};
+  std::array<const Command*, kCommands.size()> rows{};
 };
 
 // The bucket of a name, or kBuckets for a name that no spelling can have.
@@ -765,7 +766,7 @@ constexpr SpellingIndex build_spelling_index() {
   std::array<std::size_t, kBuckets + 1> filled{};
   for (std::size_t row = 0; row < kCommands.size(); ++row) {
     const std::size_t bucket = spelling_bucket(kCommands[row].spelling);
-    index.rows[index.first_row[bucket] + filled[bucket]++] = static_cast<std::uint8_t>(row);
+    index.rows[index.first_row[bucket] + filled[bucket]++] = &kCommands[row];
   }
   return index;
 }
@@ -778,14 +779,33 @@ constexpr bool every_spelling_is_indexed() {
   }
   return kCommands.size() <= 255;
 }
-static_assert(every_spelling_is_indexed(), "spellings are 1 to 15 capitals long, rows fit in a byte");
+static_assert(every_spelling_is_indexed(), "spellings are 1 to 15 capitals long, rows are counted in a byte");
 
 constexpr SpellingIndex kSpellingIndex = build_spelling_index();
 
-// Whether a name of the spelling's bucket is the spelling: the first byte and the length already agree,
-// and the names are too short to be worth a call to memcmp.
+// The `Word` at `at`, read byte by byte as the host stores it (both sides are read the same way).
+template <typename Word>
+Word word_at(const char* at) {
+  Word word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+// Whether a name of the spelling's bucket is the spelling: the first byte and the length already agree.
+// A name of four bytes or more is compared as two words that cover it, overlapping in the middle.
 bool same_spelling(std::string_view spelling, std::string_view name) {
-  for (std::size_t i = 1; i < name.size(); ++i) {
+  const std::size_t size = name.size();
+  if (size >= 8) {
+    return word_at<std::uint64_t>(spelling.data()) == word_at<std::uint64_t>(name.data()) &&
+           word_at<std::uint64_t>(spelling.data() + size - 8) ==
+               word_at<std::uint64_t>(name.data() + size - 8);
+  }
+  if (size >= 4) {
+    return word_at<std::uint32_t>(spelling.data()) == word_at<std::uint32_t>(name.data()) &&
+           word_at<std::uint32_t>(spelling.data() + size - 4) ==
+               word_at<std::uint32_t>(name.data() + size - 4);
+  }
+  for (std::size_t i = 1; i < size; ++i) {
     if (spelling[i] != name[i]) {
       return false;
     }
@@ -802,10 +822,10 @@ const Command* lookup_command(std::string_view name, VariantSelectors& selectors
   if (bucket == kBuckets) {
     return nullptr;
   }
-  const std::uint8_t* const rows = kSpellingIndex.rows.data();
-  for (const std::uint8_t* row = rows + kSpellingIndex.first_row[bucket];
+  const Command* const* const rows = kSpellingIndex.rows.data();
+  for (const Command* const* row = rows + kSpellingIndex.first_row[bucket];
        row != rows + kSpellingIndex.first_row[bucket + 1]; ++row) {
-    const Command& command = kCommands[*row];
+    const Command& command = **row;
     if (same_spelling(command.spelling, name)) {
       if (command.selector != nullptr) {
         selectors.*command.selector = command.selector_value;
