@@ -154,7 +154,10 @@ TEST(CommandTable, EverySpellingHasItsNumberAndSelector) {
 TEST(CommandTable, LookupIsExactAndCaseSensitive) {
   VariantSelectors selectors;
   for (const char* name : {"msg", "Msg", "MSG ", "CH", "CHTOP", "CHOUT", "SCALE", "MOVE", "CHBRIGHT", "FADE",
-                           "MOSAIC", "FRIENDSHIP", "FQPARAM", "PARTY", "", "NONEX"}) {
+                           "MOSAIC", "FRIENDSHIP", "FQPARAM", "PARTY", "", "NONEX",
+                           // The first letter and the length of a spelling, another byte elsewhere.
+                           "BH", "MSF", "NONF", "NPNE", "FLAGSEU", "FLAGXET", "SHOWWINDOX", "SHOXWINDOW",
+                           "FRIENDSHIPSEU", "FRIENDSHIQSET", "DELIVERYITEMSUC", "DFLIVERYITEMSUB"}) {
     EXPECT_EQ(lookup_command(name, selectors), nullptr) << name;
   }
 }
