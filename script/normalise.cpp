@@ -126,9 +126,14 @@ MessageCode normalise_lines(const unsigned char* at, const unsigned char* end, c
   bool line_start = true;
   for (; at < end; ++at) {
     unsigned char c = *at;
-    // A blank, tab or LF before the first kept byte of a line is dropped.
-    if (line_start && (c == kBlank || c == kTab || c == kLineFeed)) {
-      continue;
+    if (line_start) {
+      // A blank, tab or LF before the first kept byte of a line is dropped.
+      while (c == kBlank || c == kTab || c == kLineFeed) {
+        if (++at == end) {
+          return finish(code::normalised);
+        }
+        c = *at;
+      }
     }
     if (!kExamined[c]) {
       // A run of bytes that none of the steps below looks at is copied in one piece.
