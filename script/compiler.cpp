@@ -11,7 +11,9 @@ constexpr std::int32_t kLargestImage = 65535;
 
 }  // namespace
 
-bool compile_script(ScriptRun& run) {
+// Flattened: the line compiler and the small routines it calls run inside the loop over the lines
+// rather than as calls of their own, once for every line.
+[[gnu::flatten]] bool compile_script(ScriptRun& run) {
   run.image.image_length = 2;
   run.image.write_position = 2;
   const std::string_view text = run.source.text();

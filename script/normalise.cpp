@@ -44,6 +44,15 @@ constexpr std::array<bool, 256> kExamined = [] {
 }();
 
 #ifdef __SSE2__
+// The bits set in a mask of sixteen, counted in the register (a target without a population count
+// instruction would otherwise call a library routine for it).
+std::int32_t bits_set(unsigned mask) {
+  mask = mask - ((mask >> 1) & 0x5555u);
+  mask = (mask & 0x3333u) + ((mask >> 2) & 0x3333u);
+  mask = (mask + (mask >> 4)) & 0x0F0Fu;
+  return static_cast<std::int32_t>((mask + (mask >> 8)) & 0x1Fu);
+}
+
 // Bit i set where byte i of the sixteen is `c`.
 unsigned byte_mask(__m128i bytes, unsigned char c) {
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(c)))));
@@ -83,11 +92,11 @@ const unsigned char* copy_plain_run(const unsigned char* at, const unsigned char
         const unsigned dropped = line_feeds | byte_mask(bytes, kBlank) | byte_mask(bytes, kTab);
         if (((line_feeds << 1) & dropped & 0xFFFFu) == 0) {
           if ((line_feeds & 0x8000u) == 0) {
-            lines += std::popcount(line_feeds);
+            lines += bits_set(line_feeds);
             continue;
           }
           // The piece's last LF begins a line in the next piece: it is left to the caller.
-          lines += std::popcount(line_feeds & 0x7FFFu);
+          lines += bits_set(line_feeds & 0x7FFFu);
           out += 15;
           return at + 15;
         }
