@@ -1,7 +1,6 @@
 #include "script/command_table.h"
 
 #include <array>
-#include <cstring>
 
 #include "commands/encoders.h"
 
@@ -731,39 +730,20 @@ constexpr bool families_agree() {
 }
 static_assert(families_agree(), "the spellings of one command number must agree");
 
-// The rows grouped by their spelling's first letter and length, worked out from kCommands at compile
-// time, so that a lookup compares the name with the one or two spellings that could match it.
-constexpr std::size_t kLongestSpelling = 15;
-constexpr std::size_t kBuckets = 26 * (kLongestSpelling + 1);
-
-struct SpellingIndex {
-  std::array<std::uint8_t, kBuckets + 1>
-      first_row{};  // bucket b holds rows[first_row[b]] up to rows[first_row[b + 1]]
-  std::array<const Command*, kCommands.size()> rows{};
-};
-
-// The bucket of a name, or kBuckets for a name that no spelling can have.
-constexpr std::size_t spelling_bucket(std::string_view name) {
-  // An empty name and a first byte below "A" give a letter past "Z" as well.
-  const std::size_t letter = static_cast<unsigned char>(name.empty() ? 0 : name.front()) - std::size_t{'A'};
-  if (letter >= 26 || name.size() > kLongestSpelling) {
-    return kBuckets;
-  }
-  return letter * (kLongestSpelling + 1) + name.size();
-}
+static_assert(kCommands.size() == kSpellingCount, "kSpellingCount counts the rows of kCommands");
 
 constexpr SpellingIndex build_spelling_index() {
   SpellingIndex index;
-  std::array<std::size_t, kBuckets + 1> counts{};
+  std::array<std::size_t, kSpellingBuckets + 1> counts{};
   for (const Command& command : kCommands) {
     ++counts[spelling_bucket(command.spelling)];
   }
   std::size_t start = 0;
-  for (std::size_t bucket = 0; bucket <= kBuckets; ++bucket) {
+  for (std::size_t bucket = 0; bucket <= kSpellingBuckets; ++bucket) {
     index.first_row[bucket] = static_cast<std::uint8_t>(start);
     start += counts[bucket];
   }
-  std::array<std::size_t, kBuckets + 1> filled{};
+  std::array<std::size_t, kSpellingBuckets + 1> filled{};
   for (std::size_t row = 0; row < kCommands.size(); ++row) {
     const std::size_t bucket = spelling_bucket(kCommands[row].spelling);
     index.rows[index.first_row[bucket] + filled[bucket]++] = &kCommands[row];
@@ -773,7 +753,7 @@ constexpr SpellingIndex build_spelling_index() {
 
 constexpr bool every_spelling_is_indexed() {
   for (const Command& command : kCommands) {
-    if (spelling_bucket(command.spelling) == kBuckets) {
+    if (spelling_bucket(command.spelling) == kSpellingBuckets) {
       return false;
     }
   }
@@ -781,57 +761,8 @@ constexpr bool every_spelling_is_indexed() {
 }
 static_assert(every_spelling_is_indexed(), "spellings are 1 to 15 capitals long, rows are counted in a byte");
 
-constexpr SpellingIndex kSpellingIndex = build_spelling_index();
-
-// The `Word` at `at`, read byte by byte as the host stores it (both sides are read the same way).
-template <typename Word>
-Word word_at(const char* at) {
-  Word word;
-  std::memcpy(&word, at, sizeof word);
-  return word;
-}
-
-// Whether a name of the spelling's bucket is the spelling: the first byte and the length already agree.
-// A name of four bytes or more is compared as two words that cover it, overlapping in the middle.
-bool same_spelling(std::string_view spelling, std::string_view name) {
-  const std::size_t size = name.size();
-  if (size >= 8) {
-    return word_at<std::uint64_t>(spelling.data()) == word_at<std::uint64_t>(name.data()) &&
-           word_at<std::uint64_t>(spelling.data() + size - 8) ==
-               word_at<std::uint64_t>(name.data() + size - 8);
-  }
-  if (size >= 4) {
-    return word_at<std::uint32_t>(spelling.data()) == word_at<std::uint32_t>(name.data()) &&
-           word_at<std::uint32_t>(spelling.data() + size - 4) ==
-               word_at<std::uint32_t>(name.data() + size - 4);
-  }
-  for (std::size_t i = 1; i < size; ++i) {
-    if (spelling[i] != name[i]) {
-      return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 std::span<const Command> command_table() { return kCommands; }
 
-const Command* lookup_command(std::string_view name, VariantSelectors& selectors) {
-  const std::size_t bucket = spelling_bucket(name);
-  if (bucket == kBuckets) {
-    return nullptr;
-  }
-  const Command* const* const rows = kSpellingIndex.rows.data();
-  for (const Command* const* row = rows + kSpellingIndex.first_row[bucket];
-       row != rows + kSpellingIndex.first_row[bucket + 1]; ++row) {
-    const Command& command = **row;
-    if (same_spelling(command.spelling, name)) {
-      if (command.selector != nullptr) {
-        selectors.*command.selector = command.selector_value;
-      }
-      return &command;
-    }
-  }
-  return nullptr;
-}
+constexpr SpellingIndex kSpellingIndex = build_spelling_index();
