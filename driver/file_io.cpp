@@ -112,6 +112,28 @@ std::size_t translate_text(const unsigned char* raw, std::size_t count, unsigned
   return out;
 }
 
+// Reads up to `count` raw bytes of a text stream into `raw` and stores their text at `text`, which has
+// room for all of them. Returns the bytes stored; `ended` is set at the stream's end or a 0x1A.
+std::size_t read_translated(Stream& stream, unsigned char* raw, std::size_t count, unsigned char* text,
+                            bool& ended) {
+  const std::size_t got = std::fread(raw, 1, count, stream.file);
+  if (got == 0) {
+    ended = true;
+    return 0;
+  }
+  const std::size_t kept = translate_text(raw, got, text, ended);
+  if (raw[got - 1] == '\r' && !ended) {
+    // The block ends in a CR: it is dropped when an LF comes next.
+    const int next = std::fgetc(stream.file);
+    if (next == '\n') {
+      text[kept - 1] = '\n';
+    } else if (next != EOF) {
+      std::ungetc(next, stream.file);
+    }
+  }
+  return kept;
+}
+
 // Counted in blocks of at most 255 bytes, whose count fits a byte: the compiler turns the inner loop
 // into vector code (std::count here is not).
 std::int32_t count_line_feeds(const unsigned char* bytes, std::size_t count) {
@@ -261,21 +283,9 @@ bool read_text(Stream& stream, std::int32_t n, unsigned char* buffer, std::int32
   std::array<unsigned char, 64 * 1024> raw;
   bool ended = false;
   while (stream.text && stored < wanted && !ended) {
-    const std::size_t got = std::fread(raw.data(), 1, std::min(raw.size(), wanted - stored), stream.file);
-    if (got == 0) {
-      break;
-    }
     unsigned char* text = buffer + stored;
-    std::size_t kept = translate_text(raw.data(), got, text, ended);
-    if (raw[got - 1] == '\r' && !ended) {
-      // The block ends in a CR: it is dropped when an LF comes next.
-      const int next = std::fgetc(stream.file);
-      if (next == '\n') {
-        text[kept - 1] = '\n';
-      } else if (next != EOF) {
-        std::ungetc(next, stream.file);
-      }
-    }
+    const std::size_t kept =
+        read_translated(stream, raw.data(), std::min(raw.size(), wanted - stored), text, ended);
     line_feeds += count_line_feeds(text, kept);
     stored += kept;
   }
@@ -286,6 +296,25 @@ bool read_text(Stream& stream, std::int32_t n, unsigned char* buffer, std::int32
   std::memset(buffer + stored, 0xFF, wanted - stored);
   std::fseek(stream.file, 0, SEEK_SET);
   return true;
+}
+
+bool read_text_block(Stream& stream, TextBlocks& blocks, std::size_t keep) {
+  if (keep > 0) {
+    std::memmove(blocks.text.data(), blocks.text.data() + (blocks.length - keep), keep);
+  }
+  blocks.length = keep;
+  if (blocks.ended) {
+    return false;
+  }
+  blocks.raw.resize(blocks.block_size);
+  const std::size_t needed = keep + blocks.block_size + 1;
+  if (blocks.text.size() < needed) {
+    blocks.text.resize(std::max(needed, 2 * blocks.text.size()));
+  }
+  const std::size_t added =
+      read_translated(stream, blocks.raw.data(), blocks.block_size, blocks.text.data() + keep, blocks.ended);
+  blocks.length += added;
+  return added > 0;
 }
 
 bool write_block(Stream& stream, std::int32_t n, const unsigned char* bytes, bool rewind, Diagnostics& diag) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct Diagnostics;
 
@@ -50,6 +51,25 @@ std::int32_t file_size(Stream& stream);
 // Stores exactly n bytes: the text as the stream delivers it, then 0xFF filler for every byte it did not
 // deliver. Adds the line feeds stored to *newline_count when given. Always true.
 bool read_text(Stream& stream, std::int32_t n, unsigned char* buffer, std::int32_t* newline_count);
+
+// The raw bytes a text is read in at a time by read_text_block.
+inline constexpr std::size_t kTextBlockSize = 256 * 1024;
+
+// A text-mode input read block by block through buffers that are reused, translated as read_text does
+// (a CR LF pair split between two blocks included). The caller may keep the end of one block, such as a
+// line it has not finished, in front of the next one.
+struct TextBlocks {
+  std::size_t block_size = kTextBlockSize;
+  std::vector<unsigned char> raw;   // the stream's bytes of one block, as read
+  std::vector<unsigned char> text;  // the kept bytes, then the block's text; at least one byte of room behind
+  std::size_t length = 0;           // bytes of text in `text`
+  bool ended = false;               // the stream has ended, or a 0x1A has ended the text
+};
+
+// Moves the last `keep` bytes of the text (keep <= length) to its start and appends the next block's
+// text behind them; the buffer grows when the kept bytes leave no room for a block. False once the
+// text has ended: only the kept bytes are left.
+bool read_text_block(Stream& stream, TextBlocks& blocks, std::size_t keep);
 
 // Writes the n bytes as one item. An item of no bytes counts as not written.
 bool write_block(Stream& stream, std::int32_t n, const unsigned char* bytes, bool rewind, Diagnostics& diag);
