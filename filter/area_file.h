@@ -49,14 +49,13 @@ inline void begin_set(FilterRun& run, std::uint16_t script_id, std::uint8_t prio
   run.image_length += kSetHeaderSize;
 }
 
-inline void append_filter(FilterRun& run, const Filter& filter) {
-  ByteCursor out{run.area_image.data() + run.image_length};
+// Stores a filter of the open set at `at`, the end of the image; the caller counts it.
+inline void store_filter(unsigned char* at, const Filter& filter) {
+  ByteCursor out{at};
   put_u8(out, filter.kind);
   for (const std::uint16_t value : filter.values) {
     put_u16le(out, value);
   }
-  run.image_length += kFilterSize;
-  ++run.pass.filter_count;
 }
 
 // Stores the open set's size and filter count, and adds its size to its group.

@@ -155,20 +155,46 @@ MessageCode take_script_row(FilterRun& run, const ScriptRow& row, Diagnostics& d
   return code::extraction_done;
 }
 
-MessageCode take_filter_row(FilterRun& run, const FilterRowRead& read, Diagnostics& diag) {
-  RowPass& pass = run.pass;
-  if (read.end == nullptr) {
-    log_line(diag, "パラメータが足りません。必ず３つ入れてください。" + std::to_string(pass.script_rows) +
-                       "個目のスクリプトID？");
-    return code::missing_filter_values;
+// The filter rows that follow from `at` on, with the empty rows among them, up to the next script row
+// or the end of the rows: each checked and stored behind the open set. The image's length and the
+// set's filter count are held here while the rows are read. Returns with `at` at the first row not
+// read: a script row, the end, or a filter row that needs more room; or with the code of the row that
+// stops the conversion, and its line logged.
+MessageCode read_filter_rows(FilterRun& run, const unsigned char*& at, const unsigned char* rows_end,
+                             Diagnostics& diag) {
+  unsigned char* const image = run.area_image.data();
+  const std::size_t room = run.area_image.size() - kLargestRowPiece;
+  std::size_t length = run.image_length;
+  std::int32_t filter_count = run.pass.filter_count;
+  MessageCode code = code::extraction_done;
+  for (; at != rows_end && length <= room; ++at) {
+    if (*at == '\n') {
+      continue;
+    }
+    if (*at != ',') {
+      break;
+    }
+    const FilterRowRead read = read_filter_row(at);
+    if (read.end == nullptr) {
+      log_line(diag, "パラメータが足りません。必ず３つ入れてください。" +
+                         std::to_string(run.pass.script_rows) + "個目のスクリプトID？");
+      code = code::missing_filter_values;
+      break;
+    }
+    if (filter_count == kMaxFilterRows) {
+      log_line(diag, "スクリプトID [" + std::to_string(run.pass.script.script_id) +
+                         "] のフィルタが255個を超えています。");
+      code = code::too_many_filter_rows;
+      break;
+    }
+    store_filter(image + length, read.filter);
+    length += kFilterSize;
+    ++filter_count;
+    at = row_end(read.end, rows_end);
   }
-  if (pass.filter_count == kMaxFilterRows) {
-    log_line(diag, "スクリプトID [" + std::to_string(pass.script.script_id) +
-                       "] のフィルタが255個を超えています。");
-    return code::too_many_filter_rows;
-  }
-  append_filter(run, read.filter);
-  return code::extraction_done;
+  run.image_length = length;
+  run.pass.filter_count = filter_count;
+  return code;
 }
 
 // The rows of [at, rows_end), each ending in an LF, read and checked in order. Empty rows are skipped,
@@ -180,26 +206,20 @@ MessageCode read_rows(FilterRun& run, const unsigned char* at, const unsigned ch
     if (run.pass.script_rows == 0 && (first == ',' || first == '\n')) {
       return code::no_script_id;  // the first row has no script ID
     }
-    if (first == '\n') {
-      ++at;
+    make_room_for_row(run);
+    if (first == ',' || first == '\n') {
+      const MessageCode read = read_filter_rows(run, at, rows_end, diag);
+      if (read != code::extraction_done) {
+        return read;
+      }
       continue;
     }
-    make_room_for_row(run);
-    MessageCode taken = code::extraction_done;
-    const unsigned char* end = nullptr;
-    if (first == ',') {
-      const FilterRowRead read = read_filter_row(at);
-      taken = take_filter_row(run, read, diag);
-      end = read.end;
-    } else {
-      const ScriptRowRead read = read_script_row(at);
-      taken = take_script_row(run, read.row, diag);
-      end = read.end;
-    }
+    const ScriptRowRead read = read_script_row(at);
+    const MessageCode taken = take_script_row(run, read.row, diag);
     if (taken != code::extraction_done) {
       return taken;
     }
-    at = row_end(end, rows_end) + 1;
+    at = row_end(read.end, rows_end) + 1;
   }
   return code::extraction_done;
 }
