@@ -1,6 +1,5 @@
 #include "filter/filter_csv.h"
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
