@@ -52,8 +52,9 @@ struct TriggerGroup {
   std::size_t image_offset = 0;
 };
 
-// An allocator for the large buffers of a table: a resize leaves new elements uninitialised, for a buffer
-// that is filled right after, and a buffer of megabytes is advised for huge pages.
+// An allocator for the large buffers of a table: a resize leaves new elements uninitialised, so a page of
+// the buffer is only touched once something is written there, and a buffer of megabytes is advised for
+// huge pages.
 template <typename T>
 struct LargeBufferAllocator : std::allocator<T> {
   T* allocate(std::size_t count) {
