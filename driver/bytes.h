@@ -21,3 +21,10 @@ void put_u32le(Bytes& out, std::uint32_t value) {
   put_u16le(out, static_cast<std::uint16_t>(value & 0xFFFFu));
   put_u16le(out, static_cast<std::uint16_t>((value >> 16) & 0xFFFFu));
 }
+
+// A place in a buffer with room for what is appended through it.
+struct ByteCursor {
+  using value_type = unsigned char;
+  unsigned char* at;
+  void push_back(unsigned char byte) { *at++ = byte; }
+};

@@ -299,7 +299,8 @@ bool read_text(Stream& stream, std::int32_t n, unsigned char* buffer, std::int32
 }
 
 bool read_text_block(Stream& stream, TextBlocks& blocks, std::size_t keep) {
-  if (keep > 0) {
+  // A line longer than the blocks so far is kept where it stands.
+  if (keep > 0 && keep < blocks.length) {
     std::memmove(blocks.text.data(), blocks.text.data() + (blocks.length - keep), keep);
   }
   blocks.length = keep;

@@ -1,59 +1,58 @@
 #include "filter/area_file.h"
 
-#include <array>
+#include <algorithm>
 #include <string>
 
-#include "driver/bytes.h"
 #include "driver/file_io.h"
 #include "driver/numbers.h"
 
 namespace {
 
-// A place in a buffer that the little-endian appender writes through.
-struct ByteCursor {
-  using value_type = unsigned char;
-  unsigned char* at;
-  void push_back(unsigned char byte) { *at++ = byte; }
-};
+// The largest image a table can give: every group, and the most sets with the most filters.
+constexpr std::size_t kLargestImage =
+    kTriggerTypeCount * kGroupHeaderSize +
+    static_cast<std::size_t>(kMaxScriptRows) * (kSetHeaderSize + kFilterSize * kMaxFilterRows);
 
-constexpr std::size_t kLargestSet = kSetHeaderSize + kFilterSize * kMaxFilterRows;
+// A row gives at most three bytes of image for each byte of its text (a script row of one byte and its
+// LF gives a set of 6), and each byte of text is at most one byte of the file; the groups add their
+// headers, a text without LF its closing LF.
+constexpr std::size_t kImagePerInputByte = 3;
+constexpr std::size_t kImageBesideRows = kTriggerTypeCount * kGroupHeaderSize + kImagePerInputByte;
 
 }  // namespace
 
+void plan_area_image(FilterRun& run) {
+  // Only the part that is written is ever touched; the rest is address space.
+  const std::size_t rows_at_most =
+      kImagePerInputByte * static_cast<std::size_t>(run.input_size) + kImageBesideRows;
+  run.area_image.resize(std::min(rows_at_most, kLargestImage) + kLargestRowPiece);
+  run.image_length = 0;
+}
+
+void grow_area_image(FilterRun& run) {
+  run.area_image.resize(std::max(2 * run.area_image.size(), run.image_length + kLargestRowPiece));
+}
+
+void begin_group(FilterRun& run, std::uint8_t trigger_type) {
+  TriggerGroup& group = run.table.groups.emplace_back();
+  group.trigger_type = trigger_type;
+  group.image_offset = run.image_length;
+  run.image_length += kGroupHeaderSize;
+}
+
 MessageCode serialise_filter_table(FilterRun& run) {
-  const FilterTable& table = run.table;
-  auto& image = run.area_image;
-  image.clear();
-  image.reserve(static_cast<std::size_t>(table.area_image_length));
-  // Each group header and each set is put together in a buffer that holds the largest set, then appended
-  // to the image in one piece.
-  std::array<unsigned char, kLargestSet> piece{};
-  for (const TriggerGroup& group : table.groups) {
-    ByteCursor header{piece.data()};
+  for (TriggerGroup& group : run.table.groups) {
+    group.set_count =
+        static_cast<std::uint16_t>(run.trigger_type_counts[static_cast<std::size_t>(group.trigger_type)]);
+    ByteCursor header{run.area_image.data() + group.image_offset};
     put_u8(header, group.trigger_type);
     put_u32le(header, static_cast<std::uint32_t>(group.block_size));
     put_u16le(header, group.set_count);
-    image.insert(image.end(), piece.data(), header.at);
-    const FilterSet* const sets = table.sets.data() + group.first_set;
-    for (const FilterSet* set = sets; set != sets + group.set_count; ++set) {
-      ByteCursor out{piece.data()};
-      put_u16le(out, set->size);
-      put_u16le(out, set->script_id);
-      put_u8(out, set->priority);
-      put_u8(out, set->filter_count);
-      const Filter* const filters = table.filters.data() + set->first_filter;
-      for (const Filter* filter = filters; filter != filters + set->filter_count; ++filter) {
-        put_u8(out, filter->kind);
-        for (const std::uint16_t value : filter->values) {
-          put_u16le(out, value);
-        }
-      }
-      image.insert(image.end(), piece.data(), out.at);
-    }
   }
-  if (image.size() != static_cast<std::size_t>(table.area_image_length)) {
+  if (run.image_length != static_cast<std::size_t>(run.table.area_image_length)) {
     return code::output_size_mismatch;
   }
+  run.area_image.resize(run.image_length);
   return kImageComplete;
 }
 

@@ -5,11 +5,10 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <new>
-#include <string_view>
-#include <utility>
+#include <optional>
 #include <vector>
 
+#include "driver/file_io.h"
 #include "driver/memory.h"
 #include "driver/messages.h"
 
@@ -31,12 +30,11 @@ inline constexpr MessageCode too_many_filter_rows = 291;
 inline constexpr MessageCode too_many_script_rows = 292;
 }  // namespace code
 
-// A script row as read from the table, with the number of filter rows that belong to it.
+// A script row as read from the table.
 struct ScriptRow {
   std::int32_t script_id = 0;
   std::int32_t trigger_type = 0;
   std::int32_t priority = 0;
-  std::uint8_t filter_count = 0;
 };
 
 struct Filter {
@@ -44,42 +42,46 @@ struct Filter {
   std::array<std::uint16_t, 3> values{};
 };
 
-// The filters of a set are filters[first_filter, first_filter + filter_count) of its table.
-struct FilterSet {
-  std::uint16_t size = kSetHeaderSize;  // 6 + 7 per filter
-  std::uint16_t script_id = 0;
-  std::uint8_t priority = 0;
-  std::uint8_t filter_count = 0;
-  std::int32_t first_filter = 0;
-};
-
-// The sets of a group are sets[first_set, first_set + set_count) of its table.
+// A group's sets and filters stand in the area image behind its header, which begins at image_offset.
 struct TriggerGroup {
   std::uint8_t trigger_type = 0;
   std::int32_t block_size = kGroupHeaderSize;  // 7 + the sizes of the sets
   std::uint16_t set_count = 0;
-  std::int32_t first_set = 0;
+  std::size_t image_offset = 0;
 };
 
-// Groups, sets and filters each stand in one array, in the order of the file.
+// The groups of the table; their sets and filters are written straight into the area image as their
+// rows are read.
 struct FilterTable {
-  std::vector<TriggerGroup> groups;                           // in ascending trigger type
-  std::vector<FilterSet> sets;                                // in the order of their script rows
-  std::vector<Filter, LargeBufferAllocator<Filter>> filters;  // in the order of their filter rows
+  std::vector<TriggerGroup> groups;    // in ascending trigger type
   std::int32_t area_image_length = 0;  // the sum of the block sizes: the planned file size
 };
 
+// The first script row whose trigger type is lower than the one before it.
+struct TriggerDecrease {
+  std::int32_t script_id = 0;
+  std::int32_t trigger_type = 0;
+  std::int32_t previous_id = 0;
+  std::int32_t previous_type = 0;
+};
+
+// What the pass over the rows carries from one row to the next.
+struct RowPass {
+  std::int32_t script_rows = 0;   // met so far
+  ScriptRow script;               // the last script row met: the open set's
+  std::int32_t filter_count = 0;  // of the open set, so far
+  std::size_t set_offset = 0;     // where the open set's header begins in the area image
+  std::optional<TriggerDecrease> decrease;
+  std::int32_t priorities_cut = 0;  // sets whose priority was set to 255
+};
+
 struct FilterRun {
-  // The input as read_text stored it: input_size bytes (translated text, then 0xFF filler) and a NUL.
-  std::vector<unsigned char, LargeBufferAllocator<unsigned char>> input_text;
-  std::int32_t input_size = 0;
-  std::int32_t input_newline_count = 0;
-
-  // The rows kept by extract_filter_rows, moved together in input_text and closed there by a NUL.
-  std::string_view filter_text;
-  std::vector<ScriptRow> script_rows;  // read by extract_filter_rows; their filters go to table.filters
+  TextBlocks input;             // the table, read block by block
+  std::int32_t input_size = 0;  // its size on disk
   std::array<std::int32_t, kTriggerTypeCount> trigger_type_counts{};
-
+  RowPass pass;
   FilterTable table;
-  std::vector<unsigned char, LargeBufferAllocator<unsigned char>> area_image;  // the file's bytes
+  // The file's bytes: image_length of them written, more room behind.
+  std::vector<unsigned char, LargeBufferAllocator<unsigned char>> area_image;
+  std::size_t image_length = 0;
 };

@@ -5,9 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <string>
 
+#include "driver/file_io.h"
 #include "filter/filter_csv.h"
 #include "fuzz_support.h"
 #include "support/record_walker.h"
@@ -15,12 +17,20 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   QuietDiagnostics quiet;
   Diagnostics& diag = quiet.diag;
-  InputText input = read_as_input(data, size);
+  // The input is read through the file layer's text-mode stream over the bytes (an empty one has no
+  // memory stream), in blocks so small that rows and CR LF pairs are split between them.
+  Stream stream;
+  stream.file =
+      size > 0 ? ::fmemopen(const_cast<std::uint8_t*>(data), size, "rb") : std::fopen("/dev/null", "rb");
+  stream.text = true;
+  if (!stream) {
+    fuzz_failure("cannot open the input as a stream", data, size);
+  }
   FilterRun run;
-  run.input_text.assign(input.bytes.begin(), input.bytes.end());
-  run.input_size = input.size;
-  run.input_newline_count = input.newline_count;
-  const MessageCode code = build_filter_table(run, diag);
+  run.input.block_size = 1 + size % 17;
+  run.input_size = file_size(stream);
+  const MessageCode code = build_filter_table(run, stream, diag);
+  close_file(stream);
   if (report_code(diag, code)) {
     return 0;
   }
@@ -37,28 +47,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!walk.ok()) {
     fuzz_failure("the area image does not walk: " + walk.error, data, size);
   }
-  // Every group's sets, and every set's filters, are a run of the table's arrays.
+  // Every script row is a set of its group.
   std::int32_t sets = 0;
-  std::int32_t filters = 0;
   for (const TriggerGroup& group : table.groups) {
     sets += group.set_count;
-    for (std::int32_t i = 0; i < group.set_count; ++i) {
-      filters += table.sets[static_cast<std::size_t>(group.first_set + i)].filter_count;
-    }
-  }
-  if (sets != static_cast<std::int32_t>(table.sets.size()) ||
-      filters != static_cast<std::int32_t>(table.filters.size())) {
-    fuzz_failure("the groups name " + std::to_string(sets) + " sets and " + std::to_string(filters) +
-                     " filters; the table holds " + std::to_string(table.sets.size()) + " and " +
-                     std::to_string(table.filters.size()),
-                 data, size);
   }
   if (walk.groups != static_cast<std::int32_t>(table.groups.size()) || walk.sets != sets ||
-      walk.filters != filters) {
-    fuzz_failure("the walk counts " + std::to_string(walk.groups) + " groups, " + std::to_string(walk.sets) +
-                     " sets, " + std::to_string(walk.filters) + " filters; the table holds " +
-                     std::to_string(table.groups.size()) + ", " + std::to_string(sets) + ", " +
-                     std::to_string(filters),
+      sets != run.pass.script_rows) {
+    fuzz_failure("the walk counts " + std::to_string(walk.groups) + " groups and " +
+                     std::to_string(walk.sets) + " sets; the table holds " +
+                     std::to_string(table.groups.size()) + " groups and " + std::to_string(sets) +
+                     " sets of " + std::to_string(run.pass.script_rows) + " script rows",
                  data, size);
   }
   return 0;

@@ -108,6 +108,102 @@ TEST(ReadText, TheCounterIsAddedTo) {
   EXPECT_EQ(newlines, 7);
 }
 
+// The blocks a file is read in by a caller that keeps the bytes after the last LF of each block: the text
+// of every block, the kept bytes included, and what is left at the end.
+struct Blocks {
+  std::vector<std::string> texts;
+  std::string tail;
+};
+
+Blocks read_blocks(const std::string& file, std::size_t block_size) {
+  ScratchDirectory dir;
+  write_file("in.txt", file);
+  CapturedDiagnostics run;
+  Stream stream = open_file("in.txt", "r", run.diag);
+  TextBlocks blocks;
+  blocks.block_size = block_size;
+  Blocks read;
+  std::size_t keep = 0;
+  while (read_text_block(stream, blocks, keep)) {
+    const std::string text(blocks.text.begin(),
+                           blocks.text.begin() + static_cast<std::ptrdiff_t>(blocks.length));
+    EXPECT_GT(blocks.text.size(), blocks.length) << "a byte of room behind the text";
+    read.texts.push_back(text);
+    const std::size_t last_lf = text.rfind('\n');
+    keep = last_lf == std::string::npos ? text.size() : text.size() - last_lf - 1;
+  }
+  read.tail.assign(blocks.text.begin(), blocks.text.begin() + static_cast<std::ptrdiff_t>(blocks.length));
+  return read;
+}
+
+TEST(ReadTextBlock, TranslatesBlockByBlockAndKeepsTheUnfinishedLine) {
+  struct BlockCase {
+    const char* name;
+    std::string file;
+    std::size_t block_size;
+    std::vector<std::string> texts;
+    std::string tail;
+  };
+  const BlockCase cases[] = {
+      {"crlf across a block boundary", "ab\r\ncd\r\n", 3, {"ab\n", "cd\n"}, ""},
+      {"crlf inside a block", "ab\r\ncd\r\n", 4, {"ab\n", "cd\n"}, ""},
+      {"a lone cr at a block's end stays", "ab\rcd\n", 3, {"ab\r", "ab\rcd\n"}, ""},
+      {"a cr before 0x1a across blocks", "ab\r\x1A\ncd\n", 3, {"ab\r"}, "ab\r"},
+      {"0x1a ends the text",
+       "ab\ncd\x1A"
+       "ef\n",
+       4,
+       {"ab\nc", "cd"},
+       "cd"},
+      {"0x1a first",
+       "\x1A"
+       "ab\n",
+       4,
+       {},
+       ""},
+      {"a line longer than the block grows it",
+       "abcdefghij\nk",
+       3,
+       {"abc", "abcdef", "abcdefghi", "abcdefghij\nk"},
+       "k"},
+      {"the tail after the last lf", "a\nb\nxyz", 64, {"a\nb\nxyz"}, "xyz"},
+      {"no lf at all", "abc", 2, {"ab", "abc"}, "abc"},
+      {"empty", "", 4, {}, ""},
+  };
+  for (const BlockCase& c : cases) {
+    const Blocks read = read_blocks(c.file, c.block_size);
+    EXPECT_EQ(read.texts, c.texts) << c.name;
+    EXPECT_EQ(read.tail, c.tail) << c.name;
+  }
+}
+
+// Whatever the block size, the lines read and the tail left make up the text that read_text stores.
+TEST(ReadTextBlock, GivesTheTextOfReadTextInBlocksOfAnySize) {
+  const std::string files[] = {
+      "1,0,5\r\n,2,1,2,3\r\n\r\n\r\r\n7\r",
+      "a\rb\r\n\r\nc\n\nd\r\x1A\r\ne",
+      std::string("x\r\n\0\xFF\r\n", 8) + std::string(300, 'y') + "\r\nz",
+  };
+  for (const std::string& file : files) {
+    ScratchDirectory dir;
+    write_file("in.txt", file);
+    CapturedDiagnostics run;
+    Stream stream = open_file("in.txt", "r", run.diag);
+    const std::int32_t size = file_size(stream);
+    std::string whole(static_cast<std::size_t>(size), '\0');
+    read_text(stream, size, reinterpret_cast<unsigned char*>(whole.data()), nullptr);
+    whole.erase(whole.find_last_not_of('\xFF') + 1);  // the filler
+    for (std::size_t block_size = 1; block_size <= 9; ++block_size) {
+      const Blocks read = read_blocks(file, block_size);
+      std::string lines;
+      for (const std::string& text : read.texts) {
+        lines += text.substr(0, text.rfind('\n') + 1);
+      }
+      EXPECT_EQ(hex(lines + read.tail), hex(whole)) << "blocks of " << block_size;
+    }
+  }
+}
+
 TEST(OpenFile, MissingFilesAndDirectoriesAreNotFound) {
   ScratchDirectory dir;
   std::filesystem::create_directory("folder");

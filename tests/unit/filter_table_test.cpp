@@ -19,18 +19,9 @@ std::string missing_values(int block) {
          "個目のスクリプトID？\n";
 }
 
-// A table read as the conversion reads it: through the file layer's text mode.
-FilterRun read_table(std::string_view csv, Diagnostics& diag) {
-  ScratchDirectory dir;
-  write_file("table.csv", csv);
-  Stream stream = open_file("table.csv", "r", diag);
-  FilterRun run;
-  run.input_size = file_size(stream);
-  run.input_text.assign(static_cast<std::size_t>(run.input_size) + 1, 0);
-  read_text(stream, run.input_size, run.input_text.data(), &run.input_newline_count);
-  close_file(stream);
-  return run;
-}
+// The block sizes a table is read in: the tool's own, and blocks so small that every row, and every CR LF
+// pair, is split between blocks somewhere.
+constexpr std::size_t kBlockSizes[] = {kTextBlockSize, 1, 2, 3, 7};
 
 struct Built {
   MessageCode code;
@@ -38,10 +29,17 @@ struct Built {
   std::vector<std::string> log;
 };
 
-Built build(std::string_view csv) {
+// A table read as the conversion reads it: through the file layer's text mode, in blocks of the size.
+Built build(std::string_view csv, std::size_t block_size) {
+  ScratchDirectory dir;
+  write_file("table.csv", csv);
   CapturedDiagnostics captured;
-  FilterRun run = read_table(csv, captured.diag);
-  const MessageCode code = build_filter_table(run, captured.diag);
+  Stream stream = open_file("table.csv", "r", captured.diag);
+  FilterRun run;
+  run.input.block_size = block_size;
+  run.input_size = file_size(stream);
+  const MessageCode code = build_filter_table(run, stream, captured.diag);
+  close_file(stream);
   return {code, hex(std::vector<unsigned char>(run.area_image.begin(), run.area_image.end())),
           captured.log_lines()};
 }
@@ -92,6 +90,19 @@ TEST(BuildFilterTable, CompilesTables) {
        "00 13 00 00 00 02 00  06 00 05 00 01 00  06 00 05 00 02 00"},
       {"columns after the sixth", "100,0,5,a,b,c,7,8,notes, more notes\n,2,1,2,3,x,-1,9\n",
        "00 14 00 00 00 01 00  0D 00 64 00 05 01  02 01 00 02 00 03 00"},
+      {"six columns, and seven", "1,2,3,d,e,f\n,1,2,3,4,5,6,7\n",
+       "02 14 00 00 00 01 00  0D 00 01 00 03 01  01 02 00 03 00 04 00"},
+      {"a note longer than a block", "100,0,5,,,," + std::string(300, 'n') + "\r\n,2,1,2,3\r\n",
+       "00 14 00 00 00 01 00  0D 00 64 00 05 01  02 01 00 02 00 03 00"},
+      {"text after the last lf", "1,2\n3", "02 0D 00 00 00 01 00  06 00 01 00 00 00"},
+      {"no lf at all, seven columns", "1,2,3,4,5,6,7", "02 0D 00 00 00 01 00  06 00 01 00 03 00"},
+      {"no lf, 0x1a",
+       "1,2\x1A"
+       "3\n",
+       "02 0D 00 00 00 01 00  06 00 01 00 00 00"},
+      {"crlf rows and an empty row", "1\r\n\r\n2\r\n",
+       "00 13 00 00 00 02 00  06 00 01 00 00 00  06 00 02 00 00 00"},
+      {"a lone cr before the lf", "7,0,3\r\r\n", "00 0D 00 00 00 01 00  06 00 07 00 03 00"},
       {"empty rows between and inside blocks", "100,0,5\n\n,2,1,2,3\n\n200,0,6\n\n\n",
        "00 1A 00 00 00 02 00  0D 00 64 00 05 01  02 01 00 02 00 03 00  06 00 C8 00 06 00"},
       {"an empty fifth column at the row's end reads 0", "100,0,5\n,1,2,3,\n9,0,1\n",
@@ -115,13 +126,15 @@ TEST(BuildFilterTable, CompilesTables) {
        joined({"00 01 00 06 00 FF FF", repeated("06 00 01 00 00 00 ", 65535)})},
   };
   for (const ValidCase& c : cases) {
-    const Built built = build(c.csv);
-    EXPECT_EQ(built.code, code::extraction_done) << c.name;
-    EXPECT_EQ(built.image, hex(unhex(c.image))) << c.name;
     std::vector<std::string> log = {kNoExtraData};
     log.insert(log.end(), c.extra_log.begin(), c.extra_log.end());
     log.push_back(kBuildStart);
-    EXPECT_EQ(built.log, log) << c.name;
+    for (const std::size_t block_size : kBlockSizes) {
+      const Built built = build(c.csv, block_size);
+      EXPECT_EQ(built.code, code::extraction_done) << c.name << ", blocks of " << block_size;
+      EXPECT_EQ(built.image, hex(unhex(c.image))) << c.name << ", blocks of " << block_size;
+      EXPECT_EQ(built.log, log) << c.name << ", blocks of " << block_size;
+    }
   }
 }
 
@@ -143,6 +156,8 @@ TEST(BuildFilterTable, RefusesTables) {
        "100,0,5\n",
        code::no_script_id, ""},
       {"one comma", ",", code::no_script_id, ""},
+      {"only 0x1a", "\x1A\x1A", code::no_script_id, ""},
+      {"only 0xff bytes, no lf", "\xFF\xFF", code::no_script_id, ""},
       {"fourth column empty", "100,0,5\n,2,1,2,3\n200,0,5\n,2,1,,3\n", code::missing_filter_values,
        missing_values(2)},
       {"fifth column empty before a comma", "100,0,5\n,2,1,2,,9\n", code::missing_filter_values,
@@ -171,46 +186,15 @@ TEST(BuildFilterTable, RefusesTables) {
        "スクリプトIDが65535個を超えています。65536個目のスクリプトIDは [9] です。\n"},
   };
   for (const InvalidCase& c : cases) {
-    const Built built = build(c.csv);
-    EXPECT_EQ(built.code, c.code) << c.name;
     std::vector<std::string> log = {kNoExtraData};
     if (!c.line.empty()) {
       log.push_back(c.line);
     }
-    EXPECT_EQ(built.log, log) << c.name;
-  }
-}
-
-struct ExtractCase {
-  const char* name;
-  std::string csv;
-  std::string kept;
-};
-
-TEST(ExtractFilterRows, KeepsSixColumnsOfEveryRowUpToTheLastLf) {
-  const ExtractCase cases[] = {
-      {"columns after the sixth", "a,b,c,d,e,f,g,h\n,1,2,3,4,5,6\n1,2\n", "a,b,c,d,e,f,\n,1,2,3,4,5,\n1,2\n"},
-      {"six columns exactly", "a,b,c,d,e,f\n", "a,b,c,d,e,f\n"},
-      {"text after the last lf", "1,2\n3", "1,2\n"},
-      {"no lf at all", "1,2,3,4,5,6,7", "1,2,3,4,5,6,"},
-      {"crlf filler", "1\r\n\r\n2\r\n", "1\n\n2\n"},
-      {"0x1a after a row",
-       "1\n\x1A"
-       "2\n",
-       "1\n"},
-      {"no lf, 0x1a",
-       "1,2\x1A"
-       "3\n",
-       "1,2"},
-      {"only 0x1a", "\x1A\x1A", ""},
-      {"empty", "", ""},
-  };
-  for (const ExtractCase& c : cases) {
-    CapturedDiagnostics captured;
-    FilterRun run = read_table(c.csv, captured.diag);
-    extract_filter_rows(run, captured.diag);
-    EXPECT_EQ(hex(run.filter_text), hex(c.kept)) << c.name;
-    EXPECT_EQ(captured.log_lines(), std::vector<std::string>{kNoExtraData}) << c.name;
+    for (const std::size_t block_size : kBlockSizes) {
+      const Built built = build(c.csv, block_size);
+      EXPECT_EQ(built.code, c.code) << c.name << ", blocks of " << block_size;
+      EXPECT_EQ(built.log, log) << c.name << ", blocks of " << block_size;
+    }
   }
 }
 
