@@ -269,7 +269,9 @@ constexpr Row kRows[] = {
 constexpr MessageCode kSilentCodes[] = {106, 108, 117, 239};
 
 constexpr std::array<Message, kTableSize> build_table() {
+  // A gap holds the default message, so that a lookup needs no test of its kind.
   std::array<Message, kTableSize> table{};
+  table.fill(Message{MessageKind::fallback, kDefaultMessage});
   for (const Row& row : kRows) {
     table[row.code] = Message{MessageKind::own, row.text};
   }

@@ -24,13 +24,13 @@ struct Message {
 
 inline constexpr std::string_view kDefaultMessage = "設定外のログ表示。プログラム修正が必要か？";
 
-// One entry per code from 0 to 310, the gaps marked as falling back to the default message.
+// One entry per code from 0 to 310; a gap holds the default message, marked as falling back to it.
 inline constexpr std::size_t kMessageTableSize = 311;
 extern const std::array<Message, kMessageTableSize> kMessageTable;
 
 // The entry for any code: codes past the end of the table and gaps give the default message.
 inline Message lookup_message(MessageCode code) {
-  if (code >= kMessageTableSize || kMessageTable[code].kind == MessageKind::fallback) {
+  if (code >= kMessageTableSize) {
     return Message{MessageKind::fallback, kDefaultMessage};
   }
   return kMessageTable[code];
