@@ -9,6 +9,33 @@ namespace {
 
 constexpr std::int32_t kLargestImage = 65535;
 
+// A line's command name, up to its first blank or LF, and where the name ends.
+struct LineName {
+  std::string_view name;
+  const char* end = nullptr;
+};
+
+LineName line_name(std::string_view line) {
+  const char* const start = line.data();
+  const char* const end = find_either(start, start + line.size(), ' ', '\n');
+  return {std::string_view(start, static_cast<std::size_t>(end - start)), end};
+}
+
+// Compiles the line whose name has been found: `line_end` is the end of the text the line runs on to.
+MessageCode compile_named_line(const LineName& name, const char* line_end, ScriptRun& run) {
+  const Command* command = lookup_command(name.name, run.selectors);
+  if (command == nullptr) {
+    log_line(run.diag, "スクリプト命令が間違っています。");
+    log_line(run.diag, name.name);
+    return code::unknown_command;
+  }
+  const char* at = name.end;
+  while (at != line_end && *at == ' ') {
+    ++at;
+  }
+  return dispatch_command(*command, std::string_view(at, static_cast<std::size_t>(line_end - at)), run);
+}
+
 }  // namespace
 
 // Flattened: the line compiler and the small routines it calls run inside the loop over the lines
@@ -20,12 +47,12 @@ constexpr std::int32_t kLargestImage = 65535;
   const char* line = text.data();
   const char* const text_end = line + text.size();
   for (std::int32_t i = 0; i < run.source.normalised_line_count; ++i) {
-    const std::size_t rest = static_cast<std::size_t>(text_end - line);
-    if (report_code(run.diag, compile_line(std::string_view(line, rest), run))) {
+    const LineName name = line_name(std::string_view(line, static_cast<std::size_t>(text_end - line)));
+    if (report_code(run.diag, compile_named_line(name, text_end, run))) {
       return false;
     }
-    // The next line begins after this one's LF.
-    line = find_byte(line, text_end, '\n');
+    // The next line begins after this one's LF, which often ends the name itself.
+    line = name.end != text_end && *name.end == '\n' ? name.end : find_byte(name.end, text_end, '\n');
     line += line == text_end ? 0 : 1;
   }
   if (run.flags.if_count != run.flags.endif_count) {
@@ -44,20 +71,7 @@ constexpr std::int32_t kLargestImage = 65535;
 }
 
 MessageCode compile_line(std::string_view line, ScriptRun& run) {
-  const char* const start = line.data();
-  const char* const end = start + line.size();
-  const char* at = find_either(start, end, ' ', '\n');
-  const std::string_view name(start, static_cast<std::size_t>(at - start));
-  const Command* command = lookup_command(name, run.selectors);
-  if (command == nullptr) {
-    log_line(run.diag, "スクリプト命令が間違っています。");
-    log_line(run.diag, name);
-    return code::unknown_command;
-  }
-  while (at != end && *at == ' ') {
-    ++at;
-  }
-  return dispatch_command(*command, std::string_view(at, static_cast<std::size_t>(end - at)), run);
+  return compile_named_line(line_name(line), line.data() + line.size(), run);
 }
 
 MessageCode dispatch_command(const Command& command, std::string_view parameters, ScriptRun& run) {
