@@ -10,8 +10,9 @@ void print_console(Diagnostics& diag, std::string_view text) {
 std::string LogBuffer::line(std::int32_t i) const {
   const LogSlot& slot = slots[(oldest + i) % kCapacity];
   std::string text;
-  text.reserve(slot.head.size() + slot.tail.size() + slot.copied.size() + 1);
-  text.append(slot.head).append(slot.tail).append(slot.copied).push_back('\n');
+  const std::string_view copied = slot.has_copy ? std::string_view(slot.copied) : std::string_view();
+  text.reserve(slot.head.size() + slot.tail.size() + copied.size() + 1);
+  text.append(slot.head).append(slot.tail).append(copied).push_back('\n');
   return text;
 }
 

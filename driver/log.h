@@ -21,7 +21,8 @@ struct LastingText {
 struct LogSlot {
   std::string_view head;
   std::string_view tail;
-  std::string copied;  // keeps its storage from the lines the slot held before
+  std::string copied;     // keeps its storage from the lines the slot held before
+  bool has_copy = false;  // whether `copied` belongs to this line
 };
 
 // Keeps the 199 most recent lines. A ring, so that neither a new line nor dropping the oldest one moves
@@ -67,13 +68,14 @@ inline void log_line(Diagnostics& diag, LastingText head, LastingText tail = {})
   LogSlot& slot = next_log_slot(diag.log);
   slot.head = head.text;
   slot.tail = tail.text;
-  slot.copied.clear();
+  slot.has_copy = false;
 }
 inline void log_line(Diagnostics& diag, LastingText head, std::string_view tail) {
   LogSlot& slot = next_log_slot(diag.log);
   slot.head = head.text;
   slot.tail = {};
   slot.copied.assign(tail);
+  slot.has_copy = true;
 }
 inline void log_line(Diagnostics& diag, std::string_view text) { log_line(diag, LastingText{}, text); }
 
