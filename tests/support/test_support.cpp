@@ -5,6 +5,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "driver/file_io.h"
+
 std::string hex(std::string_view bytes) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string text;
@@ -90,4 +92,15 @@ std::string read_file(const std::filesystem::path& path) {
 void write_file(const std::filesystem::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+WholeText read_whole_text(const std::filesystem::path& path) {
+  CapturedDiagnostics run;
+  Stream stream = open_file(path.string(), "r", run.diag);
+  WholeText whole;
+  whole.bytes.assign(static_cast<std::size_t>(file_size(stream)), '\0');
+  read_text(stream, static_cast<std::int32_t>(whole.bytes.size()),
+            reinterpret_cast<unsigned char*>(whole.bytes.data()), &whole.newlines);
+  close_file(stream);
+  return whole;
 }

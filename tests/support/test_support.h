@@ -1,6 +1,7 @@
 #pragma once
 // What the unit tests share: a run's diagnostics with its console captured, a scratch directory, hex.
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -51,4 +52,12 @@ struct ScratchDirectory {
 };
 
 std::string read_file(const std::filesystem::path& path);
+
+// A file as read_text stores it from a text stream: as many bytes as the file has (its text, then
+// 0xFF filler), and the number of LFs among them.
+struct WholeText {
+  std::string bytes;
+  std::int32_t newlines = 0;
+};
+WholeText read_whole_text(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, std::string_view bytes);

@@ -187,11 +187,7 @@ TEST(ReadTextBlock, GivesTheTextOfReadTextInBlocksOfAnySize) {
   for (const std::string& file : files) {
     ScratchDirectory dir;
     write_file("in.txt", file);
-    CapturedDiagnostics run;
-    Stream stream = open_file("in.txt", "r", run.diag);
-    const std::int32_t size = file_size(stream);
-    std::string whole(static_cast<std::size_t>(size), '\0');
-    read_text(stream, size, reinterpret_cast<unsigned char*>(whole.data()), nullptr);
+    std::string whole = read_whole_text("in.txt").bytes;
     whole.erase(whole.find_last_not_of('\xFF') + 1);  // the filler
     for (std::size_t block_size = 1; block_size <= 9; ++block_size) {
       const Blocks read = read_blocks(file, block_size);

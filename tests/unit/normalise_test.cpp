@@ -132,16 +132,13 @@ TEST(NormaliseStream, KeepsWhatTheWholeTextKeepsAtEveryBlockSize) {
   for (const std::string& file : files) {
     ScratchDirectory dir;
     write_file("in.txt", file);
+    const WholeText source = read_whole_text("in.txt");
     CapturedDiagnostics whole_run;
-    Stream whole_input = open_file("in.txt", "r", whole_run.diag);
-    const std::int32_t size = file_size(whole_input);
-    std::vector<unsigned char> source(static_cast<std::size_t>(size) + 1, 0);
-    std::int32_t newlines = 0;
-    read_text(whole_input, size, source.data(), &newlines);
-    close_file(whole_input);
     ScriptRun whole(whole_run.diag);
     const MessageCode whole_code = normalise_source(
-        std::span<const unsigned char>(source.data(), static_cast<std::size_t>(size)), newlines, whole);
+        std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(source.bytes.data()),
+                                       source.bytes.size()),
+        source.newlines, whole);
     for (const std::size_t block_size : {1, 2, 3, 5, 16, 17, 64, 4096}) {
       CapturedDiagnostics block_run;
       Stream input = open_file("in.txt", "r", block_run.diag);

@@ -124,7 +124,9 @@ TEST(ConvertScript, HashChecks) {
   const std::string hash_message =
       "定義ファイルが存在しなかったのにスクリプトファイル内で「#」が発見されました。";
   const Case cases[] = {
-      {"hash inside quotes", "NONE\nMSG \"#1\"\n", {"読み込んだTXTデータから不要なデータを消して加工する。", hash_message}},
+      {"hash inside quotes",
+       "NONE\nMSG \"#1\"\n",
+       {"読み込んだTXTデータから不要なデータを消して加工する。", hash_message}},
       {"then a full-width space outside quotes",
        "MSG \"#1\"\nWAIT\x81\x40"
        "5\n",
