@@ -233,7 +233,8 @@ MessageCode normalise_source(std::span<const unsigned char> source, std::int32_t
   // a text without any LF, after its first byte.
   const unsigned char* const end = source_newline_count == 0 ? bytes + std::min<std::size_t>(source.size(), 1)
                                                              : after_last_line_feed(bytes, last);
-  return close_kept_text(run.source, out, normalise_lines(bytes, end, last, run, out));
+  const MessageCode code = normalise_lines(bytes, end, last, run, out);  // moves `out` on
+  return close_kept_text(run.source, out, code);
 }
 
 MessageCode normalise_stream(Stream& input, std::int32_t source_length, ScriptRun& run,
