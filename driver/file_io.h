@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "driver/memory.h"
+#include "driver/messages.h"
 
 struct Diagnostics;
 
@@ -74,6 +75,42 @@ struct TextBlocks {
 // text behind them; the buffer grows when the kept bytes leave no room for a block. False once the
 // text has ended: only the kept bytes are left.
 bool read_text_block(Stream& stream, TextBlocks& blocks, std::size_t keep);
+
+// The end of the last LF in [from, to), or null without one.
+inline const unsigned char* after_last_line_feed(const unsigned char* from, const unsigned char* to) {
+  while (to != from && to[-1] != '\n') {
+    --to;
+  }
+  return to == from ? nullptr : to;
+}
+
+// Reads the text block by block and hands `lines(begin, end, stop)` the complete lines of each in turn:
+// [begin, end) ends in an LF, and the block's text goes on to `stop`. The bytes after a block's last LF
+// go in front of the next block (only the new bytes are searched for an LF, so a long line stays
+// linear). Returns the first code of `lines` other than `done`, or `done`; `line_feed_seen` tells
+// whether the text had an LF. Afterwards blocks.text[0, length) holds the bytes after the last LF, or
+// the whole text without one, with a byte of room behind them.
+template <typename Lines>
+MessageCode read_lines_in_blocks(Stream& stream, TextBlocks& blocks, MessageCode done, bool& line_feed_seen,
+                                 Lines&& lines) {
+  line_feed_seen = false;
+  std::size_t keep = 0;
+  while (read_text_block(stream, blocks, keep)) {
+    const unsigned char* const begin = blocks.text.data();
+    const unsigned char* const stop = begin + blocks.length;
+    const unsigned char* const end = after_last_line_feed(begin + keep, stop);
+    if (end == nullptr) {
+      keep = blocks.length;
+      continue;
+    }
+    line_feed_seen = true;
+    if (const MessageCode code = lines(begin, end, stop); code != done) {
+      return code;
+    }
+    keep = static_cast<std::size_t>(stop - end);
+  }
+  return done;
+}
 
 // Writes the n bytes as one item. An item of no bytes counts as not written.
 bool write_block(Stream& stream, std::int32_t n, const unsigned char* bytes, bool rewind, Diagnostics& diag);

@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr std::size_t kTableSize = kMessageTableSize;
-
 struct Row {
   MessageCode code;
   std::string_view text;
@@ -268,9 +266,9 @@ constexpr Row kRows[] = {
 // Their producers log lines of their own instead of a message.
 constexpr MessageCode kSilentCodes[] = {106, 108, 117, 239};
 
-constexpr std::array<Message, kTableSize> build_table() {
+constexpr std::array<Message, kMessageTableSize> build_table() {
   // A gap holds the default message, so that a lookup needs no test of its kind.
-  std::array<Message, kTableSize> table{};
+  std::array<Message, kMessageTableSize> table{};
   table.fill(Message{MessageKind::fallback, kDefaultMessage});
   for (const Row& row : kRows) {
     table[row.code] = Message{MessageKind::own, row.text};
@@ -283,7 +281,7 @@ constexpr std::array<Message, kTableSize> build_table() {
 
 constexpr bool rows_ascend_within_table() {
   for (std::size_t i = 0; i < std::size(kRows); ++i) {
-    if (kRows[i].code >= kTableSize || (i > 0 && kRows[i - 1].code >= kRows[i].code)) {
+    if (kRows[i].code >= kMessageTableSize || (i > 0 && kRows[i - 1].code >= kRows[i].code)) {
       return false;
     }
   }
@@ -293,4 +291,4 @@ static_assert(rows_ascend_within_table(), "message rows must be unique, ascendin
 
 }  // namespace
 
-constexpr std::array<Message, kTableSize> kMessageTable = build_table();
+constexpr std::array<Message, kMessageTableSize> kMessageTable = build_table();

@@ -223,16 +223,6 @@ MessageCode read_rows(FilterRun& run, const unsigned char* at, const unsigned ch
   return code::extraction_done;
 }
 
-// Where the rows of a block end: behind the last LF among the bytes from `from` on; 0 without one.
-std::size_t complete_rows(const unsigned char* text, std::size_t from, std::size_t length) {
-  for (std::size_t at = length; at > from; --at) {
-    if (text[at - 1] == '\n') {
-      return at;
-    }
-  }
-  return 0;
-}
-
 // Completes the open set and adds up the block sizes.
 void finish_rows(FilterRun& run) {
   if (run.pass.script_rows > 0) {
@@ -258,18 +248,13 @@ MessageCode extract_filter_rows(FilterRun& run, Stream& input, Diagnostics& diag
   plan_area_image(run);
   TextBlocks& blocks = run.input;
   bool any_line_feed = false;
-  std::size_t keep = 0;
   // Each block's rows up to its last LF; the unfinished row behind it goes in front of the next block.
-  while (read_text_block(input, blocks, keep)) {
-    const std::size_t complete = complete_rows(blocks.text.data(), keep, blocks.length);
-    if (complete > 0) {
-      any_line_feed = true;
-      const MessageCode checked = read_rows(run, blocks.text.data(), blocks.text.data() + complete, diag);
-      if (checked != code::extraction_done) {
-        return checked;
-      }
-    }
-    keep = blocks.length - complete;
+  const MessageCode checked =
+      read_lines_in_blocks(input, blocks, code::extraction_done, any_line_feed,
+                           [&](const unsigned char* begin, const unsigned char* rows_end,
+                               const unsigned char*) { return read_rows(run, begin, rows_end, diag); });
+  if (checked != code::extraction_done) {
+    return checked;
   }
   // The bytes after the last LF are no row; a text without any LF is read whole as one. Its 0xFF bytes
   // at the end are no part of it: a whole read stores the end-of-file value 0xFF for every byte that a
@@ -280,9 +265,9 @@ MessageCode extract_filter_rows(FilterRun& run, Stream& input, Diagnostics& diag
       --length;
     }
     blocks.text[length] = '\n';  // in the room behind the text
-    const MessageCode checked = read_rows(run, blocks.text.data(), blocks.text.data() + length + 1, diag);
-    if (checked != code::extraction_done) {
-      return checked;
+    const MessageCode row = read_rows(run, blocks.text.data(), blocks.text.data() + length + 1, diag);
+    if (row != code::extraction_done) {
+      return row;
     }
   }
   finish_rows(run);

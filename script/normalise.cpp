@@ -205,14 +205,6 @@ MessageCode close_kept_text(NormalisedSource& source, char* out, MessageCode cod
   return code;
 }
 
-// The end of the last LF in [from, to), or null when there is none.
-const unsigned char* after_last_line_feed(const unsigned char* from, const unsigned char* to) {
-  while (to != from && to[-1] != kLineFeed) {
-    --to;
-  }
-  return to == from ? nullptr : to;
-}
-
 }  // namespace
 
 std::uint8_t toggle_quote(CompilerFlags& flags) {
@@ -244,31 +236,23 @@ MessageCode normalise_stream(Stream& input, std::int32_t source_length, ScriptRu
   std::size_t used = 0;
   TextBlocks blocks;
   blocks.block_size = block_size;
-  std::size_t keep = 0;
   bool line_feed_seen = false;
-  while (read_text_block(input, blocks, keep)) {
-    // The lines that end in this block; the bytes behind its last LF wait for the next one (the kept
-    // bytes hold no LF, so only the new ones are searched).
-    const unsigned char* const begin = blocks.text.data();
-    const unsigned char* const stop = begin + blocks.length;
-    const unsigned char* const lines_end = after_last_line_feed(begin + keep, stop);
-    if (lines_end == nullptr) {
-      keep = blocks.length;
-      continue;
-    }
-    line_feed_seen = true;
-    // Room for every byte of the lines, a sixteen-byte store behind them, the closing LF and NUL.
-    const std::size_t room = used + static_cast<std::size_t>(lines_end - begin) + 16 + 2;
-    if (text.size() < room) {
-      text.resize(std::max(room, text.size() + text.size() / 2));
-    }
-    char* out = text.data() + used;
-    const MessageCode code = normalise_lines(begin, lines_end, stop, run, out);
-    if (code != code::normalised) {
-      return close_kept_text(run.source, out, code);
-    }
-    used = static_cast<std::size_t>(out - text.data());
-    keep = static_cast<std::size_t>(stop - lines_end);
+  char* out = text.data();
+  const MessageCode code = read_lines_in_blocks(
+      input, blocks, code::normalised, line_feed_seen,
+      [&](const unsigned char* begin, const unsigned char* lines_end, const unsigned char* stop) {
+        // Room for every byte of the lines, a sixteen-byte store behind them, the closing LF and NUL.
+        const std::size_t room = used + static_cast<std::size_t>(lines_end - begin) + 16 + 2;
+        if (text.size() < room) {
+          text.resize(std::max(room, text.size() + text.size() / 2));
+        }
+        out = text.data() + used;
+        const MessageCode pass = normalise_lines(begin, lines_end, stop, run, out);
+        used = static_cast<std::size_t>(out - text.data());
+        return pass;
+      });
+  if (code != code::normalised) {
+    return close_kept_text(run.source, out, code);
   }
   if (!line_feed_seen) {
     // A text without LF, as read_text stores it: its bytes, then filler up to the file's size.
