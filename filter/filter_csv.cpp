@@ -1,6 +1,7 @@
 #include "filter/filter_csv.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -8,11 +9,17 @@
 #include "driver/numbers.h"
 #include "filter/area_file.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr std::int32_t kScriptColumnsRead = 3;
 // No more digits than these can reach the limits of the signed 32-bit range.
 constexpr std::ptrdiff_t kPlainDigits = 9;
+// The bytes that the short row's reading may look at.
+constexpr std::ptrdiff_t kShortRowReadable = 36;
 
 // The reader walks rows that all end in an LF (a text without any LF gets one behind its last byte), so
 // no column, and no number read from one, runs past its row. Only a row's first five columns are ever
@@ -96,6 +103,72 @@ inline FilterRowRead read_filter_row(const unsigned char* start) {
   return read;
 }
 
+#ifdef __SSE2__
+// The value of a column of one to four digits that begins at `start`, `length` of them.
+inline std::uint32_t short_column_value(const unsigned char* start, unsigned length) {
+  // The digits from the first byte on, their values in the low bytes; the bytes behind them (whatever a
+  // subtraction that borrows makes of them) are shifted out, so the last digit stands in the top byte.
+  std::uint32_t digits =
+      (static_cast<std::uint32_t>(start[0]) | static_cast<std::uint32_t>(start[1]) << 8 |
+       static_cast<std::uint32_t>(start[2]) << 16 | static_cast<std::uint32_t>(start[3]) << 24) -
+      0x30303030u;
+  digits <<= 8 * (4 - length);
+  // Thousands and hundreds, tens and units, each pair as one number, then the two pairs.
+  const std::uint32_t pairs = (digits * 10 + (digits >> 8)) & 0x00FF00FFu;
+  return (pairs * (1 + (100u << 16))) >> 16;
+}
+
+// The bytes at `start` whose values `select` picks from sixteen at a time: bit i set for byte i.
+template <typename Select>
+inline std::uint64_t short_row_mask(const unsigned char* start, Select select) {
+  const auto low = static_cast<std::uint32_t>(
+      _mm_movemask_epi8(select(_mm_loadu_si128(reinterpret_cast<const __m128i*>(start)))));
+  const auto high = static_cast<std::uint32_t>(
+      _mm_movemask_epi8(select(_mm_loadu_si128(reinterpret_cast<const __m128i*>(start + 16)))));
+  return low | static_cast<std::uint64_t>(high) << 16;
+}
+
+// The common filter row, ",kind,value,value,value" and its LF in at most 32 bytes with one to four
+// digits in each column, read without a branch per byte; what it reads is what read_filter_row reads.
+// kShortRowReadable bytes from `start` must be readable. No end for any other row.
+inline FilterRowRead read_short_filter_row(const unsigned char* start) {
+  // A digit's byte, moved by 0x50, is one of the ten lowest signed byte values.
+  const std::uint64_t digits = short_row_mask(start, [](__m128i bytes) {
+    return _mm_cmplt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(0x50)), _mm_set1_epi8(-118));
+  });
+  const std::uint64_t commas =
+      short_row_mask(start, [](__m128i bytes) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(',')); });
+  const std::uint64_t line_feeds =
+      short_row_mask(start, [](__m128i bytes) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')); });
+  constexpr std::uint64_t kNone = std::uint64_t{1} << 32;
+  const auto end = static_cast<unsigned>(std::countr_zero(line_feeds | kNone));
+  const std::uint64_t before_end = (std::uint64_t{1} << end) - 1;
+  // The commas after the row's first, each found by clearing the one before.
+  const std::uint64_t after_first = commas & (commas - 1);
+  const std::uint64_t after_second = after_first & (after_first - 1);
+  const std::uint64_t after_third = after_second & (after_second - 1);
+  const std::uint64_t after_fourth = after_third & (after_third - 1);
+  const auto first = static_cast<unsigned>(std::countr_zero(after_first | kNone));
+  const auto second = static_cast<unsigned>(std::countr_zero(after_second | kNone));
+  const auto third = static_cast<unsigned>(std::countr_zero(after_third | kNone));
+  // Each length less one is below 4 only for one to four digits; a comma missing makes one wrap.
+  const unsigned lengths_less_one =
+      (first - 2) | (second - first - 2) | (third - second - 2) | (end - third - 2);
+  const bool plain = end < 32 && ((digits | commas) & before_end) == before_end &&
+                     (after_fourth & before_end) == 0 && lengths_less_one < 4;
+  FilterRowRead read;
+  if (plain) {
+    read.filter = {
+        .kind = static_cast<std::uint8_t>(short_column_value(start + 1, first - 1)),
+        .values = {static_cast<std::uint16_t>(short_column_value(start + first + 1, second - first - 1)),
+                   static_cast<std::uint16_t>(short_column_value(start + second + 1, third - second - 1)),
+                   static_cast<std::uint16_t>(short_column_value(start + third + 1, end - third - 1))}};
+    read.end = start + end;
+  }
+  return read;
+}
+#endif
+
 // The LF that ends a row, from the comma or LF after the last column read.
 inline const unsigned char* row_end(const unsigned char* at, const unsigned char* rows_end) {
   if (*at == '\n') {
@@ -173,7 +246,17 @@ MessageCode read_filter_rows(FilterRun& run, const unsigned char*& at, const uns
     if (*at != ',') {
       break;
     }
-    const FilterRowRead read = read_filter_row(at);
+    FilterRowRead read;
+#ifdef __SSE2__
+    if (rows_end - at >= kShortRowReadable) {
+      read = read_short_filter_row(at);
+    }
+    if (read.end == nullptr) {
+      read = read_filter_row(at);
+    }
+#else
+    read = read_filter_row(at);
+#endif
     if (read.end == nullptr) {
       log_line(diag, "パラメータが足りません。必ず３つ入れてください。" +
                          std::to_string(run.pass.script_rows) + "個目のスクリプトID？");

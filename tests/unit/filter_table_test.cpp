@@ -122,6 +122,20 @@ TEST(BuildFilterTable, CompilesTables) {
        {kPriorityCut, kPriorityCut, kPriorityCut}},
       {"255 filter rows", "7,0,0\n" + repeated(",1,2,3,4\n", 255),
        joined({"00 06 07 00 00 01 00  FF 06 07 00 00 FF", repeated("01 02 00 03 00 04 00 ", 255)})},
+      // Each filter row here has a long row behind it, so a reader may look far ahead of it.
+      {"filter rows of one to four digits a column, and beside them",
+       "1,0,0\n"
+       ",1,2,3,4\n,9999,9999,9999,9999\n,0001,0010,0100,1000\n,1,12345,2,3\n,12345,1,2,3\n,1,2,3,4,5\n"
+       ",1,2,3,\n,,2,3,4\n,1,,3,4\n,1, 2,3,4 \n,1,2,3,4:\n,1,/,3,4\n,7,8,9,65535\n,1,2,3,4\r\r\n"
+       ",1,2,3,4,\x83\x41\n"
+       "2,0,0,,,," +
+           std::string(40, 'n') + "\n",
+       "00 7C 00 00 00 02 00  6F 00 01 00 00 0F "
+       "01 02 00 03 00 04 00  0F 0F 27 0F 27 0F 27  01 0A 00 64 00 E8 03  01 39 30 02 00 03 00 "
+       "39 01 00 02 00 03 00  01 02 00 03 00 04 00  01 02 00 03 00 00 00  00 02 00 03 00 04 00 "
+       "01 00 00 03 00 04 00  01 02 00 03 00 04 00  01 02 00 03 00 04 00  01 00 00 03 00 04 00 "
+       "07 08 00 09 00 FF FF  01 02 00 03 00 04 00  01 02 00 03 00 04 00 "
+       "06 00 02 00 00 00"},
       {"65535 script rows", repeated("1,0,0\n", 65535),
        joined({"00 01 00 06 00 FF FF", repeated("06 00 01 00 00 00 ", 65535)})},
   };
@@ -163,6 +177,12 @@ TEST(BuildFilterTable, RefusesTables) {
       {"fifth column empty before a comma", "100,0,5\n,2,1,2,,9\n", code::missing_filter_values,
        missing_values(1)},
       {"four columns", "100,0,5\n,2,1,2\n", code::missing_filter_values, missing_values(1)},
+      {"short rows with a column missing, a long row behind them",
+       "100,0,5\n,2,1,2,3\n,2,1,,3\n200,0,5,,,," + std::string(40, 'n') + "\n", code::missing_filter_values,
+       missing_values(1)},
+      {"a short row of four columns, a long row behind it",
+       "100,0,5\n,2,1,2\n200,0,5,,,," + std::string(40, 'n') + "\n", code::missing_filter_values,
+       missing_values(1)},
       {"two columns", "100,0,5\n,2\n", code::missing_filter_values, missing_values(1)},
       {"block number counts across empty rows", "1,0,0\n\n2,0,0\n\n,2,1,,3\n", code::missing_filter_values,
        missing_values(2)},
