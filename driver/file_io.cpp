@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -12,8 +11,11 @@
 
 #include "driver/log.h"
 
-#ifdef __SSE2__
-#include <emmintrin.h>
+// Where the compiler can build code for a processor feature chosen at run time, the translation
+// shuffles sixteen bytes at a time on a processor with SSSE3; the byte loop does it elsewhere.
+#if defined(__SSE2__) && defined(__GNUC__)
+#define EVCONV_SHUFFLE_TRANSLATION
+#include <tmmintrin.h>
 #endif
 
 #ifdef _WIN32
@@ -64,65 +66,104 @@ void print_not_found(std::string_view name, Diagnostics& diag) {
   print_console(diag, text);
 }
 
-// Text-mode reading as the tool's home platform does it, from a block of raw bytes into `text`, which
-// has room for all of them: a CR directly followed by LF is dropped and a byte 0x1A ends the input.
-// Returns the bytes stored; `ended` is set at a 0x1A. A CR that is the block's last byte is kept here;
-// the caller looks behind it.
-std::size_t translate_text(const unsigned char* raw, std::size_t count, unsigned char* text, bool& ended) {
-  std::size_t end = count;
-  if (const void* stop = std::memchr(raw, kEndOfText, count); stop != nullptr) {
-    end = static_cast<std::size_t>(static_cast<const unsigned char*>(stop) - raw);
-    ended = true;
+// The CRs of a block that are dropped: a CR directly followed by an LF.
+inline bool dropped_cr(const unsigned char* bytes, std::size_t in, std::size_t end) {
+  return bytes[in] == '\r' && in + 1 < end && bytes[in + 1] == '\n';
+}
+
+#ifdef EVCONV_SHUFFLE_TRANSLATION
+// For each pattern of dropped bytes among eight, the places of the bytes that are kept, in order, and
+// their number.
+struct KeptBytes {
+  std::array<std::array<unsigned char, 8>, 256> places{};
+  std::array<unsigned char, 256> counts{};
+};
+
+constexpr KeptBytes make_kept_bytes() {
+  KeptBytes kept;
+  for (unsigned pattern = 0; pattern < 256; ++pattern) {
+    unsigned char count = 0;
+    for (unsigned char place = 0; place < 8; ++place) {
+      if ((pattern >> place & 1) == 0) {
+        kept.places[pattern][count++] = place;
+      }
+    }
+    kept.counts[pattern] = count;
   }
-  // A block without a CR (a file with bare line feeds) is copied as it is.
-  const void* first_cr = std::memchr(raw, '\r', end);
-  const std::size_t plain =
-      first_cr == nullptr ? end : static_cast<std::size_t>(static_cast<const unsigned char*>(first_cr) - raw);
-  std::memcpy(text, raw, plain);
-  std::size_t in = plain;
-  std::size_t out = plain;
-#ifdef __SSE2__
-  // Sixteen bytes at a time, while every load and store stays in the block: the bytes are stored whole,
-  // then each piece behind a dropped CR is stored over the rest, from the byte after the CR on.
+  return kept;
+}
+
+constexpr KeptBytes kKeptBytes = make_kept_bytes();
+
+// Sixteen bytes at a time, while both loads stay in the block: each half of eight is shuffled down
+// over its dropped CRs and stored behind the text so far, which never reaches past the sixteen bytes
+// just loaded.
+[[gnu::target("ssse3")]] std::size_t translate_in_sixteens(unsigned char* bytes, std::size_t& in,
+                                                           std::size_t end, std::size_t out) {
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i lf = _mm_set1_epi8('\n');
-  for (; in + 32 <= end; in += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + in));
-    const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + in + 1));
-    unsigned dropped = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(after, lf))));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(text + out), bytes);
-    std::size_t piece = 0;
-    while (dropped != 0) {
-      const auto at = static_cast<std::size_t>(std::countr_zero(dropped));
-      dropped &= dropped - 1;
-      out += at - piece;
-      piece = at + 1;
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(text + out),
-                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + in + piece)));
-    }
-    out += 16 - piece;
+  const __m128i upper_half = _mm_set_epi64x(0x0808080808080808, 0);
+  for (; in + 17 <= end; in += 16) {
+    const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + in));
+    const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + in + 1));
+    const auto dropped = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(sixteen, cr), _mm_cmpeq_epi8(after, lf))));
+    const unsigned low = dropped & 0xFF;
+    const unsigned high = dropped >> 8;
+    const __m128i places = _mm_add_epi8(
+        _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kKeptBytes.places[low].data())),
+                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kKeptBytes.places[high].data()))),
+        upper_half);
+    const __m128i kept = _mm_shuffle_epi8(sixteen, places);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes + out), kept);
+    out += kKeptBytes.counts[low];
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes + out), _mm_unpackhi_epi64(kept, kept));
+    out += kKeptBytes.counts[high];
+  }
+  return out;
+}
+#endif
+
+// Text-mode reading as the tool's home platform does it, over a block of raw bytes in place: a CR
+// directly followed by LF is dropped and a byte 0x1A ends the input. Returns the bytes of text, which
+// begin where the block began; `ended` is set at a 0x1A. A CR that is the block's last byte is kept
+// here; the caller looks behind it.
+std::size_t translate_text(unsigned char* bytes, std::size_t count, bool& ended) {
+  std::size_t end = count;
+  if (const void* stop = std::memchr(bytes, kEndOfText, count); stop != nullptr) {
+    end = static_cast<std::size_t>(static_cast<const unsigned char*>(stop) - bytes);
+    ended = true;
+  }
+  // The bytes before the first CR (all of them in a file with bare line feeds) stay where they are.
+  const void* first_cr = std::memchr(bytes, '\r', end);
+  const std::size_t plain =
+      first_cr == nullptr ? end
+                          : static_cast<std::size_t>(static_cast<const unsigned char*>(first_cr) - bytes);
+  std::size_t in = plain;
+  std::size_t out = plain;
+#ifdef EVCONV_SHUFFLE_TRANSLATION
+  if (__builtin_cpu_supports("ssse3")) {
+    out = translate_in_sixteens(bytes, in, end, out);
   }
 #endif
   for (; in < end; ++in) {
-    const unsigned char byte = raw[in];
-    text[out] = byte;
-    out += byte == '\r' && in + 1 < end && raw[in + 1] == '\n' ? 0 : 1;
+    bytes[out] = bytes[in];
+    out += dropped_cr(bytes, in, end) ? 0 : 1;
   }
   return out;
 }
 
-// Reads up to `count` raw bytes of a text stream into `raw` and stores their text at `text`, which has
-// room for all of them. Returns the bytes stored; `ended` is set at the stream's end or a 0x1A.
-std::size_t read_translated(Stream& stream, unsigned char* raw, std::size_t count, unsigned char* text,
-                            bool& ended) {
-  const std::size_t got = std::fread(raw, 1, count, stream.file);
+// Reads up to `count` raw bytes of a text stream into `text` and translates them there. Returns the
+// bytes of text; `ended` is set at the stream's end or a 0x1A.
+std::size_t read_translated(Stream& stream, unsigned char* text, std::size_t count, bool& ended) {
+  const std::size_t got = std::fread(text, 1, count, stream.file);
   if (got == 0) {
     ended = true;
     return 0;
   }
-  const std::size_t kept = translate_text(raw, got, text, ended);
-  if (raw[got - 1] == '\r' && !ended) {
+  const bool last_is_cr = text[got - 1] == '\r';
+  const std::size_t kept = translate_text(text, got, ended);
+  if (last_is_cr && !ended) {
     // The block ends in a CR: it is dropped when an LF comes next.
     const int next = std::fgetc(stream.file);
     if (next == '\n') {
@@ -278,14 +319,12 @@ bool read_text(Stream& stream, std::int32_t n, unsigned char* buffer, std::int32
     stored = std::fread(buffer, 1, wanted, stream.file);
     line_feeds = count_line_feeds(buffer, stored);
   }
-  // A text stream is read in blocks small enough to stay in the cache and translated from there into
-  // the buffer; the translation only ever drops bytes, so a block never needs more room than it has.
-  std::array<unsigned char, 64 * 1024> raw;
+  // A text stream is read in blocks small enough to stay in the cache and translated where they were
+  // read; the translation only ever drops bytes, so the next block goes behind the text so far.
   bool ended = false;
   while (stream.text && stored < wanted && !ended) {
     unsigned char* text = buffer + stored;
-    const std::size_t kept =
-        read_translated(stream, raw.data(), std::min(raw.size(), wanted - stored), text, ended);
+    const std::size_t kept = read_translated(stream, text, std::min(kTextBlockSize, wanted - stored), ended);
     line_feeds += count_line_feeds(text, kept);
     stored += kept;
   }
@@ -307,13 +346,12 @@ bool read_text_block(Stream& stream, TextBlocks& blocks, std::size_t keep) {
   if (blocks.ended) {
     return false;
   }
-  blocks.raw.resize(blocks.block_size);
   const std::size_t needed = keep + blocks.block_size + 1;
   if (blocks.text.size() < needed) {
     blocks.text.resize(std::max(needed, 2 * blocks.text.size()));
   }
   const std::size_t added =
-      read_translated(stream, blocks.raw.data(), blocks.block_size, blocks.text.data() + keep, blocks.ended);
+      read_translated(stream, blocks.text.data() + keep, blocks.block_size, blocks.ended);
   blocks.length += added;
   return added > 0;
 }

@@ -58,13 +58,11 @@ bool read_text(Stream& stream, std::int32_t n, unsigned char* buffer, std::int32
 // The raw bytes a text is read in at a time by read_text_block.
 inline constexpr std::size_t kTextBlockSize = 64 * 1024;
 
-// A text-mode input read block by block through buffers that are reused, translated as read_text does
-// (a CR LF pair split between two blocks included). The caller may keep the end of one block, such as a
-// line it has not finished, in front of the next one.
+// A text-mode input read block by block into one buffer that is reused, each block translated where it
+// was read as read_text does (a CR LF pair split between two blocks included). The caller may keep the
+// end of one block, such as a line it has not finished, in front of the next one.
 struct TextBlocks {
   std::size_t block_size = kTextBlockSize;
-  std::vector<unsigned char, LargeBufferAllocator<unsigned char>>
-      raw;  // the stream's bytes of one block, as read
   std::vector<unsigned char, LargeBufferAllocator<unsigned char>>
       text;                // the kept bytes, then the block's text; at least one byte of room behind
   std::size_t length = 0;  // bytes of text in `text`

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <vector>
 
 #include "support/test_support.h"
@@ -94,6 +95,43 @@ TEST(ReadText, ACrAtTheEndOfABlockLooksAtTheNextByte) {
     read_text(stream, c.n, reinterpret_cast<unsigned char*>(buffer.data()), &newlines);
     EXPECT_EQ(buffer, c.stored) << c.name;
     EXPECT_EQ(newlines, c.newlines) << c.name;
+  }
+}
+
+// Texts thick with CRs and LFs, in every place of the sixteen-byte pieces the translation works in, and
+// read with the file size: each must come out as a plain walk over its bytes gives it.
+TEST(ReadText, DropsEveryCrBeforeAnLfWhereverItFalls) {
+  const auto translated = [](const std::string& file) {
+    std::string text;
+    for (std::size_t i = 0; i < file.size() && file[i] != '\x1A'; ++i) {
+      if (file[i] != '\r' || i + 1 == file.size() || file[i + 1] != '\n') {
+        text += file[i];
+      }
+    }
+    return text;
+  };
+  std::mt19937 random(20261221);
+  const char bytes[] = {'\r', '\n', 'a', '\r', '\n', '\x81'};
+  for (const std::size_t size : {15, 16, 17, 31, 32, 33, 100, 1000, 70000, 140000}) {
+    for (int variant = 0; variant < 4; ++variant) {
+      std::string file(size, 'b');
+      for (char& byte : file) {
+        byte = bytes[random() % sizeof bytes];
+      }
+      if (variant == 3) {
+        file[random() % size] = '\x1A';
+      }
+      const std::string expected = translated(file);
+      ScratchDirectory dir;
+      write_file("in.txt", file);
+      CapturedDiagnostics run;
+      Stream stream = open_file("in.txt", "r", run.diag);
+      std::string buffer(size, '\xEE');
+      read_text(stream, static_cast<std::int32_t>(size), reinterpret_cast<unsigned char*>(buffer.data()),
+                nullptr);
+      EXPECT_EQ(buffer, expected + std::string(size - expected.size(), '\xFF'))
+          << size << " bytes, variant " << variant;
+    }
   }
 }
 
