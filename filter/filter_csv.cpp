@@ -118,33 +118,30 @@ inline std::uint32_t short_column_value(const unsigned char* start, unsigned len
   return (pairs * (1 + (100u << 16))) >> 16;
 }
 
-// The bytes at `start` whose values `select` picks from sixteen at a time: bit i set for byte i.
-template <typename Select>
-inline std::uint64_t short_row_mask(const unsigned char* start, Select select) {
-  const auto low = static_cast<std::uint32_t>(
-      _mm_movemask_epi8(select(_mm_loadu_si128(reinterpret_cast<const __m128i*>(start)))));
-  const auto high = static_cast<std::uint32_t>(
-      _mm_movemask_epi8(select(_mm_loadu_si128(reinterpret_cast<const __m128i*>(start + 16)))));
-  return low | static_cast<std::uint64_t>(high) << 16;
+// The bytes of a row as masks, bit i for byte i.
+struct RowMasks {
+  std::uint64_t digits = 0;
+  std::uint64_t commas = 0;
+  std::uint64_t line_feeds = 0;
+};
+
+inline RowMasks masks_of(__m128i bytes) {
+  return {// A digit's byte, moved by 0x50, is one of the ten lowest signed byte values.
+          .digits = static_cast<std::uint32_t>(_mm_movemask_epi8(
+              _mm_cmplt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(0x50)), _mm_set1_epi8(-118)))),
+          .commas = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(',')))),
+          .line_feeds =
+              static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))))};
 }
 
-// The common filter row, ",kind,value,value,value" and its LF in at most 32 bytes with one to four
-// digits in each column, read without a branch per byte; what it reads is what read_filter_row reads.
-// kShortRowReadable bytes from `start` must be readable. No end for any other row.
-inline FilterRowRead read_short_filter_row(const unsigned char* start) {
-  // A digit's byte, moved by 0x50, is one of the ten lowest signed byte values.
-  const std::uint64_t digits = short_row_mask(start, [](__m128i bytes) {
-    return _mm_cmplt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(0x50)), _mm_set1_epi8(-118));
-  });
-  const std::uint64_t commas =
-      short_row_mask(start, [](__m128i bytes) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(',')); });
-  const std::uint64_t line_feeds =
-      short_row_mask(start, [](__m128i bytes) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')); });
-  constexpr std::uint64_t kNone = std::uint64_t{1} << 32;
-  const auto end = static_cast<unsigned>(std::countr_zero(line_feeds | kNone));
+// The filter row read from the masks of its first `kWidth` bytes, as read_short_filter_row describes.
+template <unsigned kWidth>
+inline FilterRowRead read_filter_row_from(const unsigned char* start, const RowMasks& masks) {
+  constexpr std::uint64_t kNone = std::uint64_t{1} << kWidth;
+  const auto end = static_cast<unsigned>(std::countr_zero(masks.line_feeds | kNone));
   const std::uint64_t before_end = (std::uint64_t{1} << end) - 1;
   // The commas after the row's first, each found by clearing the one before.
-  const std::uint64_t after_first = commas & (commas - 1);
+  const std::uint64_t after_first = masks.commas & (masks.commas - 1);
   const std::uint64_t after_second = after_first & (after_first - 1);
   const std::uint64_t after_third = after_second & (after_second - 1);
   const std::uint64_t after_fourth = after_third & (after_third - 1);
@@ -154,7 +151,7 @@ inline FilterRowRead read_short_filter_row(const unsigned char* start) {
   // Each length less one is below 4 only for one to four digits; a comma missing makes one wrap.
   const unsigned lengths_less_one =
       (first - 2) | (second - first - 2) | (third - second - 2) | (end - third - 2);
-  const bool plain = end < 32 && ((digits | commas) & before_end) == before_end &&
+  const bool plain = end < kWidth && ((masks.digits | masks.commas) & before_end) == before_end &&
                      (after_fourth & before_end) == 0 && lengths_less_one < 4;
   FilterRowRead read;
   if (plain) {
@@ -166,6 +163,21 @@ inline FilterRowRead read_short_filter_row(const unsigned char* start) {
     read.end = start + end;
   }
   return read;
+}
+
+// The common filter row, ",kind,value,value,value" and its LF in at most 32 bytes with one to four
+// digits in each column, read without a branch per byte; what it reads is what read_filter_row reads.
+// kShortRowReadable bytes from `start` must be readable. No end for any other row. A row whose LF is
+// among its first sixteen bytes is read from their masks alone.
+inline FilterRowRead read_short_filter_row(const unsigned char* start) {
+  const RowMasks low = masks_of(_mm_loadu_si128(reinterpret_cast<const __m128i*>(start)));
+  if (low.line_feeds != 0) {
+    return read_filter_row_from<16>(start, low);
+  }
+  const RowMasks high = masks_of(_mm_loadu_si128(reinterpret_cast<const __m128i*>(start + 16)));
+  return read_filter_row_from<32>(start, {.digits = low.digits | high.digits << 16,
+                                          .commas = low.commas | high.commas << 16,
+                                          .line_feeds = high.line_feeds << 16});
 }
 #endif
 
@@ -232,8 +244,8 @@ MessageCode take_script_row(FilterRun& run, const ScriptRow& row, Diagnostics& d
 // set's filter count are held here while the rows are read. Returns with `at` at the first row not
 // read: a script row, the end, or a filter row that needs more room; or with the code of the row that
 // stops the conversion, and its line logged.
-MessageCode read_filter_rows(FilterRun& run, const unsigned char*& at, const unsigned char* rows_end,
-                             Diagnostics& diag) {
+[[gnu::always_inline]] inline MessageCode read_filter_rows(FilterRun& run, const unsigned char*& at,
+                                                           const unsigned char* rows_end, Diagnostics& diag) {
   unsigned char* const image = run.area_image.data();
   const std::size_t room = run.area_image.size() - kLargestRowPiece;
   std::size_t length = run.image_length;
