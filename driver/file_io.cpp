@@ -95,9 +95,9 @@ constexpr KeptBytes make_kept_bytes() {
 
 constexpr KeptBytes kKeptBytes = make_kept_bytes();
 
-// Sixteen bytes at a time, while both loads stay in the block: each half of eight is shuffled down
-// over its dropped CRs and stored behind the text so far, which never reaches past the sixteen bytes
-// just loaded.
+// Sixteen bytes at a time, while both loads stay in the block: sixteen without a dropped CR are stored
+// as they are, otherwise each half of eight is shuffled down over its dropped CRs. They go behind the
+// text so far, which never reaches past the sixteen bytes just loaded.
 [[gnu::target("ssse3")]] std::size_t translate_in_sixteens(unsigned char* bytes, std::size_t& in,
                                                            std::size_t end, std::size_t out) {
   const __m128i cr = _mm_set1_epi8('\r');
@@ -108,6 +108,11 @@ constexpr KeptBytes kKeptBytes = make_kept_bytes();
     const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + in + 1));
     const auto dropped = static_cast<unsigned>(
         _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(sixteen, cr), _mm_cmpeq_epi8(after, lf))));
+    if (dropped == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + out), sixteen);
+      out += 16;
+      continue;
+    }
     const unsigned low = dropped & 0xFF;
     const unsigned high = dropped >> 8;
     const __m128i places = _mm_add_epi8(
