@@ -2,7 +2,9 @@
 // The one way multi-byte numbers reach an output image: appended little-endian, byte by byte, from
 // shifts and masks, so the host's byte order and struct layout never matter.
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 // Works on any byte container with push_back (std::vector<unsigned char>, std::string).
 template <typename Bytes>
@@ -28,3 +30,14 @@ struct ByteCursor {
   unsigned char* at;
   void push_back(unsigned char byte) { *at++ = byte; }
 };
+
+// Stores the eight bytes of `value` at `at`, low byte first: one store where the host is little-endian.
+inline void store_u64le(unsigned char* at, std::uint64_t value) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(at, &value, sizeof value);
+  } else {
+    ByteCursor out{at};
+    put_u32le(out, static_cast<std::uint32_t>(value));
+    put_u32le(out, static_cast<std::uint32_t>(value >> 32));
+  }
+}

@@ -49,13 +49,12 @@ inline void begin_set(FilterRun& run, std::uint16_t script_id, std::uint8_t prio
   run.image_length += kSetHeaderSize;
 }
 
-// Stores a filter of the open set at `at`, the end of the image; the caller counts it.
+// Stores a filter of the open set at `at`, the end of the image; the caller counts it. Its seven bytes
+// go in as a word of eight: the byte behind them is room of the image, which what comes next writes
+// over or the image's end cuts off.
 inline void store_filter(unsigned char* at, const Filter& filter) {
-  ByteCursor out{at};
-  put_u8(out, filter.kind);
-  for (const std::uint16_t value : filter.values) {
-    put_u16le(out, value);
-  }
+  store_u64le(at, filter.kind | std::uint64_t{filter.values[0]} << 8 | std::uint64_t{filter.values[1]} << 24 |
+                      std::uint64_t{filter.values[2]} << 40);
 }
 
 // Stores the open set's size and filter count, and adds its size to its group.
