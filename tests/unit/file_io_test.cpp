@@ -55,6 +55,26 @@ TEST(ReadText, StoresTheTranslatedTextThenFiller) {
   }
 }
 
+// The first n bytes that read_text stores for a file, with the LFs it counts among them.
+struct FirstBytes {
+  std::string stored;
+  std::int32_t newlines = 0;
+};
+
+FirstBytes read_first(const std::string& file, std::int32_t n) {
+  ScratchDirectory dir;
+  write_file("in.txt", file);
+  CapturedDiagnostics run;
+  Stream stream = open_file("in.txt", "r", run.diag);
+  FirstBytes read{std::string(static_cast<std::size_t>(n), '\xEE')};
+  EXPECT_TRUE(stream);
+  if (!stream) {
+    return read;
+  }
+  read_text(stream, n, reinterpret_cast<unsigned char*>(read.stored.data()), &read.newlines);
+  return read;
+}
+
 // A read shorter than the file, and a file larger than the blocks it is read in (64 KiB): a CR that
 // ends what was read is dropped only when an LF comes next.
 TEST(ReadText, ACrAtTheEndOfABlockLooksAtTheNextByte) {
@@ -85,16 +105,9 @@ TEST(ReadText, ACrAtTheEndOfABlockLooksAtTheNextByte) {
        lines(30000, "ab\n") + std::string(30000, '\xFF'), 30000},
   };
   for (const BlockCase& c : cases) {
-    ScratchDirectory dir;
-    write_file("in.txt", c.file);
-    CapturedDiagnostics run;
-    Stream stream = open_file("in.txt", "r", run.diag);
-    ASSERT_TRUE(stream) << c.name;
-    std::string buffer(static_cast<std::size_t>(c.n), '\xEE');
-    std::int32_t newlines = 0;
-    read_text(stream, c.n, reinterpret_cast<unsigned char*>(buffer.data()), &newlines);
-    EXPECT_EQ(buffer, c.stored) << c.name;
-    EXPECT_EQ(newlines, c.newlines) << c.name;
+    const FirstBytes read = read_first(c.file, c.n);
+    EXPECT_EQ(read.stored, c.stored) << c.name;
+    EXPECT_EQ(read.newlines, c.newlines) << c.name;
   }
 }
 
@@ -122,14 +135,8 @@ TEST(ReadText, DropsEveryCrBeforeAnLfWhereverItFalls) {
         file[random() % size] = '\x1A';
       }
       const std::string expected = translated(file);
-      ScratchDirectory dir;
-      write_file("in.txt", file);
-      CapturedDiagnostics run;
-      Stream stream = open_file("in.txt", "r", run.diag);
-      std::string buffer(size, '\xEE');
-      read_text(stream, static_cast<std::int32_t>(size), reinterpret_cast<unsigned char*>(buffer.data()),
-                nullptr);
-      EXPECT_EQ(buffer, expected + std::string(size - expected.size(), '\xFF'))
+      EXPECT_EQ(read_first(file, static_cast<std::int32_t>(size)).stored,
+                expected + std::string(size - expected.size(), '\xFF'))
           << size << " bytes, variant " << variant;
     }
   }
