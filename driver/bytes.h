@@ -1,6 +1,7 @@
 #pragma once
 // The one way multi-byte numbers reach an output image: appended little-endian, byte by byte, from
-// shifts and masks, so the host's byte order and struct layout never matter.
+// shifts and masks, so the host's byte order and struct layout never matter. store_u64le stores a word
+// whole, and only where the host's order is already little-endian.
 
 #include <bit>
 #include <cstdint>
