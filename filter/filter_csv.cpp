@@ -1,5 +1,6 @@
 #include "filter/filter_csv.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -9,8 +10,11 @@
 #include "driver/numbers.h"
 #include "filter/area_file.h"
 
-#ifdef __SSE2__
-#include <emmintrin.h>
+// Where the compiler can build code for a processor feature chosen at run time, plain filter rows are
+// read sixteen bytes at a time on a processor with SSSE3; the reader below reads them elsewhere.
+#if defined(__SSE2__) && defined(__GNUC__)
+#define EVCONV_VECTOR_FILTER_ROWS
+#include <tmmintrin.h>
 #endif
 
 namespace {
@@ -18,8 +22,8 @@ namespace {
 constexpr std::int32_t kScriptColumnsRead = 3;
 // No more digits than these can reach the limits of the signed 32-bit range.
 constexpr std::ptrdiff_t kPlainDigits = 9;
-// The bytes that the short row's reading may look at.
-constexpr std::ptrdiff_t kShortRowReadable = 36;
+// The bytes from a row's start that the vector reading may look at.
+constexpr std::ptrdiff_t kVectorRowReadable = 32;
 
 // The reader walks rows that all end in an LF (a text without any LF gets one behind its last byte), so
 // no column, and no number read from one, runs past its row. Only a row's first five columns are ever
@@ -103,81 +107,171 @@ inline FilterRowRead read_filter_row(const unsigned char* start) {
   return read;
 }
 
-#ifdef __SSE2__
-// The value of a column of one to four digits that begins at `start`, `length` of them.
-inline std::uint32_t short_column_value(const unsigned char* start, unsigned length) {
-  // The digits from the first byte on, their values in the low bytes; the bytes behind them (whatever a
-  // subtraction that borrows makes of them) are shifted out, so the last digit stands in the top byte.
-  std::uint32_t digits =
-      (static_cast<std::uint32_t>(start[0]) | static_cast<std::uint32_t>(start[1]) << 8 |
-       static_cast<std::uint32_t>(start[2]) << 16 | static_cast<std::uint32_t>(start[3]) << 24) -
-      0x30303030u;
-  digits <<= 8 * (4 - length);
-  // Thousands and hundreds, tens and units, each pair as one number, then the two pairs.
-  const std::uint32_t pairs = (digits * 10 + (digits >> 8)) & 0x00FF00FFu;
-  return (pairs * (1 + (100u << 16))) >> 16;
+#ifdef EVCONV_VECTOR_FILTER_ROWS
+// A plain filter row is ",kind,value,value,value" and its LF, with one to four digits in each column.
+// Its shape is the lengths less one of its four columns, two bits each, the kind's lowest; its
+// separators are its bytes that are no digit (its commas and its LF), bit i for byte i.
+constexpr unsigned kShapes = 256;
+
+constexpr unsigned column_length(unsigned shape, unsigned column) { return (shape >> (2 * column) & 3) + 1; }
+
+constexpr std::uint64_t separators_of(unsigned shape) {
+  std::uint64_t separators = 1;
+  unsigned place = 0;
+  for (unsigned column = 0; column < 4; ++column) {
+    place += column_length(shape, column) + 1;
+    separators |= std::uint64_t{1} << place;
+  }
+  return separators;
 }
 
-// The bytes of a row as masks, bit i for byte i.
-struct RowMasks {
-  std::uint64_t digits = 0;
-  std::uint64_t commas = 0;
-  std::uint64_t line_feeds = 0;
+// A multiplier under which the separators of the shapes fall in as many different slots of 2048.
+constexpr std::uint64_t kSlotMultiplier = 0xfe1a202e4caf984f;
+constexpr unsigned kSlotBits = 11;
+
+constexpr unsigned slot_of(std::uint64_t separators) {
+  return static_cast<unsigned>(separators * kSlotMultiplier >> (64 - kSlotBits));
+}
+
+// What a plain row of one shape needs: the shuffles that take the digits of column c to bytes 4c to
+// 4c+3 (its last digit in 4c+3, zeros in front of its first), from the row's first sixteen bytes
+// (`low`) and from the sixteen behind them (`high`); its separators; and the bytes of the shuffled
+// sixteen that hold a digit, bit i for byte i.
+struct alignas(16) RowShape {
+  std::array<std::uint8_t, 16> low{};
+  std::array<std::uint8_t, 16> high{};
+  std::uint64_t separators = 0;
+  std::uint32_t digit_bytes = 0;
 };
 
-inline RowMasks masks_of(__m128i bytes) {
-  return {// A digit's byte, moved by 0x50, is one of the ten lowest signed byte values.
-          .digits = static_cast<std::uint32_t>(_mm_movemask_epi8(
-              _mm_cmplt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(0x50)), _mm_set1_epi8(-118)))),
-          .commas = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(',')))),
-          .line_feeds =
-              static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))))};
+struct RowShapes {
+  std::array<RowShape, kShapes> shapes{};
+  std::array<std::uint8_t, std::size_t{1} << kSlotBits> by_slot{};  // a shape in the slot of its separators
+};
+
+constexpr std::uint8_t kZeroByte = 0x80;
+
+constexpr RowShapes make_row_shapes() {
+  RowShapes table{};
+  for (unsigned shape = 0; shape < kShapes; ++shape) {
+    RowShape& row = table.shapes[shape];
+    unsigned start = 1;  // behind the row's comma
+    for (unsigned column = 0; column < 4; ++column) {
+      const unsigned length = column_length(shape, column);
+      for (unsigned place = 0; place < 4; ++place) {
+        const unsigned byte = 4 * column + place;
+        row.low[byte] = kZeroByte;
+        row.high[byte] = kZeroByte;
+        if (place >= 4 - length) {
+          const unsigned source = start + place - (4 - length);
+          (source < 16 ? row.low[byte] : row.high[byte]) = static_cast<std::uint8_t>(source % 16);
+          row.digit_bytes |= 1u << byte;
+        }
+      }
+      start += length + 1;
+    }
+    row.separators = separators_of(shape);
+    table.by_slot[slot_of(row.separators)] = static_cast<std::uint8_t>(shape);
+  }
+  return table;
 }
 
-// The filter row read from the masks of its first `kWidth` bytes, as read_short_filter_row describes.
-template <unsigned kWidth>
-inline FilterRowRead read_filter_row_from(const unsigned char* start, const RowMasks& masks) {
-  constexpr std::uint64_t kNone = std::uint64_t{1} << kWidth;
-  const auto end = static_cast<unsigned>(std::countr_zero(masks.line_feeds | kNone));
+constexpr RowShapes kRowShapes = make_row_shapes();
+
+constexpr bool every_shape_has_its_slot() {
+  for (unsigned shape = 0; shape < kShapes; ++shape) {
+    if (kRowShapes.by_slot[slot_of(separators_of(shape))] != shape) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(every_shape_has_its_slot());
+
+inline unsigned mask_of(__m128i bytes, char byte) {
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(byte))));
+}
+
+// The row's separators up to its first LF, which is at `end`.
+inline std::uint64_t separators_to(std::uint64_t commas, unsigned end) {
   const std::uint64_t before_end = (std::uint64_t{1} << end) - 1;
-  // The commas after the row's first, each found by clearing the one before.
-  const std::uint64_t after_first = masks.commas & (masks.commas - 1);
-  const std::uint64_t after_second = after_first & (after_first - 1);
-  const std::uint64_t after_third = after_second & (after_second - 1);
-  const std::uint64_t after_fourth = after_third & (after_third - 1);
-  const auto first = static_cast<unsigned>(std::countr_zero(after_first | kNone));
-  const auto second = static_cast<unsigned>(std::countr_zero(after_second | kNone));
-  const auto third = static_cast<unsigned>(std::countr_zero(after_third | kNone));
-  // Each length less one is below 4 only for one to four digits; a comma missing makes one wrap.
-  const unsigned lengths_less_one =
-      (first - 2) | (second - first - 2) | (third - second - 2) | (end - third - 2);
-  const bool plain = end < kWidth && ((masks.digits | masks.commas) & before_end) == before_end &&
-                     (after_fourth & before_end) == 0 && lengths_less_one < 4;
-  FilterRowRead read;
-  if (plain) {
-    read.filter = {
-        .kind = static_cast<std::uint8_t>(short_column_value(start + 1, first - 1)),
-        .values = {static_cast<std::uint16_t>(short_column_value(start + first + 1, second - first - 1)),
-                   static_cast<std::uint16_t>(short_column_value(start + second + 1, third - second - 1)),
-                   static_cast<std::uint16_t>(short_column_value(start + third + 1, end - third - 1))}};
-    read.end = start + end;
-  }
-  return read;
+  return (commas & before_end) | (before_end + 1);
 }
 
-// The common filter row, ",kind,value,value,value" and its LF in at most 32 bytes with one to four
-// digits in each column, read without a branch per byte; what it reads is what read_filter_row reads.
-// kShortRowReadable bytes from `start` must be readable. No end for any other row. A row whose LF is
-// among its first sixteen bytes is read from their masks alone.
-inline FilterRowRead read_short_filter_row(const unsigned char* start) {
-  const RowMasks low = masks_of(_mm_loadu_si128(reinterpret_cast<const __m128i*>(start)));
-  if (low.line_feeds != 0) {
-    return read_filter_row_from<16>(start, low);
+// Stores the filter of a plain row whose digits are shuffled into `digits` as its shape lays them out,
+// at `at` as a word of eight bytes (see store_filter). False, with nothing stored, when a byte that
+// should hold a digit holds none.
+[[gnu::target("ssse3")]] inline bool store_shuffled_filter(unsigned char* at, __m128i digits,
+                                                           std::uint32_t digit_bytes) {
+  // A digit's byte, moved by 0x50, is one of the ten lowest signed byte values.
+  const auto digit_mask = static_cast<std::uint32_t>(
+      _mm_movemask_epi8(_mm_cmplt_epi8(_mm_add_epi8(digits, _mm_set1_epi8(0x50)), _mm_set1_epi8(-118))));
+  if (digit_mask != digit_bytes) {
+    return false;
   }
-  const RowMasks high = masks_of(_mm_loadu_si128(reinterpret_cast<const __m128i*>(start + 16)));
-  return read_filter_row_from<32>(start, {.digits = low.digits | high.digits << 16,
-                                          .commas = low.commas | high.commas << 16,
-                                          .line_feeds = high.line_feeds << 16});
+  const __m128i values = _mm_subs_epu8(digits, _mm_set1_epi8('0'));
+  // Thousands and hundreds, tens and units, each pair as one number, then the two pairs.
+  const __m128i pairs = _mm_maddubs_epi16(values, _mm_set1_epi16(0x010A));
+  const __m128i numbers = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00010064));
+  // The kind's low byte, then the low two bytes of each value.
+  const __m128i filter = _mm_shuffle_epi8(
+      numbers, _mm_setr_epi8(0, 4, 5, 8, 9, 12, 13, -128, -128, -128, -128, -128, -128, -128, -128, -128));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(at), filter);
+  return true;
+}
+
+inline __m128i shuffle_mask(const std::array<std::uint8_t, 16>& places) {
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(places.data()));
+}
+
+// Stores the plain filter rows from `at` on, one after another, each with the 32 bytes from its start
+// readable (up to `last_start`) and while the image's length is at most `last_length`; returns the
+// first row not stored. What is stored for a plain row is what read_filter_row reads from it.
+[[gnu::target("ssse3")]] const unsigned char* store_plain_rows(const unsigned char* at,
+                                                               const unsigned char* last_start,
+                                                               unsigned char* image,
+                                                               std::size_t& image_length,
+                                                               std::size_t last_length) {
+  std::size_t length = image_length;
+  while (at <= last_start && length <= last_length) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const unsigned low_commas = mask_of(low, ',');
+    const unsigned low_line_feeds = mask_of(low, '\n');
+    unsigned end = 0;
+    __m128i digits;
+    const RowShape* shape = nullptr;
+    if (low_line_feeds != 0) {
+      end = static_cast<unsigned>(std::countr_zero(low_line_feeds));
+      const std::uint64_t separators = separators_to(low_commas, end);
+      shape = &kRowShapes.shapes[kRowShapes.by_slot[slot_of(separators)]];
+      if (shape->separators != separators) {
+        break;
+      }
+      digits = _mm_shuffle_epi8(low, shuffle_mask(shape->low));
+    } else {
+      const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
+      const unsigned high_line_feeds = mask_of(high, '\n');
+      if (high_line_feeds == 0) {
+        break;
+      }
+      end = 16 + static_cast<unsigned>(std::countr_zero(high_line_feeds));
+      const std::uint64_t separators =
+          separators_to(low_commas | std::uint64_t{mask_of(high, ',')} << 16, end);
+      shape = &kRowShapes.shapes[kRowShapes.by_slot[slot_of(separators)]];
+      if (shape->separators != separators) {
+        break;
+      }
+      digits = _mm_or_si128(_mm_shuffle_epi8(low, shuffle_mask(shape->low)),
+                            _mm_shuffle_epi8(high, shuffle_mask(shape->high)));
+    }
+    if (!store_shuffled_filter(image + length, digits, shape->digit_bytes)) {
+      break;
+    }
+    length += kFilterSize;
+    at += end + 1;
+  }
+  image_length = length;
+  return at;
 }
 #endif
 
@@ -252,23 +346,26 @@ MessageCode take_script_row(FilterRun& run, const ScriptRow& row, Diagnostics& d
   std::int32_t filter_count = run.pass.filter_count;
   MessageCode code = code::extraction_done;
   for (; at != rows_end && length <= room; ++at) {
+#ifdef EVCONV_VECTOR_FILTER_ROWS
+    if (run.vector_rows && rows_end - at >= kVectorRowReadable && filter_count < kMaxFilterRows) {
+      // While the count stays below its limit: as many rows as are left to it, each adding a filter.
+      const std::size_t start_length = length;
+      const std::size_t last_length =
+          std::min(room, length + static_cast<std::size_t>(kMaxFilterRows - filter_count - 1) * kFilterSize);
+      at = store_plain_rows(at, rows_end - kVectorRowReadable, image, length, last_length);
+      filter_count += static_cast<std::int32_t>((length - start_length) / kFilterSize);
+      if (at == rows_end || length > room) {
+        break;
+      }
+    }
+#endif
     if (*at == '\n') {
       continue;
     }
     if (*at != ',') {
       break;
     }
-    FilterRowRead read;
-#ifdef __SSE2__
-    if (rows_end - at >= kShortRowReadable) {
-      read = read_short_filter_row(at);
-    }
-    if (read.end == nullptr) {
-      read = read_filter_row(at);
-    }
-#else
-    read = read_filter_row(at);
-#endif
+    const FilterRowRead read = read_filter_row(at);
     if (read.end == nullptr) {
       log_line(diag, "パラメータが足りません。必ず３つ入れてください。" +
                          std::to_string(run.pass.script_rows) + "個目のスクリプトID？");
@@ -337,6 +434,14 @@ void log_decrease(const TriggerDecrease& decrease, Diagnostics& diag) {
 }
 
 }  // namespace
+
+bool vector_rows_available() {
+#ifdef EVCONV_VECTOR_FILTER_ROWS
+  return __builtin_cpu_supports("ssse3");
+#else
+  return false;
+#endif
+}
 
 MessageCode extract_filter_rows(FilterRun& run, Stream& input, Diagnostics& diag) {
   log_line(diag, "コメント以外で余分なデータは存在しない。");

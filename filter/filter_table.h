@@ -75,6 +75,10 @@ struct RowPass {
   std::int32_t priorities_cut = 0;  // sets whose priority was set to 255
 };
 
+// Whether plain filter rows can be read sixteen bytes at a time: on a processor with SSSE3, where the
+// build can use it.
+bool vector_rows_available();
+
 struct FilterRun {
   TextBlocks input;             // the table, read block by block
   std::int32_t input_size = 0;  // its size on disk
@@ -84,4 +88,5 @@ struct FilterRun {
   // The file's bytes: image_length of them written, more room behind.
   std::vector<unsigned char, LargeBufferAllocator<unsigned char>> area_image;
   std::size_t image_length = 0;
+  bool vector_rows = vector_rows_available();
 };

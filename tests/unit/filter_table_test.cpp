@@ -29,14 +29,16 @@ struct Built {
   std::vector<std::string> log;
 };
 
-// A table read as the conversion reads it: through the file layer's text mode, in blocks of the size.
-Built build(std::string_view csv, std::size_t block_size) {
+// A table read as the conversion reads it: through the file layer's text mode, in blocks of the size;
+// plain filter rows read sixteen bytes at a time where the processor can, or else by the byte reader.
+Built build(std::string_view csv, std::size_t block_size, bool vector_rows = vector_rows_available()) {
   ScratchDirectory dir;
   write_file("table.csv", csv);
   CapturedDiagnostics captured;
   Stream stream = open_file("table.csv", "r", captured.diag);
   FilterRun run;
   run.input.block_size = block_size;
+  run.vector_rows = vector_rows;
   run.input_size = file_size(stream);
   const MessageCode code = build_filter_table(run, stream, captured.diag);
   close_file(stream);
@@ -148,6 +150,43 @@ TEST(BuildFilterTable, CompilesTables) {
       EXPECT_EQ(built.code, code::extraction_done) << c.name << ", blocks of " << block_size;
       EXPECT_EQ(built.image, hex(unhex(c.image))) << c.name << ", blocks of " << block_size;
       EXPECT_EQ(built.log, log) << c.name << ", blocks of " << block_size;
+    }
+  }
+}
+
+// Filter rows of every shape of one to four digits a column, and some of them with one byte changed
+// to a byte that is no digit or to a digit, each with a long row behind it.
+TEST(BuildFilterTable, ReadsPlainRowsAsTheByteReaderDoes) {
+  std::vector<std::string> rows;
+  for (int shape = 0; shape < 256; ++shape) {
+    std::string row;
+    for (int column = 0; column < 4; ++column) {
+      row += ',';
+      for (int digit = 0; digit <= (shape >> (2 * column) & 3); ++digit) {
+        row += static_cast<char>('0' + (shape + 3 * column + digit) % 10);
+      }
+    }
+    rows.push_back(row + "\n");
+    if (shape % 13 != 0) {
+      continue;
+    }
+    for (std::size_t place = 0; place < row.size(); ++place) {
+      for (const char changed : {'/', ':', ',', '\r', '\n', 'a', '7', '\x83'}) {
+        std::string changed_row = row;
+        changed_row[place] = changed;
+        rows.push_back(changed_row + "\n");
+      }
+    }
+  }
+  const std::string long_row = "2,0,0,,,," + std::string(40, 'n') + "\n";
+  for (const std::string& row : rows) {
+    const std::string csv = "1,0,0\n" + row + row + long_row;
+    const Built by_vector = build(csv, kTextBlockSize);
+    const Built by_bytes = build(csv, kTextBlockSize, false);
+    EXPECT_EQ(by_vector.code, by_bytes.code) << row;
+    EXPECT_EQ(by_vector.log, by_bytes.log) << row;
+    if (by_bytes.code == code::extraction_done) {  // a refused table leaves no image
+      EXPECT_EQ(by_vector.image, by_bytes.image) << row;
     }
   }
 }
