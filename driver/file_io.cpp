@@ -158,6 +158,21 @@ std::size_t translate_text(unsigned char* bytes, std::size_t count, bool& ended)
   return out;
 }
 
+// Reads up to `count` raw bytes of a text stream into `text`, up to a 0x1A. Returns their number;
+// `ended` is set at the stream's end or a 0x1A.
+std::size_t read_up_to_end_of_text(Stream& stream, unsigned char* text, std::size_t count, bool& ended) {
+  const std::size_t got = std::fread(text, 1, count, stream.file);
+  if (got == 0) {
+    ended = true;
+    return 0;
+  }
+  if (const void* stop = std::memchr(text, kEndOfText, got); stop != nullptr) {
+    ended = true;
+    return static_cast<std::size_t>(static_cast<const unsigned char*>(stop) - text);
+  }
+  return got;
+}
+
 // Reads up to `count` raw bytes of a text stream into `text` and translates them there. Returns the
 // bytes of text; `ended` is set at the stream's end or a 0x1A.
 std::size_t read_translated(Stream& stream, unsigned char* text, std::size_t count, bool& ended) {
@@ -355,8 +370,10 @@ bool read_text_block(Stream& stream, TextBlocks& blocks, std::size_t keep) {
   if (blocks.text.size() < needed) {
     blocks.text.resize(std::max(needed, 2 * blocks.text.size()));
   }
-  const std::size_t added =
-      read_translated(stream, blocks.text.data() + keep, blocks.block_size, blocks.ended);
+  unsigned char* const text = blocks.text.data() + keep;
+  const std::size_t added = blocks.keep_crs
+                                ? read_up_to_end_of_text(stream, text, blocks.block_size, blocks.ended)
+                                : read_translated(stream, text, blocks.block_size, blocks.ended);
   blocks.length += added;
   return added > 0;
 }

@@ -60,13 +60,16 @@ inline constexpr std::size_t kTextBlockSize = 64 * 1024;
 
 // A text-mode input read block by block into one buffer that is reused, each block translated where it
 // was read as read_text does (a CR LF pair split between two blocks included). The caller may keep the
-// end of one block, such as a line it has not finished, in front of the next one.
+// end of one block, such as a line it has not finished, in front of the next one. A reader that takes
+// a CR directly before an LF as part of the line's end can have the blocks with their CRs kept: the
+// text then differs from the translated one only in those CRs.
 struct TextBlocks {
   std::size_t block_size = kTextBlockSize;
   std::vector<unsigned char, LargeBufferAllocator<unsigned char>>
       text;                // the kept bytes, then the block's text; at least one byte of room behind
   std::size_t length = 0;  // bytes of text in `text`
   bool ended = false;      // the stream has ended, or a 0x1A has ended the text
+  bool keep_crs = false;   // the CRs before LFs are not dropped
 };
 
 // Moves the last `keep` bytes of the text (keep <= length) to its start and appends the next block's

@@ -26,7 +26,10 @@ constexpr std::ptrdiff_t kPlainDigits = 9;
 constexpr std::ptrdiff_t kVectorRowReadable = 32;
 
 // The reader walks rows that all end in an LF (a text without any LF gets one behind its last byte), so
-// no column, and no number read from one, runs past its row. Only a row's first five columns are ever
+// no column, and no number read from one, runs past its row. The table is read with the CRs before its
+// LFs kept: a CR LF ends a row as an LF does. Where a column is read up to the row's end, the CR is
+// read as a trailing byte that no number includes, so the values are those of the translated text;
+// only an empty row needs looking at twice. Only a row's first five columns are ever
 // read, so the columns after the sixth are dropped with the rest of the row.
 
 // A column read from its first byte: its value, and the comma or LF that ends it.
@@ -53,11 +56,19 @@ inline Column read_column(const unsigned char* start) {
   for (std::uint32_t digit = 0; (digit = static_cast<std::uint32_t>(*at) - '0') < 10; ++at) {
     value = value * 10 + digit;  // wraps beyond nine digits, where the value is read again
   }
-  if ((*at == ',' || *at == '\n') && at - start <= kPlainDigits) {
-    return {static_cast<std::int32_t>(value), at};  // digits only, or an empty column: 0
+  if (at - start <= kPlainDigits) {  // digits only, or an empty column: 0
+    if (*at == ',' || *at == '\n') {
+      return {static_cast<std::int32_t>(value), at};
+    }
+    if (*at == '\r' && at[1] == '\n') {
+      return {static_cast<std::int32_t>(value), at + 1};
+    }
   }
   return read_unusual_column(start);
 }
+
+// A row that holds nothing: an LF alone, or a CR LF.
+inline bool empty_row(const unsigned char* at) { return at[0] == '\n' || (at[0] == '\r' && at[1] == '\n'); }
 
 // Script row: script ID, trigger type, priority; a column the row does not have reads as 0.
 struct ScriptRowRead {
@@ -192,7 +203,12 @@ inline unsigned mask_of(__m128i bytes, char byte) {
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(byte))));
 }
 
-// The row's separators up to its first LF, which is at `end`.
+// Where the row whose first LF is at `line_feed` ends: at the CR directly before it, if there is one.
+inline unsigned row_end_at(std::uint64_t crs, unsigned line_feed) {
+  return line_feed - static_cast<unsigned>((crs << 1) >> line_feed & 1);
+}
+
+// The row's separators up to its end, at `end`.
 inline std::uint64_t separators_to(std::uint64_t commas, unsigned end) {
   const std::uint64_t before_end = (std::uint64_t{1} << end) - 1;
   return (commas & before_end) | (before_end + 1);
@@ -237,12 +253,12 @@ inline __m128i shuffle_mask(const std::array<std::uint8_t, 16>& places) {
     const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     const unsigned low_commas = mask_of(low, ',');
     const unsigned low_line_feeds = mask_of(low, '\n');
-    unsigned end = 0;
+    unsigned line_feed = 0;
     __m128i digits;
     const RowShape* shape = nullptr;
     if (low_line_feeds != 0) {
-      end = static_cast<unsigned>(std::countr_zero(low_line_feeds));
-      const std::uint64_t separators = separators_to(low_commas, end);
+      line_feed = static_cast<unsigned>(std::countr_zero(low_line_feeds));
+      const std::uint64_t separators = separators_to(low_commas, row_end_at(mask_of(low, '\r'), line_feed));
       shape = &kRowShapes.shapes[kRowShapes.by_slot[slot_of(separators)]];
       if (shape->separators != separators) {
         break;
@@ -254,9 +270,10 @@ inline __m128i shuffle_mask(const std::array<std::uint8_t, 16>& places) {
       if (high_line_feeds == 0) {
         break;
       }
-      end = 16 + static_cast<unsigned>(std::countr_zero(high_line_feeds));
+      line_feed = 16 + static_cast<unsigned>(std::countr_zero(high_line_feeds));
+      const std::uint64_t crs = mask_of(low, '\r') | std::uint64_t{mask_of(high, '\r')} << 16;
       const std::uint64_t separators =
-          separators_to(low_commas | std::uint64_t{mask_of(high, ',')} << 16, end);
+          separators_to(low_commas | std::uint64_t{mask_of(high, ',')} << 16, row_end_at(crs, line_feed));
       shape = &kRowShapes.shapes[kRowShapes.by_slot[slot_of(separators)]];
       if (shape->separators != separators) {
         break;
@@ -268,7 +285,7 @@ inline __m128i shuffle_mask(const std::array<std::uint8_t, 16>& places) {
       break;
     }
     length += kFilterSize;
-    at += end + 1;
+    at += line_feed + 1;
   }
   image_length = length;
   return at;
@@ -359,7 +376,8 @@ MessageCode take_script_row(FilterRun& run, const ScriptRow& row, Diagnostics& d
       }
     }
 #endif
-    if (*at == '\n') {
+    if (empty_row(at)) {
+      at += *at == '\r' ? 1 : 0;  // onto its LF
       continue;
     }
     if (*at != ',') {
@@ -393,12 +411,12 @@ MessageCode take_script_row(FilterRun& run, const ScriptRow& row, Diagnostics& d
 MessageCode read_rows(FilterRun& run, const unsigned char* at, const unsigned char* rows_end,
                       Diagnostics& diag) {
   while (at != rows_end) {
-    const unsigned char first = *at;
-    if (run.pass.script_rows == 0 && (first == ',' || first == '\n')) {
+    const bool filter_row = *at == ',' || empty_row(at);
+    if (run.pass.script_rows == 0 && filter_row) {
       return code::no_script_id;  // the first row has no script ID
     }
     make_room_for_row(run);
-    if (first == ',' || first == '\n') {
+    if (filter_row) {
       const MessageCode read = read_filter_rows(run, at, rows_end, diag);
       if (read != code::extraction_done) {
         return read;
@@ -447,6 +465,7 @@ MessageCode extract_filter_rows(FilterRun& run, Stream& input, Diagnostics& diag
   log_line(diag, "コメント以外で余分なデータは存在しない。");
   plan_area_image(run);
   TextBlocks& blocks = run.input;
+  blocks.keep_crs = true;
   bool any_line_feed = false;
   // Each block's rows up to its last LF; the unfinished row behind it goes in front of the next block.
   const MessageCode checked =

@@ -105,6 +105,15 @@ TEST(BuildFilterTable, CompilesTables) {
       {"crlf rows and an empty row", "1\r\n\r\n2\r\n",
        "00 13 00 00 00 02 00  06 00 01 00 00 00  06 00 02 00 00 00"},
       {"a lone cr before the lf", "7,0,3\r\r\n", "00 0D 00 00 00 01 00  06 00 07 00 03 00"},
+      {"columns and empty rows before a cr lf",
+       "1,0,\r\n,1,2,3,4\r\n\r\n,5,6,7,8\r\n\r\r\n2,1,1234567890\r\n,1,2,3,\r\n3,2\r\n,1,2,3,4\r\r\n4,3,7 "
+       "\r\n",
+       "00 21 00 00 00 02 00  14 00 01 00 00 02  01 02 00 03 00 04 00  05 06 00 07 00 08 00  06 00 00 00 00 "
+       "00 "
+       "01 14 00 00 00 01 00  0D 00 02 00 FF 01  01 02 00 03 00 00 00 "
+       "02 14 00 00 00 01 00  0D 00 03 00 00 01  01 02 00 03 00 04 00 "
+       "03 0D 00 00 00 01 00  06 00 04 00 07 00",
+       {kPriorityCut}},
       {"empty rows between and inside blocks", "100,0,5\n\n,2,1,2,3\n\n200,0,6\n\n\n",
        "00 1A 00 00 00 02 00  0D 00 64 00 05 01  02 01 00 02 00 03 00  06 00 C8 00 06 00"},
       {"an empty fifth column at the row's end reads 0", "100,0,5\n,1,2,3,\n9,0,1\n",
@@ -167,6 +176,7 @@ TEST(BuildFilterTable, ReadsPlainRowsAsTheByteReaderDoes) {
       }
     }
     rows.push_back(row + "\n");
+    rows.push_back(row + "\r\n");
     if (shape % 13 != 0) {
       continue;
     }
@@ -175,6 +185,7 @@ TEST(BuildFilterTable, ReadsPlainRowsAsTheByteReaderDoes) {
         std::string changed_row = row;
         changed_row[place] = changed;
         rows.push_back(changed_row + "\n");
+        rows.push_back(changed_row + "\r\n");
       }
     }
   }
