@@ -290,6 +290,55 @@ inline __m128i shuffle_mask(const std::array<std::uint8_t, 16>& places) {
   image_length = length;
   return at;
 }
+
+// The value of a column of one to eight digits that begins at `start`, `length` of them; the eight
+// bytes from `start` must be readable.
+inline std::int32_t plain_column_value(const unsigned char* start, unsigned length) {
+  // The digits from the first byte on, their values in the low bytes; the bytes behind them (whatever a
+  // subtraction that borrows makes of them) are shifted out, so the last digit stands in the top byte.
+  std::uint64_t digits = 0;
+  std::memcpy(&digits, start, sizeof digits);
+  digits = (digits - 0x3030303030303030u) << 8 * (8 - length);
+  // Pairs of digits, then fours, then the eight, each the higher part times its weight and the lower.
+  digits = (digits * 10 + (digits >> 8)) & 0x00FF00FF00FF00FFu;
+  digits = (digits * 100 + (digits >> 16)) & 0x0000FFFF0000FFFFu;
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(digits * 10000 + (digits >> 32)));
+}
+
+// A plain script row: its first three columns hold one to eight digits each, and the third ends in a
+// comma, an LF or a CR LF among the row's first sixteen bytes. Read from the masks of those bytes; what
+// it reads is what read_script_row reads. kVectorRowReadable bytes from `start` must be readable. No end
+// for any other row.
+inline ScriptRowRead read_plain_script_row(const unsigned char* start) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start));
+  const std::uint64_t commas = mask_of(bytes, ',');
+  const unsigned line_feeds = mask_of(bytes, '\n');
+  // A digit's byte, moved by 0x50, is one of the ten lowest signed byte values.
+  const auto digits = static_cast<std::uint64_t>(static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmplt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(0x50)), _mm_set1_epi8(-118)))));
+  constexpr std::uint64_t kNone = std::uint64_t{1} << 16;
+  // The row's end among the sixteen bytes, or none.
+  const unsigned end =
+      line_feeds == 0 ? 16
+                      : row_end_at(mask_of(bytes, '\r'), static_cast<unsigned>(std::countr_zero(line_feeds)));
+  const std::uint64_t separators = separators_to(commas, end);
+  const std::uint64_t after_first = separators & (separators - 1);
+  const std::uint64_t after_second = after_first & (after_first - 1);
+  const auto first = static_cast<unsigned>(std::countr_zero(separators | kNone));
+  const auto second = static_cast<unsigned>(std::countr_zero(after_first | kNone));
+  const auto third = static_cast<unsigned>(std::countr_zero(after_second | kNone));
+  const std::uint64_t before_third = (std::uint64_t{1} << third) - 1;
+  // Each length less one is below 8 only for one to eight digits.
+  ScriptRowRead read;
+  if (third < 16 && ((digits | separators) & before_third) == before_third &&
+      ((first - 1) | (second - first - 2) | (third - second - 2)) < 8) {
+    read.row = {.script_id = plain_column_value(start, first),
+                .trigger_type = plain_column_value(start + first + 1, second - first - 1),
+                .priority = plain_column_value(start + second + 1, third - second - 1)};
+    read.end = line_feeds == 0 ? start + third : start + std::countr_zero(line_feeds);
+  }
+  return read;
+}
 #endif
 
 // The LF that ends a row, from the comma or LF after the last column read.
@@ -423,7 +472,17 @@ MessageCode read_rows(FilterRun& run, const unsigned char* at, const unsigned ch
       }
       continue;
     }
-    const ScriptRowRead read = read_script_row(at);
+    ScriptRowRead read;
+#ifdef EVCONV_VECTOR_FILTER_ROWS
+    if (run.vector_rows && rows_end - at >= kVectorRowReadable) {
+      read = read_plain_script_row(at);
+    }
+    if (read.end == nullptr) {
+      read = read_script_row(at);
+    }
+#else
+    read = read_script_row(at);
+#endif
     const MessageCode taken = take_script_row(run, read.row, diag);
     if (taken != code::extraction_done) {
       return taken;

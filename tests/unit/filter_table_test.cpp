@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/file_io.h"
@@ -163,6 +165,31 @@ TEST(BuildFilterTable, CompilesTables) {
   }
 }
 
+// The row with each of its bytes changed in turn to each of `bytes`, with each of `endings`.
+void add_changed_rows(std::vector<std::string>& rows, const std::string& row, std::string_view bytes,
+                      std::initializer_list<const char*> endings) {
+  for (std::size_t place = 0; place < row.size(); ++place) {
+    for (const char changed : bytes) {
+      std::string changed_row = row;
+      changed_row[place] = changed;
+      for (const char* ending : endings) {
+        rows.push_back(changed_row + ending);
+      }
+    }
+  }
+}
+
+// The table read with plain rows read by vector where the processor can, and by the byte reader.
+void expect_read_as_by_bytes(const std::string& csv, const std::string& row) {
+  const Built by_vector = build(csv, kTextBlockSize);
+  const Built by_bytes = build(csv, kTextBlockSize, false);
+  EXPECT_EQ(by_vector.code, by_bytes.code) << row;
+  EXPECT_EQ(by_vector.log, by_bytes.log) << row;
+  if (by_bytes.code == code::extraction_done) {  // a refused table leaves no image
+    EXPECT_EQ(by_vector.image, by_bytes.image) << row;
+  }
+}
+
 // Filter rows of every shape of one to four digits a column, and some of them with one byte changed
 // to a byte that is no digit or to a digit, each with a long row behind it.
 TEST(BuildFilterTable, ReadsPlainRowsAsTheByteReaderDoes) {
@@ -177,28 +204,37 @@ TEST(BuildFilterTable, ReadsPlainRowsAsTheByteReaderDoes) {
     }
     rows.push_back(row + "\n");
     rows.push_back(row + "\r\n");
-    if (shape % 13 != 0) {
-      continue;
-    }
-    for (std::size_t place = 0; place < row.size(); ++place) {
-      for (const char changed : {'/', ':', ',', '\r', '\n', 'a', '7', '\x83'}) {
-        std::string changed_row = row;
-        changed_row[place] = changed;
-        rows.push_back(changed_row + "\n");
-        rows.push_back(changed_row + "\r\n");
-      }
+    if (shape % 13 == 0) {
+      add_changed_rows(rows, row, std::string_view("/:,\r\na7\x83"), {"\n", "\r\n"});
     }
   }
   const std::string long_row = "2,0,0,,,," + std::string(40, 'n') + "\n";
   for (const std::string& row : rows) {
-    const std::string csv = "1,0,0\n" + row + row + long_row;
-    const Built by_vector = build(csv, kTextBlockSize);
-    const Built by_bytes = build(csv, kTextBlockSize, false);
-    EXPECT_EQ(by_vector.code, by_bytes.code) << row;
-    EXPECT_EQ(by_vector.log, by_bytes.log) << row;
-    if (by_bytes.code == code::extraction_done) {  // a refused table leaves no image
-      EXPECT_EQ(by_vector.image, by_bytes.image) << row;
+    expect_read_as_by_bytes("1,0,0\n" + row + row + long_row, row);
+  }
+}
+
+// Script rows of one to nine digits in each of their first three columns, ended in several ways, and
+// some of them with one byte changed, each with a long row behind it.
+TEST(BuildFilterTable, ReadsPlainScriptRowsAsTheByteReaderDoes) {
+  std::vector<std::string> rows;
+  for (int id = 1; id <= 9; ++id) {
+    for (int type = 1; type <= 9; type += 8) {
+      for (int priority = 1; priority <= 9; ++priority) {
+        const std::string row = std::string("123456789").substr(0, id) + "," + std::string(type - 1, '0') +
+                                "1," + std::string("987654321").substr(0, priority);
+        for (const char* ending : {"\n", "\r\n", ",\n", ",,,,note\r\n", ",7,8\r\r\n"}) {
+          rows.push_back(row + ending);
+        }
+        if (type == 1 && (3 * id + priority) % 7 == 0) {
+          add_changed_rows(rows, row, "/:,\r\n -", {",\r\n", "\r\n"});
+        }
+      }
     }
+  }
+  const std::string long_row = "2,9,0,,,," + std::string(40, 'n') + "\n";
+  for (const std::string& row : rows) {
+    expect_read_as_by_bytes(row + ",1,2,3,4\n" + row + long_row, row);
   }
 }
 
