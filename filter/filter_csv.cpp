@@ -376,7 +376,8 @@ void group_by_trigger(FilterRun& run, const ScriptRow& row) {
   }
 }
 
-MessageCode take_script_row(FilterRun& run, const ScriptRow& row, Diagnostics& diag) {
+[[gnu::always_inline]] inline MessageCode take_script_row(FilterRun& run, const ScriptRow& row,
+                                                          Diagnostics& diag) {
   RowPass& pass = run.pass;
   if (pass.script_rows == kMaxScriptRows) {
     log_line(diag, "スクリプトIDが65535個を超えています。65536個目のスクリプトIDは [" +
