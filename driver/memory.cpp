@@ -9,7 +9,7 @@
 void advise_large_buffer([[maybe_unused]] void* start, [[maybe_unused]] std::size_t size) {
 #ifdef __linux__
   constexpr std::uintptr_t kHugePage = 2 * 1024 * 1024;
-  if (size < 2 * kHugePage) {
+  if (size < kLargeBuffer) {
     return;
   }
   // Only whole huge pages inside the buffer can be advised.

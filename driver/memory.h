@@ -7,19 +7,41 @@
 #include <new>
 #include <utility>
 
-// Advises the system for the buffer of `size` bytes at `start`; a buffer under 4 MiB, or a system
-// without the advice, is left as it is.
+// The buffers of at least this many bytes are advised for huge pages, where the system has them.
+inline constexpr std::size_t kLargeBuffer = 4 * 1024 * 1024;
+
+// Where the system has huge pages (of 2 MiB), a large buffer begins on one, so that even its first
+// bytes are in a huge page.
+#ifdef __linux__
+inline constexpr std::size_t kLargeBufferAlignment = 2 * 1024 * 1024;
+#else
+inline constexpr std::size_t kLargeBufferAlignment = alignof(std::max_align_t);
+#endif
+
+// Advises the system for the buffer of `size` bytes at `start`; a buffer under kLargeBuffer, or a
+// system without the advice, is left as it is.
 void advise_large_buffer(void* start, std::size_t size);
 
 // An allocator for large buffers: a resize leaves new elements uninitialised, for a buffer that is
 // filled right after (so no page is touched before its bytes are written), and a buffer of megabytes
-// is advised for huge pages.
+// begins on a huge page and is advised for huge pages.
 template <typename T>
 struct LargeBufferAllocator : std::allocator<T> {
   T* allocate(std::size_t count) {
-    T* place = std::allocator<T>::allocate(count);
-    advise_large_buffer(place, count * sizeof(T));
+    const std::size_t size = count * sizeof(T);
+    if (size < kLargeBuffer) {
+      return std::allocator<T>::allocate(count);
+    }
+    T* place = static_cast<T*>(::operator new (size, std::align_val_t{kLargeBufferAlignment}));
+    advise_large_buffer(place, size);
     return place;
+  }
+  void deallocate(T* place, std::size_t count) {
+    if (count * sizeof(T) < kLargeBuffer) {
+      std::allocator<T>::deallocate(place, count);
+      return;
+    }
+    ::operator delete (place, std::align_val_t{kLargeBufferAlignment});
   }
   template <typename U>
   void construct(U* place) noexcept {

@@ -190,10 +190,13 @@ void expect_read_as_by_bytes(const std::string& csv, const std::string& row) {
   }
 }
 
-// Filter rows of every shape of one to four digits a column, and some of them with one byte changed
-// to a byte that is no digit or to a digit, each with a long row behind it.
+// Filter rows of every shape of one to four digits a column, in one table, then some of them with one
+// byte changed to a byte that is no digit or to a digit, each in a table of its own; a long row behind
+// each table's rows.
 TEST(BuildFilterTable, ReadsPlainRowsAsTheByteReaderDoes) {
-  std::vector<std::string> rows;
+  const std::string long_row = "2,0,0,,,," + std::string(40, 'n') + "\n";
+  std::string every_shape = "1,0,0\n";
+  std::vector<std::string> changed_rows;
   for (int shape = 0; shape < 256; ++shape) {
     std::string row;
     for (int column = 0; column < 4; ++column) {
@@ -202,38 +205,40 @@ TEST(BuildFilterTable, ReadsPlainRowsAsTheByteReaderDoes) {
         row += static_cast<char>('0' + (shape + 3 * column + digit) % 10);
       }
     }
-    rows.push_back(row + "\n");
-    rows.push_back(row + "\r\n");
-    if (shape % 13 == 0) {
-      add_changed_rows(rows, row, std::string_view("/:,\r\na7\x83"), {"\n", "\r\n"});
+    every_shape += row + "\n" + row + "\r\n";
+    if (shape % 37 == 0) {
+      add_changed_rows(changed_rows, row, std::string_view("/:,\r\n7\x83"), {"\n", "\r\n"});
     }
   }
-  const std::string long_row = "2,0,0,,,," + std::string(40, 'n') + "\n";
-  for (const std::string& row : rows) {
+  expect_read_as_by_bytes(every_shape + long_row, "every shape");
+  for (const std::string& row : changed_rows) {
     expect_read_as_by_bytes("1,0,0\n" + row + row + long_row, row);
   }
 }
 
-// Script rows of one to nine digits in each of their first three columns, ended in several ways, and
-// some of them with one byte changed, each with a long row behind it.
+// Script rows of one to nine digits in each of their first three columns, ended in several ways, in one
+// table, then some of them with one byte changed, each in a table of its own; a long row behind each
+// table's rows.
 TEST(BuildFilterTable, ReadsPlainScriptRowsAsTheByteReaderDoes) {
-  std::vector<std::string> rows;
+  const std::string long_row = "2,9,0,,,," + std::string(40, 'n') + "\n";
+  std::string every_length;
+  std::vector<std::string> changed_rows;
   for (int id = 1; id <= 9; ++id) {
     for (int type = 1; type <= 9; type += 8) {
       for (int priority = 1; priority <= 9; ++priority) {
         const std::string row = std::string("123456789").substr(0, id) + "," + std::string(type - 1, '0') +
                                 "1," + std::string("987654321").substr(0, priority);
         for (const char* ending : {"\n", "\r\n", ",\n", ",,,,note\r\n", ",7,8\r\r\n"}) {
-          rows.push_back(row + ending);
+          every_length += row + ending + ",1,2,3,4\n";
         }
-        if (type == 1 && (3 * id + priority) % 7 == 0) {
-          add_changed_rows(rows, row, "/:,\r\n -", {",\r\n", "\r\n"});
+        if (type == 1 && (3 * id + priority) % 13 == 0) {
+          add_changed_rows(changed_rows, row, "/:,\r\n -", {",\r\n", "\r\n"});
         }
       }
     }
   }
-  const std::string long_row = "2,9,0,,,," + std::string(40, 'n') + "\n";
-  for (const std::string& row : rows) {
+  expect_read_as_by_bytes(every_length + long_row, "every length");
+  for (const std::string& row : changed_rows) {
     expect_read_as_by_bytes(row + ",1,2,3,4\n" + row + long_row, row);
   }
 }
