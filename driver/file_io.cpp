@@ -24,6 +24,9 @@
 #else
 #include <unistd.h>
 #endif
+#ifdef __linux__
+#include <fcntl.h>
+#endif
 
 namespace {
 
@@ -56,6 +59,19 @@ bool replace_file(const std::string& from, const std::string& to) {
   return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 #else
   return std::rename(from.c_str(), to.c_str()) == 0;
+#endif
+}
+
+// Where the system can, gives the file the room for `count` bytes from where the stream stands before
+// they are written, so that they go to blocks of the file's own: the file system need not allocate them
+// when the file is renamed over another (ext4 does that at once, for a file renamed over an older one).
+// A file system that cannot does it as before; a failure shows in the write.
+void reserve_space([[maybe_unused]] std::FILE* file, [[maybe_unused]] std::size_t count) {
+#ifdef __linux__
+  const long at = std::ftell(file);
+  if (at >= 0) {
+    ::fallocate(::fileno(file), 0, static_cast<off_t>(at), static_cast<off_t>(count));
+  }
 #endif
 }
 
@@ -392,6 +408,7 @@ bool write_block(Stream& stream, std::int32_t n, const unsigned char* bytes, boo
       }
       written = std::fwrite(translated.data(), translated.size(), 1, stream.file);
     } else {
+      reserve_space(stream.file, static_cast<std::size_t>(n));
       written = std::fwrite(bytes, static_cast<std::size_t>(n), 1, stream.file);
     }
   }
