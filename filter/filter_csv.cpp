@@ -243,11 +243,11 @@ inline __m128i shuffle_mask(const std::array<std::uint8_t, 16>& places) {
 // Stores the plain filter rows from `at` on, one after another, each with the 32 bytes from its start
 // readable (up to `last_start`) and while the image's length is at most `last_length`; returns the
 // first row not stored. What is stored for a plain row is what read_filter_row reads from it.
-[[gnu::target("ssse3")]] const unsigned char* store_plain_rows(const unsigned char* at,
-                                                               const unsigned char* last_start,
-                                                               unsigned char* image,
-                                                               std::size_t& image_length,
-                                                               std::size_t last_length) {
+[[gnu::target("ssse3")]] inline const unsigned char* store_plain_rows(const unsigned char* at,
+                                                                      const unsigned char* last_start,
+                                                                      unsigned char* image,
+                                                                      std::size_t& image_length,
+                                                                      std::size_t last_length) {
   std::size_t length = image_length;
   while (at <= last_start && length <= last_length) {
     const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
@@ -400,6 +400,62 @@ void group_by_trigger(FilterRun& run, const ScriptRow& row) {
   return code::extraction_done;
 }
 
+#ifdef EVCONV_VECTOR_FILTER_ROWS
+// Stores the plain filter rows from `at` on behind the open set, as many as the set's count and the
+// image's room allow; `at` is left at the first row not stored. Each row from `at` to `last_start` is
+// read with the kVectorRowReadable bytes from its start.
+[[gnu::target("ssse3")]] inline void store_plain_filter_rows(FilterRun& run, const unsigned char*& at,
+                                                             const unsigned char* last_start) {
+  const std::int32_t filter_count = run.pass.filter_count;
+  const std::size_t room = run.area_image.size() - kLargestRowPiece;
+  const std::size_t start = run.image_length;
+  if (filter_count >= kMaxFilterRows || start > room) {
+    return;
+  }
+  // While the count stays below its limit: as many rows as are left to it, each adding a filter.
+  std::size_t length = start;
+  at = store_plain_rows(
+      at, last_start, run.area_image.data(), length,
+      std::min(room, start + static_cast<std::size_t>(kMaxFilterRows - filter_count - 1) * kFilterSize));
+  run.pass.filter_count = filter_count + static_cast<std::int32_t>((length - start) / kFilterSize);
+  run.image_length = length;
+}
+
+// The plain rows from `at` on, one after another while each has the kVectorRowReadable bytes from its
+// start before `rows_end`: script rows taken, their filter rows stored. Returns with `at` at the first
+// row left to the byte reader (a row that is not plain, an empty row, a filter row that the set's count
+// or the image's room does not take, or a row too near the end), or with the code of a script row that
+// stops the conversion, and its line logged.
+[[gnu::target("ssse3")]] MessageCode read_plain_rows(FilterRun& run, const unsigned char*& at,
+                                                     const unsigned char* rows_end, Diagnostics& diag) {
+  const unsigned char* const last_start = rows_end - kVectorRowReadable;
+  while (at <= last_start) {
+    if (*at == ',') {
+      if (run.pass.script_rows == 0) {
+        break;
+      }
+      make_room_for_row(run);
+      const unsigned char* const first = at;
+      store_plain_filter_rows(run, at, last_start);
+      if (at == first) {
+        break;
+      }
+      continue;
+    }
+    const ScriptRowRead read = read_plain_script_row(at);
+    if (read.end == nullptr) {
+      break;
+    }
+    make_room_for_row(run);
+    if (const MessageCode taken = take_script_row(run, read.row, diag); taken != code::extraction_done) {
+      return taken;
+    }
+    at = row_end(read.end, rows_end) + 1;
+  }
+  return code::extraction_done;
+}
+#endif
+
 // The filter rows that follow from `at` on, with the empty rows among them, up to the next script row
 // or the end of the rows: each checked and stored behind the open set. The image's length and the
 // set's filter count are held here while the rows are read. Returns with `at` at the first row not
@@ -414,14 +470,13 @@ void group_by_trigger(FilterRun& run, const ScriptRow& row) {
   MessageCode code = code::extraction_done;
   for (; at != rows_end && length <= room; ++at) {
 #ifdef EVCONV_VECTOR_FILTER_ROWS
-    if (run.vector_rows && rows_end - at >= kVectorRowReadable && filter_count < kMaxFilterRows) {
-      // While the count stays below its limit: as many rows as are left to it, each adding a filter.
-      const std::size_t start_length = length;
-      const std::size_t last_length =
-          std::min(room, length + static_cast<std::size_t>(kMaxFilterRows - filter_count - 1) * kFilterSize);
-      at = store_plain_rows(at, rows_end - kVectorRowReadable, image, length, last_length);
-      filter_count += static_cast<std::int32_t>((length - start_length) / kFilterSize);
-      if (at == rows_end || length > room) {
+    if (run.vector_rows && rows_end - at >= kVectorRowReadable) {
+      run.image_length = length;
+      run.pass.filter_count = filter_count;
+      store_plain_filter_rows(run, at, rows_end - kVectorRowReadable);
+      length = run.image_length;
+      filter_count = run.pass.filter_count;
+      if (length > room) {
         break;
       }
     }
@@ -461,6 +516,17 @@ void group_by_trigger(FilterRun& run, const ScriptRow& row) {
 MessageCode read_rows(FilterRun& run, const unsigned char* at, const unsigned char* rows_end,
                       Diagnostics& diag) {
   while (at != rows_end) {
+#ifdef EVCONV_VECTOR_FILTER_ROWS
+    if (run.vector_rows && rows_end - at >= kVectorRowReadable) {
+      if (const MessageCode plain = read_plain_rows(run, at, rows_end, diag);
+          plain != code::extraction_done) {
+        return plain;
+      }
+      if (at == rows_end) {
+        break;
+      }
+    }
+#endif
     const bool filter_row = *at == ',' || empty_row(at);
     if (run.pass.script_rows == 0 && filter_row) {
       return code::no_script_id;  // the first row has no script ID
@@ -473,17 +539,7 @@ MessageCode read_rows(FilterRun& run, const unsigned char* at, const unsigned ch
       }
       continue;
     }
-    ScriptRowRead read;
-#ifdef EVCONV_VECTOR_FILTER_ROWS
-    if (run.vector_rows && rows_end - at >= kVectorRowReadable) {
-      read = read_plain_script_row(at);
-    }
-    if (read.end == nullptr) {
-      read = read_script_row(at);
-    }
-#else
-    read = read_script_row(at);
-#endif
+    const ScriptRowRead read = read_script_row(at);
     const MessageCode taken = take_script_row(run, read.row, diag);
     if (taken != code::extraction_done) {
       return taken;
