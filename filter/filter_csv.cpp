@@ -305,11 +305,37 @@ inline std::int32_t plain_column_value(const unsigned char* start, unsigned leng
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(digits * 10000 + (digits >> 32)));
 }
 
+// For a script row of one to eight digits in its script ID and one to four in its trigger type and its
+// priority, by the lengths less one of the three (three bits for the ID's, the lowest, then two for
+// each other): the shuffle that takes the ID's digits to bytes 0 to 7, the trigger type's to 8 to 11
+// and the priority's to 12 to 15, each column's last digit in the last of its bytes and zeros in front
+// of its first. A shape whose digits reach past the row's first sixteen bytes is never used.
+constexpr std::array<std::array<std::uint8_t, 16>, 128> make_script_shuffles() {
+  std::array<std::array<std::uint8_t, 16>, 128> shuffles{};
+  for (unsigned shape = 0; shape < 128; ++shape) {
+    const std::array<unsigned, 3> lengths = {(shape & 7) + 1, (shape >> 3 & 3) + 1, (shape >> 5 & 3) + 1};
+    const std::array<unsigned, 3> widths = {8, 4, 4};
+    unsigned start = 0;
+    unsigned byte = 0;
+    for (unsigned column = 0; column < 3; ++column) {
+      for (unsigned place = 0; place < widths[column]; ++place, ++byte) {
+        const unsigned zeros = widths[column] - lengths[column];
+        const unsigned source = start + place - zeros;
+        shuffles[shape][byte] = place < zeros || source >= 16 ? kZeroByte : static_cast<std::uint8_t>(source);
+      }
+      start += lengths[column] + 1;
+    }
+  }
+  return shuffles;
+}
+
+alignas(16) constexpr std::array<std::array<std::uint8_t, 16>, 128> kScriptShuffles = make_script_shuffles();
+
 // A plain script row: its first three columns hold one to eight digits each, and the third ends in a
 // comma, an LF or a CR LF among the row's first sixteen bytes. Read from the masks of those bytes; what
 // it reads is what read_script_row reads. kVectorRowReadable bytes from `start` must be readable. No end
 // for any other row.
-inline ScriptRowRead read_plain_script_row(const unsigned char* start) {
+[[gnu::target("ssse3")]] inline ScriptRowRead read_plain_script_row(const unsigned char* start) {
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start));
   const std::uint64_t commas = mask_of(bytes, ',');
   const unsigned line_feeds = mask_of(bytes, '\n');
@@ -330,13 +356,30 @@ inline ScriptRowRead read_plain_script_row(const unsigned char* start) {
   const std::uint64_t before_third = (std::uint64_t{1} << third) - 1;
   // Each length less one is below 8 only for one to eight digits.
   ScriptRowRead read;
-  if (third < 16 && ((digits | separators) & before_third) == before_third &&
-      ((first - 1) | (second - first - 2) | (third - second - 2)) < 8) {
+  if (third >= 16 || ((digits | separators) & before_third) != before_third ||
+      ((first - 1) | (second - first - 2) | (third - second - 2)) >= 8) {
+    return read;
+  }
+  if (((second - first - 2) | (third - second - 2)) < 4) {
+    const unsigned shape = (first - 1) | (second - first - 2) << 3 | (third - second - 2) << 5;
+    const __m128i columns = _mm_subs_epu8(
+        _mm_shuffle_epi8(bytes,
+                         _mm_load_si128(reinterpret_cast<const __m128i*>(kScriptShuffles[shape].data()))),
+        _mm_set1_epi8('0'));
+    // Pairs of digits, then fours: the ID's first four and last four, the trigger type, the priority.
+    std::array<std::uint32_t, 4> numbers{};
+    _mm_storeu_si128(
+        reinterpret_cast<__m128i*>(numbers.data()),
+        _mm_madd_epi16(_mm_maddubs_epi16(columns, _mm_set1_epi16(0x010A)), _mm_set1_epi32(0x00010064)));
+    read.row = {.script_id = static_cast<std::int32_t>(numbers[0] * 10000 + numbers[1]),
+                .trigger_type = static_cast<std::int32_t>(numbers[2]),
+                .priority = static_cast<std::int32_t>(numbers[3])};
+  } else {
     read.row = {.script_id = plain_column_value(start, first),
                 .trigger_type = plain_column_value(start + first + 1, second - first - 1),
                 .priority = plain_column_value(start + second + 1, third - second - 1)};
-    read.end = line_feeds == 0 ? start + third : start + std::countr_zero(line_feeds);
   }
+  read.end = line_feeds == 0 ? start + third : start + std::countr_zero(line_feeds);
   return read;
 }
 #endif

@@ -216,15 +216,15 @@ TEST(BuildFilterTable, ReadsPlainRowsAsTheByteReaderDoes) {
   }
 }
 
-// Script rows of one to nine digits in each of their first three columns, ended in several ways, in one
-// table, then some of them with one byte changed, each in a table of its own; a long row behind each
-// table's rows.
+// Script rows of one to nine digits in their first and third columns and of one, four, five and nine
+// in their second (the trigger type, 1 in each), ended in several ways, in one table, then some of them
+// with one byte changed, each in a table of its own; a long row behind each table's rows.
 TEST(BuildFilterTable, ReadsPlainScriptRowsAsTheByteReaderDoes) {
   const std::string long_row = "2,9,0,,,," + std::string(40, 'n') + "\n";
   std::string every_length;
   std::vector<std::string> changed_rows;
   for (int id = 1; id <= 9; ++id) {
-    for (int type = 1; type <= 9; type += 8) {
+    for (const int type : {1, 4, 5, 9}) {
       for (int priority = 1; priority <= 9; ++priority) {
         const std::string row = std::string("123456789").substr(0, id) + "," + std::string(type - 1, '0') +
                                 "1," + std::string("987654321").substr(0, priority);
