@@ -4,12 +4,32 @@
 
 #include <string_view>
 
+#include "commands/operands.h"
+#include "driver/log.h"
 #include "script/command_table.h"
+#include "script/script_run.h"
+
+// Logs the line that starts every command: "スクリプト命令　" and the command's name.
+inline void log_start_line(ScriptRun& run, const Command& command) {
+  log_line(run.diag, LastingText{"スクリプト命令　"}, LastingText{command.log_name});
+}
+
+// NONE, TXTDELETE, SKIPSTOP, VOICESTOP, ALCHEMY, BATTLETUTORIAL, RESULT, GCHANCE, SUBTITLE, SUBDISPON,
+// SUBDISPOFF  ->  +0 u8 opcode
+// Whatever follows the name is ignored; ALCHEMY and BATTLETUTORIAL need ADV mode first. Defined here so
+// that the line loop runs it inside itself (dispatch_command).
+inline MessageCode encode_parameterless(std::string_view, ScriptRun& run, const Command& command) {
+  log_start_line(run, command);
+  if (command.needs_adv && run.flags.adv_mode == 0) {
+    return code::adv_mode_needed;
+  }
+  emit_bytes_command(run.image, opcode(command.id), {}, std::nullopt);
+  return command.success;
+}
 
 // Shapes shared by many commands, driven by their table row (commands/shapes.cpp).
 MessageCode encode_byte_shape(std::string_view parameters, ScriptRun& run, const Command& command);
 MessageCode encode_word_shape(std::string_view parameters, ScriptRun& run, const Command& command);
-MessageCode encode_parameterless(std::string_view parameters, ScriptRun& run, const Command& command);
 MessageCode encode_flag_arithmetic(std::string_view parameters, ScriptRun& run, const Command& command);
 
 // Text and choice commands (commands/text.cpp).
@@ -55,4 +75,3 @@ MessageCode encode_delivery_item_sub(std::string_view parameters, ScriptRun& run
 MessageCode encode_quest_rumor(std::string_view parameters, ScriptRun& run, const Command& command);
 
 // Logs the start line: "スクリプト命令　" and the command's name as the table gives it.
-void log_start_line(ScriptRun& run, const Command& command);

@@ -3,10 +3,6 @@
 #include "commands/encoders.h"
 #include "commands/operands.h"
 
-void log_start_line(ScriptRun& run, const Command& command) {
-  log_line(run.diag, LastingText{"スクリプト命令　"}, LastingText{command.log_name});
-}
-
 // NAME, KEYWAIT, MSGCHG, BG, OBJDEL, BGM, BGMSTOP, SE, SESTOP, MOVIE, AREA, BATTLE, MINIGAME value
 //   ->  +0 u8 opcode  +1 u8 value
 // The value must begin with a digit and be at most 255; BG, MOVIE, AREA and BATTLE need ADV mode first.
@@ -35,18 +31,6 @@ MessageCode encode_word_shape(std::string_view parameters, ScriptRun& run, const
   put_u8(run.image, opcode(command.id));
   put_u16le(run.image, low16(value));
   end_record(run.image);
-  return command.success;
-}
-
-// NONE, TXTDELETE, SKIPSTOP, VOICESTOP, ALCHEMY, BATTLETUTORIAL, RESULT, GCHANCE, SUBTITLE, SUBDISPON,
-// SUBDISPOFF  ->  +0 u8 opcode
-// Whatever follows the name is ignored; ALCHEMY and BATTLETUTORIAL need ADV mode first.
-MessageCode encode_parameterless(std::string_view, ScriptRun& run, const Command& command) {
-  log_start_line(run, command);
-  if (command.needs_adv && run.flags.adv_mode == 0) {
-    return code::adv_mode_needed;
-  }
-  emit_bytes_command(run.image, opcode(command.id), {}, std::nullopt);
   return command.success;
 }
 

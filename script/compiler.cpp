@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "commands/encoders.h"
 #include "commands/operands.h"
 #include "driver/scan.h"
 
@@ -77,6 +78,9 @@ MessageCode compile_line(std::string_view line, ScriptRun& run) {
 MessageCode dispatch_command(const Command& command, std::string_view parameters, ScriptRun& run) {
   if (run.flags.after_goto == 1) {
     return code::after_goto;
+  }
+  if (command.encode == encode_parameterless) {
+    return encode_parameterless(parameters, run, command);  // the commonest encoder, inside the line loop
   }
   return command.encode(parameters, run, command);
 }
