@@ -249,7 +249,7 @@ inline __m128i shuffle_mask(const std::array<std::uint8_t, 16>& places) {
                                                                       std::size_t& image_length,
                                                                       std::size_t last_length) {
   std::size_t length = image_length;
-  while (at <= last_start && length <= last_length) {
+  while (at <= last_start && length <= last_length && *at == ',') {
     const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     const unsigned low_commas = mask_of(low, ',');
     const unsigned low_line_feeds = mask_of(low, '\n');
