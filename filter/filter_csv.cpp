@@ -203,9 +203,10 @@ inline unsigned mask_of(__m128i bytes, char byte) {
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(byte))));
 }
 
-// Where the row whose first LF is at `line_feed` ends: at the CR directly before it, if there is one.
-inline unsigned row_end_at(std::uint64_t crs, unsigned line_feed) {
-  return line_feed - static_cast<unsigned>((crs << 1) >> line_feed & 1);
+// Where the row at `start` whose first LF is at `line_feed`, after its first byte, ends: at the CR
+// directly before the LF, if there is one.
+inline unsigned row_end_at(const unsigned char* start, unsigned line_feed) {
+  return line_feed - (start[line_feed - 1] == '\r' ? 1 : 0);
 }
 
 // The row's separators up to its end, at `end`.
@@ -258,7 +259,7 @@ inline __m128i shuffle_mask(const std::array<std::uint8_t, 16>& places) {
     const RowShape* shape = nullptr;
     if (low_line_feeds != 0) {
       line_feed = static_cast<unsigned>(std::countr_zero(low_line_feeds));
-      const std::uint64_t separators = separators_to(low_commas, row_end_at(mask_of(low, '\r'), line_feed));
+      const std::uint64_t separators = separators_to(low_commas, row_end_at(at, line_feed));
       shape = &kRowShapes.shapes[kRowShapes.by_slot[slot_of(separators)]];
       if (shape->separators != separators) {
         break;
@@ -271,9 +272,8 @@ inline __m128i shuffle_mask(const std::array<std::uint8_t, 16>& places) {
         break;
       }
       line_feed = 16 + static_cast<unsigned>(std::countr_zero(high_line_feeds));
-      const std::uint64_t crs = mask_of(low, '\r') | std::uint64_t{mask_of(high, '\r')} << 16;
       const std::uint64_t separators =
-          separators_to(low_commas | std::uint64_t{mask_of(high, ',')} << 16, row_end_at(crs, line_feed));
+          separators_to(low_commas | std::uint64_t{mask_of(high, ',')} << 16, row_end_at(at, line_feed));
       shape = &kRowShapes.shapes[kRowShapes.by_slot[slot_of(separators)]];
       if (shape->separators != separators) {
         break;
@@ -343,10 +343,12 @@ alignas(16) constexpr std::array<std::array<std::uint8_t, 16>, 128> kScriptShuff
   const auto digits = static_cast<std::uint64_t>(static_cast<unsigned>(
       _mm_movemask_epi8(_mm_cmplt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(0x50)), _mm_set1_epi8(-118)))));
   constexpr std::uint64_t kNone = std::uint64_t{1} << 16;
+  if ((line_feeds & 1) != 0) {
+    return {};  // an empty row
+  }
   // The row's end among the sixteen bytes, or none.
   const unsigned end =
-      line_feeds == 0 ? 16
-                      : row_end_at(mask_of(bytes, '\r'), static_cast<unsigned>(std::countr_zero(line_feeds)));
+      line_feeds == 0 ? 16 : row_end_at(start, static_cast<unsigned>(std::countr_zero(line_feeds)));
   const std::uint64_t separators = separators_to(commas, end);
   const std::uint64_t after_first = separators & (separators - 1);
   const std::uint64_t after_second = after_first & (after_first - 1);
