@@ -10,8 +10,9 @@
 #include "driver/numbers.h"
 #include "filter/area_file.h"
 
-// Where the compiler can build code for a processor feature chosen at run time, plain filter rows are
-// read sixteen bytes at a time on a processor with SSSE3; the reader below reads them elsewhere.
+// Where the compiler can build code for a processor feature chosen at run time, plain rows (script rows
+// and filter rows of a few digits a column) are read sixteen bytes at a time on a processor with SSSE3;
+// the byte reader below reads every row elsewhere, and the rows the vector reading leaves.
 #if defined(__SSE2__) && defined(__GNUC__)
 #define EVCONV_VECTOR_FILTER_ROWS
 #include <tmmintrin.h>
@@ -26,11 +27,12 @@ constexpr std::ptrdiff_t kPlainDigits = 9;
 constexpr std::ptrdiff_t kVectorRowReadable = 32;
 
 // The reader walks rows that all end in an LF (a text without any LF gets one behind its last byte), so
-// no column, and no number read from one, runs past its row. The table is read with the CRs before its
-// LFs kept: a CR LF ends a row as an LF does. Where a column is read up to the row's end, the CR is
-// read as a trailing byte that no number includes, so the values are those of the translated text;
-// only an empty row needs looking at twice. Only a row's first five columns are ever
+// no column, and no number read from one, runs past its row. Only a row's first five columns are ever
 // read, so the columns after the sixth are dropped with the rest of the row.
+//
+// The table is read with the CRs before its LFs kept: a CR LF ends a row as an LF does. Where a column
+// is read up to the row's end, the CR is a trailing byte that no number includes, so the values are
+// those of the translated text; only an empty row needs looking at twice.
 
 // A column read from its first byte: its value, and the comma or LF that ends it.
 struct Column {
@@ -121,7 +123,8 @@ inline FilterRowRead read_filter_row(const unsigned char* start) {
 #ifdef EVCONV_VECTOR_FILTER_ROWS
 // A plain filter row is ",kind,value,value,value" and its LF, with one to four digits in each column.
 // Its shape is the lengths less one of its four columns, two bits each, the kind's lowest; its
-// separators are its bytes that are no digit (its commas and its LF), bit i for byte i.
+// separators are its bytes that are no digit (its commas and its end: the LF, or the CR of a CR LF),
+// bit i for byte i.
 constexpr unsigned kShapes = 256;
 
 constexpr unsigned column_length(unsigned shape, unsigned column) { return (shape >> (2 * column) & 3) + 1; }
