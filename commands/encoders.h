@@ -9,7 +9,7 @@
 #include "script/command_table.h"
 #include "script/script_run.h"
 
-// Logs the line that starts every command: "スクリプト命令　" and the command's name.
+// Logs the start line: "スクリプト命令　" and the command's name as the table gives it.
 inline void log_start_line(ScriptRun& run, const Command& command) {
   log_line(run.diag, LastingText{"スクリプト命令　"}, LastingText{command.log_name});
 }
@@ -73,5 +73,3 @@ MessageCode encode_amount(std::string_view parameters, ScriptRun& run, const Com
 MessageCode encode_delivery_select(std::string_view parameters, ScriptRun& run, const Command& command);
 MessageCode encode_delivery_item_sub(std::string_view parameters, ScriptRun& run, const Command& command);
 MessageCode encode_quest_rumor(std::string_view parameters, ScriptRun& run, const Command& command);
-
-// Logs the start line: "スクリプト命令　" and the command's name as the table gives it.

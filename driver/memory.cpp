@@ -8,7 +8,7 @@
 
 void advise_large_buffer([[maybe_unused]] void* start, [[maybe_unused]] std::size_t size) {
 #ifdef __linux__
-  constexpr std::uintptr_t kHugePage = 2 * 1024 * 1024;
+  constexpr std::uintptr_t kHugePage = kLargeBufferAlignment;
   if (size < kLargeBuffer) {
     return;
   }

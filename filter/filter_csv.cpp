@@ -206,6 +206,20 @@ inline unsigned mask_of(__m128i bytes, char byte) {
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(byte))));
 }
 
+// The bytes that are digits, bit i for byte i.
+inline unsigned digits_of(__m128i bytes) {
+  // A digit's byte, moved by 0x50, is one of the ten lowest signed byte values.
+  return static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmplt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(0x50)), _mm_set1_epi8(-118))));
+}
+
+// The numbers of sixteen bytes that hold four digits each (or zero bytes in front of them): thousands
+// and hundreds, tens and units, each pair as one number, then the two pairs.
+[[gnu::target("ssse3")]] inline __m128i numbers_of_fours(__m128i digits) {
+  const __m128i values = _mm_subs_epu8(digits, _mm_set1_epi8('0'));
+  return _mm_madd_epi16(_mm_maddubs_epi16(values, _mm_set1_epi16(0x010A)), _mm_set1_epi32(0x00010064));
+}
+
 // Where the row at `start` whose first LF is at `line_feed`, after its first byte, ends: at the CR
 // directly before the LF, if there is one.
 inline unsigned row_end_at(const unsigned char* start, unsigned line_feed) {
@@ -223,19 +237,13 @@ inline std::uint64_t separators_to(std::uint64_t commas, unsigned end) {
 // should hold a digit holds none.
 [[gnu::target("ssse3")]] inline bool store_shuffled_filter(unsigned char* at, __m128i digits,
                                                            std::uint32_t digit_bytes) {
-  // A digit's byte, moved by 0x50, is one of the ten lowest signed byte values.
-  const auto digit_mask = static_cast<std::uint32_t>(
-      _mm_movemask_epi8(_mm_cmplt_epi8(_mm_add_epi8(digits, _mm_set1_epi8(0x50)), _mm_set1_epi8(-118))));
-  if (digit_mask != digit_bytes) {
+  if (digits_of(digits) != digit_bytes) {
     return false;
   }
-  const __m128i values = _mm_subs_epu8(digits, _mm_set1_epi8('0'));
-  // Thousands and hundreds, tens and units, each pair as one number, then the two pairs.
-  const __m128i pairs = _mm_maddubs_epi16(values, _mm_set1_epi16(0x010A));
-  const __m128i numbers = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00010064));
   // The kind's low byte, then the low two bytes of each value.
   const __m128i filter = _mm_shuffle_epi8(
-      numbers, _mm_setr_epi8(0, 4, 5, 8, 9, 12, 13, -128, -128, -128, -128, -128, -128, -128, -128, -128));
+      numbers_of_fours(digits),
+      _mm_setr_epi8(0, 4, 5, 8, 9, 12, 13, -128, -128, -128, -128, -128, -128, -128, -128, -128));
   _mm_storel_epi64(reinterpret_cast<__m128i*>(at), filter);
   return true;
 }
@@ -342,9 +350,7 @@ alignas(16) constexpr std::array<std::array<std::uint8_t, 16>, 128> kScriptShuff
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start));
   const std::uint64_t commas = mask_of(bytes, ',');
   const unsigned line_feeds = mask_of(bytes, '\n');
-  // A digit's byte, moved by 0x50, is one of the ten lowest signed byte values.
-  const auto digits = static_cast<std::uint64_t>(static_cast<unsigned>(
-      _mm_movemask_epi8(_mm_cmplt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(0x50)), _mm_set1_epi8(-118)))));
+  const std::uint64_t digits = digits_of(bytes);
   constexpr std::uint64_t kNone = std::uint64_t{1} << 16;
   if ((line_feeds & 1) != 0) {
     return {};  // an empty row
@@ -367,15 +373,11 @@ alignas(16) constexpr std::array<std::array<std::uint8_t, 16>, 128> kScriptShuff
   }
   if (((second - first - 2) | (third - second - 2)) < 4) {
     const unsigned shape = (first - 1) | (second - first - 2) << 3 | (third - second - 2) << 5;
-    const __m128i columns = _mm_subs_epu8(
-        _mm_shuffle_epi8(bytes,
-                         _mm_load_si128(reinterpret_cast<const __m128i*>(kScriptShuffles[shape].data()))),
-        _mm_set1_epi8('0'));
-    // Pairs of digits, then fours: the ID's first four and last four, the trigger type, the priority.
+    const __m128i columns = _mm_shuffle_epi8(
+        bytes, _mm_load_si128(reinterpret_cast<const __m128i*>(kScriptShuffles[shape].data())));
+    // The ID's first four digits and its last four, the trigger type, the priority.
     std::array<std::uint32_t, 4> numbers{};
-    _mm_storeu_si128(
-        reinterpret_cast<__m128i*>(numbers.data()),
-        _mm_madd_epi16(_mm_maddubs_epi16(columns, _mm_set1_epi16(0x010A)), _mm_set1_epi32(0x00010064)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(numbers.data()), numbers_of_fours(columns));
     read.row = {.script_id = static_cast<std::int32_t>(numbers[0] * 10000 + numbers[1]),
                 .trigger_type = static_cast<std::int32_t>(numbers[2]),
                 .priority = static_cast<std::int32_t>(numbers[3])};
