@@ -75,8 +75,8 @@ struct RowPass {
   std::int32_t priorities_cut = 0;  // sets whose priority was set to 255
 };
 
-// Whether plain filter rows can be read sixteen bytes at a time: on a processor with SSSE3, where the
-// build can use it.
+// Whether plain rows can be read sixteen bytes at a time: on a processor with SSSE3, where the build
+// can use it.
 bool vector_rows_available();
 
 struct FilterRun {

@@ -18,7 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   QuietDiagnostics quiet;
   Diagnostics& diag = quiet.diag;
   // The input is read through the file layer's text-mode stream over the bytes (an empty one has no
-  // memory stream), in blocks so small that rows and CR LF pairs are split between them.
+  // memory stream): for half the inputs in blocks so small that rows and CR LF pairs are split between
+  // them, for the other half in the tool's own blocks, where rows far from a block's end are read by
+  // vector.
   Stream stream;
   stream.file =
       size > 0 ? ::fmemopen(const_cast<std::uint8_t*>(data), size, "rb") : std::fopen("/dev/null", "rb");
@@ -27,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz_failure("cannot open the input as a stream", data, size);
   }
   FilterRun run;
-  run.input.block_size = 1 + size % 17;
+  run.input.block_size = size % 2 == 0 ? kTextBlockSize : 1 + size % 17;
   run.input_size = file_size(stream);
   const MessageCode code = build_filter_table(run, stream, diag);
   close_file(stream);
