@@ -62,10 +62,8 @@ MessageCode check_message_lines(std::string_view message) {
   return 0;
 }
 
-// The encoder of another spelling, for MSGN, which runs NAME and MSG on its parts.
-const Command& command_named(std::string_view spelling, ScriptRun& run) {
-  return *lookup_command(spelling, run.selectors);
-}
+// The row of another spelling (one without a selector), for MSGN, which runs NAME and MSG on its parts.
+const Command& command_named(std::string_view spelling) { return *find_command(spelling); }
 
 struct Answer {
   std::string_view text;
@@ -100,23 +98,23 @@ MessageCode encode_msg(std::string_view parameters, ScriptRun& run, const Comman
 MessageCode encode_msgn(std::string_view parameters, ScriptRun& run, const Command& command) {
   log_start_line(run, command);
   log_line(run.diag, "  NAMEとMSGに分解");
-  const Command& name = command_named("NAME", run);
-  if (const MessageCode code = name.encode(parameters, run, name); code != name.success) {
-    return code;
+  const Command& name = command_named("NAME");
+  const std::int32_t before = run.image.image_length;
+  MessageCode code = name.encode(parameters, run, name);
+  if (code == name.success) {
+    const std::size_t comma = find_on_line(parameters, ',');
+    const std::size_t quote = comma == kNotOnLine ? kNotOnLine : find_on_line(parameters, '"', comma + 1);
+    const Command& msg = command_named("MSG");
+    code = comma == kNotOnLine   ? kMsgnNoComma
+           : quote == kNotOnLine ? kMsgnNoText
+                                 : msg.encode(parameters.substr(quote), run, msg);
+    code = code == msg.success ? command.success : code;
   }
-  const std::size_t comma = find_on_line(parameters, ',');
-  if (comma == kNotOnLine) {
-    return kMsgnNoComma;
+  if (code != command.success) {
+    // Like every encoder, an MSGN that fails leaves the image as it found it: without its NAME record.
+    rollback_image(run.image, before);
   }
-  const std::size_t quote = find_on_line(parameters, '"', comma + 1);
-  if (quote == kNotOnLine) {
-    return kMsgnNoText;
-  }
-  const Command& msg = command_named("MSG", run);
-  if (const MessageCode code = msg.encode(parameters.substr(quote), run, msg); code != msg.success) {
-    return code;
-  }
-  return command.success;
+  return code;
 }
 
 // SELECT "question", "answer", id, "answer", id ...  (1 to 12 answers)

@@ -174,10 +174,44 @@ std::size_t translate_text(unsigned char* bytes, std::size_t count, bool& ended)
   return out;
 }
 
+// Reads up to `count` raw bytes from where the stream stands; fewer only at its end.
+std::size_t read_raw(Stream& stream, unsigned char* to, std::size_t count) {
+  if (stream.memory == nullptr) {
+    return std::fread(to, 1, count, stream.file);
+  }
+  const std::size_t got = std::min(count, stream.memory_size - stream.memory_at);
+  if (got > 0) {
+    std::memcpy(to, stream.memory + stream.memory_at, got);
+  }
+  stream.memory_at += got;
+  return got;
+}
+
+// The byte the stream stands at, without reading it; EOF at the end.
+int peek_raw(Stream& stream) {
+  if (stream.memory != nullptr) {
+    return stream.memory_at < stream.memory_size ? stream.memory[stream.memory_at] : EOF;
+  }
+  const int next = std::fgetc(stream.file);
+  if (next != EOF) {
+    std::ungetc(next, stream.file);
+  }
+  return next;
+}
+
+// Moves the stream to its start.
+void rewind_raw(Stream& stream) {
+  if (stream.memory != nullptr) {
+    stream.memory_at = 0;
+  } else {
+    std::fseek(stream.file, 0, SEEK_SET);
+  }
+}
+
 // Reads up to `count` raw bytes of a text stream into `text`, up to a 0x1A. Returns their number;
 // `ended` is set at the stream's end or a 0x1A.
 std::size_t read_up_to_end_of_text(Stream& stream, unsigned char* text, std::size_t count, bool& ended) {
-  const std::size_t got = std::fread(text, 1, count, stream.file);
+  const std::size_t got = read_raw(stream, text, count);
   if (got == 0) {
     ended = true;
     return 0;
@@ -192,7 +226,7 @@ std::size_t read_up_to_end_of_text(Stream& stream, unsigned char* text, std::siz
 // Reads up to `count` raw bytes of a text stream into `text` and translates them there. Returns the
 // bytes of text; `ended` is set at the stream's end or a 0x1A.
 std::size_t read_translated(Stream& stream, unsigned char* text, std::size_t count, bool& ended) {
-  const std::size_t got = std::fread(text, 1, count, stream.file);
+  const std::size_t got = read_raw(stream, text, count);
   if (got == 0) {
     ended = true;
     return 0;
@@ -201,11 +235,8 @@ std::size_t read_translated(Stream& stream, unsigned char* text, std::size_t cou
   const std::size_t kept = translate_text(text, got, ended);
   if (last_is_cr && !ended) {
     // The block ends in a CR: it is dropped when an LF comes next.
-    const int next = std::fgetc(stream.file);
-    if (next == '\n') {
-      text[kept - 1] = '\n';
-    } else if (next != EOF) {
-      std::ungetc(next, stream.file);
+    if (peek_raw(stream) == '\n') {
+      read_raw(stream, text + kept - 1, 1);
     }
   }
   return kept;
@@ -231,6 +262,9 @@ std::int32_t count_line_feeds(const unsigned char* bytes, std::size_t count) {
 Stream::Stream(Stream&& other) noexcept
     : file(std::exchange(other.file, nullptr)),
       text(other.text),
+      memory(std::exchange(other.memory, nullptr)),
+      memory_size(other.memory_size),
+      memory_at(other.memory_at),
       temporary_path(std::move(other.temporary_path)),
       target_path(std::move(other.target_path)) {}
 
@@ -239,6 +273,9 @@ Stream& Stream::operator=(Stream&& other) noexcept {
     close_file(*this);
     file = std::exchange(other.file, nullptr);
     text = other.text;
+    memory = std::exchange(other.memory, nullptr);
+    memory_size = other.memory_size;
+    memory_at = other.memory_at;
     temporary_path = std::move(other.temporary_path);
     target_path = std::move(other.target_path);
   }
@@ -340,7 +377,22 @@ Stream open_file_logged(std::string_view name, const char* mode, Diagnostics& di
   return stream;
 }
 
+Stream memory_input(std::span<const unsigned char> bytes) {
+  Stream stream;
+  stream.text = true;
+  // An empty input still needs a place to stand for; nothing is read from it.
+  static constexpr unsigned char kNothing = 0;
+  stream.memory = bytes.empty() ? &kNothing : bytes.data();
+  stream.memory_size = bytes.size();
+  return stream;
+}
+
 std::int32_t file_size(Stream& stream) {
+  if (stream.memory != nullptr) {
+    return stream.memory_size > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())
+               ? 0
+               : static_cast<std::int32_t>(stream.memory_size);
+  }
   std::fseek(stream.file, 0, SEEK_END);
   const long size = std::ftell(stream.file);
   std::fseek(stream.file, 0, SEEK_SET);
@@ -352,7 +404,7 @@ bool read_text(Stream& stream, std::int32_t n, unsigned char* buffer, std::int32
   std::size_t stored = 0;
   std::int32_t line_feeds = 0;
   if (!stream.text) {
-    stored = std::fread(buffer, 1, wanted, stream.file);
+    stored = read_raw(stream, buffer, wanted);
     line_feeds = count_line_feeds(buffer, stored);
   }
   // A text stream is read in blocks small enough to stay in the cache and translated where they were
@@ -369,7 +421,7 @@ bool read_text(Stream& stream, std::int32_t n, unsigned char* buffer, std::int32
   }
   // Once the stream has ended every further read gives the end-of-file value, stored as 0xFF.
   std::memset(buffer + stored, 0xFF, wanted - stored);
-  std::fseek(stream.file, 0, SEEK_SET);
+  rewind_raw(stream);
   return true;
 }
 
@@ -425,6 +477,7 @@ bool write_block(Stream& stream, std::int32_t n, const unsigned char* bytes, boo
 }
 
 bool close_file(Stream& stream) {
+  stream.memory = nullptr;
   if (stream.file != nullptr) {
     std::fclose(stream.file);
     stream.file = nullptr;

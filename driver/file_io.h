@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,10 @@ struct Diagnostics;
 struct Stream {
   std::FILE* file = nullptr;
   bool text = false;
+  // An input held in memory instead of a file (memory_input): its bytes and the place reading stands at.
+  const unsigned char* memory = nullptr;
+  std::size_t memory_size = 0;
+  std::size_t memory_at = 0;
   // An output ("wb+") is written to a temporary file beside its target and only renamed over the
   // target by commit_file, so a failed run leaves the old file as it was.
   std::string temporary_path;
@@ -30,8 +35,12 @@ struct Stream {
   Stream& operator=(const Stream&) = delete;
   ~Stream();
 
-  explicit operator bool() const { return file != nullptr; }
+  explicit operator bool() const { return file != nullptr || memory != nullptr; }
 };
+
+// A text-mode input over bytes in memory, read as the file holding them would be. The bytes must outlive
+// the stream.
+Stream memory_input(std::span<const unsigned char> bytes);
 
 // The name as the platform opens it.
 std::string native_path(std::string_view name);

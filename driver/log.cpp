@@ -2,11 +2,6 @@
 
 #include "driver/file_io.h"
 
-void print_console(Diagnostics& diag, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), diag.console);
-  std::fflush(diag.console);
-}
-
 std::string LogBuffer::line(std::int32_t i) const {
   const LogSlot& slot = slots[(oldest + i) % kCapacity];
   std::string text;
@@ -16,16 +11,6 @@ std::string LogBuffer::line(std::int32_t i) const {
   return text;
 }
 
-namespace {
-
-void wait_for_enter(Diagnostics& diag) {
-  // Reads up to the first letter, digit, line end, tab, blank or full-width space byte and keeps
-  // nothing; a closed or ended input returns at once.
-  [[maybe_unused]] int matched = std::fscanf(diag.keyboard, "%*[^a-zA-z0-9\n\t \x81\x40]");
-}
-
-}  // namespace
-
 void stop_run(Diagnostics& diag, MessageCode code) {
   flush_log(diag, code);
   clear_log(diag);
@@ -34,9 +19,17 @@ void stop_run(Diagnostics& diag, MessageCode code) {
   print_console(diag, "　　　　　ログを参照してください。\n");
   print_console(diag, "////////////////////////////////////////////////\n");
   print_console(diag, "Enterを押すと次に進みます。\n");
-  wait_for_enter(diag);
+  diag.console.wait_for_enter();
   print_console(diag, "\n");
   diag.stopped = true;
+  diag.stopped_with = code;
+}
+
+void ToolStopSink::stop(Diagnostics& diag, MessageCode code) { stop_run(diag, code); }
+
+void KeepingStopSink::stop(Diagnostics& diag, MessageCode code) {
+  diag.stopped = true;
+  diag.stopped_with = code;
 }
 
 MessageCode write_log_file(Diagnostics& diag) {

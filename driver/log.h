@@ -3,11 +3,11 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "driver/console.h"
 #include "driver/messages.h"
 
 // A text that lives as long as the program: a string literal, or a text of the command table or the
@@ -41,16 +41,41 @@ struct LogBuffer {
   std::string line(std::int32_t i) const;
 };
 
-// The run's diagnostics: its log, the console it prints on and the keyboard the stop waits on.
+struct Diagnostics;
+
+// What a stopping code does to the run. The tool's own sink runs the stop sequence: the log file, the
+// banner, the Enter wait. A run made in memory (the companion's) keeps its log and only notes the code.
+class StopSink {
+ public:
+  virtual ~StopSink() = default;
+  virtual void stop(Diagnostics& diag, MessageCode code) = 0;
+};
+
+// The stop sequence of the tool (stop_run).
+class ToolStopSink final : public StopSink {
+ public:
+  void stop(Diagnostics& diag, MessageCode code) override;
+};
+
+// Keeps the log as it stands when the run stops, writes and shows nothing.
+class KeepingStopSink final : public StopSink {
+ public:
+  void stop(Diagnostics& diag, MessageCode code) override;
+};
+
+// The run's diagnostics: its log, the console it prints on and what a stop does.
 struct Diagnostics {
+  Diagnostics(Console& run_console, StopSink& run_sink) : console(run_console), sink(run_sink) {}
+
   LogBuffer log;
-  std::FILE* console = stdout;
-  std::FILE* keyboard = stdin;
-  bool stopped = false;  // a stop sequence has run
+  Console& console;
+  StopSink& sink;
+  bool stopped = false;          // the run has stopped
+  MessageCode stopped_with = 0;  // the code that stopped it
 };
 
 // Prints the text on the console as it stands.
-void print_console(Diagnostics& diag, std::string_view text);
+inline void print_console(Diagnostics& diag, std::string_view text) { diag.console.print(text); }
 
 // The slot for a new line: behind the newest one, and from the 200th line on the slot of the oldest one
 // (until the ring is full the oldest line is in slot 0).
@@ -96,7 +121,7 @@ inline bool report_code(Diagnostics& diag, MessageCode code) {
   if (code < kFirstErrorCode) {
     return false;
   }
-  stop_run(diag, code);
+  diag.sink.stop(diag, code);
   return true;
 }
 

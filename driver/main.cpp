@@ -1,6 +1,8 @@
 #include "driver/driver.h"
 
 int main(int argc, char** argv) {
-  Diagnostics diag;
+  StreamConsole console(stdout, stdin);
+  ToolStopSink sink;
+  Diagnostics diag(console, sink);
   return run_driver(argc, argv, diag);
 }

@@ -680,6 +680,12 @@ MessageCode build_filter_table(FilterRun& run, Stream& input, Diagnostics& diag)
   return code::extraction_done;
 }
 
+MessageCode compile_filter_bytes(std::span<const unsigned char> bytes, FilterRun& run, Diagnostics& diag) {
+  Stream input = memory_input(bytes);
+  run.input_size = file_size(input);
+  return build_filter_table(run, input, diag);
+}
+
 std::uint8_t convert_filter_csv(std::string_view path, Diagnostics& diag) {
   Stream input = open_file_logged(path, "r", diag);
   if (!input) {

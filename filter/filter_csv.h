@@ -7,6 +7,7 @@
 // skipped, also between a script row and its filter rows. Only the first six columns are read.
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "driver/file_io.h"
@@ -20,6 +21,11 @@ std::uint8_t convert_filter_csv(std::string_view path, Diagnostics& diag);
 // into run.area_image, then completes the image. code::extraction_done, or the code that stops the
 // conversion (106, 107, 108, 109, 290, 291, 292) with its lines logged.
 MessageCode build_filter_table(FilterRun& run, Stream& input, Diagnostics& diag);
+
+// The conversion of a table held in memory up to its image, as convert_filter_csv makes it of a file of
+// these bytes: code::extraction_done with run.area_image holding run.table.area_image_length bytes, or the
+// code that stops it. The lines go to diag's log; nothing is reported.
+MessageCode compile_filter_bytes(std::span<const unsigned char> bytes, FilterRun& run, Diagnostics& diag);
 
 // One pass over the rows of the input up to its last LF (the whole text when it has none), read in
 // blocks of run.input.block_size bytes: each row is read and checked in order into

@@ -5,20 +5,6 @@
 
 #include "driver/file_io.h"
 
-QuietDiagnostics::QuietDiagnostics() {
-  diag.console = std::fopen("/dev/null", "w");
-  diag.keyboard = std::fopen("/dev/null", "r");
-  if (diag.console == nullptr || diag.keyboard == nullptr) {
-    std::fprintf(stderr, "cannot open /dev/null\n");
-    std::abort();
-  }
-}
-
-QuietDiagnostics::~QuietDiagnostics() {
-  std::fclose(diag.console);
-  std::fclose(diag.keyboard);
-}
-
 InputText read_as_input(const std::uint8_t* data, std::size_t size) {
   InputText input;
   if (size == 0) {

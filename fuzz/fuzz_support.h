@@ -11,14 +11,11 @@
 
 #include "driver/log.h"
 
-// Console and keyboard on /dev/null (the Enter wait of a stop returns at once); no log file name, so a
-// stop writes nothing.
+// A console that shows nothing and never waits; no log file name, so a stop writes nothing.
 struct QuietDiagnostics {
-  Diagnostics diag;
-  QuietDiagnostics();
-  ~QuietDiagnostics();
-  QuietDiagnostics(const QuietDiagnostics&) = delete;
-  QuietDiagnostics& operator=(const QuietDiagnostics&) = delete;
+  SilentConsole console;
+  ToolStopSink sink;
+  Diagnostics diag{console, sink};
 };
 
 // An input as read_text stores it: `size` bytes (the file's size on disk: the translated text, then

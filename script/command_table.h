@@ -98,8 +98,9 @@ inline bool same_spelling(std::string_view spelling, std::string_view name) {
   return true;
 }
 
-// The command spelled exactly `name`, after setting the selector its spelling gives; null when none is.
-inline const Command* lookup_command(std::string_view name, VariantSelectors& selectors) {
+// The command spelled exactly `name`, or null when none is. Finding a command changes nothing, so any
+// caller may ask.
+inline const Command* find_command(std::string_view name) {
   const std::size_t bucket = spelling_bucket(name);
   if (bucket == kSpellingBuckets) {
     return nullptr;
@@ -107,13 +108,17 @@ inline const Command* lookup_command(std::string_view name, VariantSelectors& se
   const Command* const* const rows = kSpellingIndex.rows.data();
   for (const Command* const* row = rows + kSpellingIndex.first_row[bucket];
        row != rows + kSpellingIndex.first_row[bucket + 1]; ++row) {
-    const Command& command = **row;
-    if (same_spelling(command.spelling, name)) {
-      if (command.selector != nullptr) {
-        selectors.*command.selector = command.selector_value;
-      }
-      return &command;
+    if (same_spelling((*row)->spelling, name)) {
+      return *row;
     }
   }
   return nullptr;
+}
+
+// Sets the selector that the command's spelling gives, for its family's encoder; the line compiler does
+// it for each line's command before the encoder runs.
+inline void select_variant(const Command& command, VariantSelectors& selectors) {
+  if (command.selector != nullptr) {
+    selectors.*command.selector = command.selector_value;
+  }
 }

@@ -24,12 +24,13 @@ LineName line_name(std::string_view line) {
 
 // Compiles the line whose name has been found: `line_end` is the end of the text the line runs on to.
 MessageCode compile_named_line(const LineName& name, const char* line_end, ScriptRun& run) {
-  const Command* command = lookup_command(name.name, run.selectors);
+  const Command* command = find_command(name.name);
   if (command == nullptr) {
     log_line(run.diag, "スクリプト命令が間違っています。");
     log_line(run.diag, name.name);
     return code::unknown_command;
   }
+  select_variant(*command, run.selectors);
   const char* at = name.end;
   while (at != line_end && *at == ' ') {
     ++at;

@@ -27,3 +27,16 @@ void store_header(ScriptImage& image) {
   image.image_buffer[0] = static_cast<unsigned char>(image.image_length & 0xFF);
   image.image_buffer[1] = static_cast<unsigned char>((image.image_length >> 8) & 0xFF);
 }
+
+void rollback_image(ScriptImage& image, std::int32_t length) {
+  std::vector<unsigned char>& buffer = image.image_buffer;
+  const auto end = static_cast<std::size_t>(std::max(image.image_length, image.write_position));
+  const std::size_t from = std::min(buffer.size(), static_cast<std::size_t>(length));
+  const std::size_t to = std::min(buffer.size(), end);
+  if (to > from) {
+    std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(from),
+              buffer.begin() + static_cast<std::ptrdiff_t>(to), 0);
+  }
+  image.image_length = length;
+  image.write_position = length;
+}

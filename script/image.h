@@ -37,5 +37,9 @@ inline void begin_record(ScriptImage& image, std::int32_t size) {
 
 inline void end_record(ScriptImage& image) { image.image_length = image.write_position; }
 
+// Takes the image back to `length` committed bytes, with the room behind them zero again, as if the
+// records after that had never been appended.
+void rollback_image(ScriptImage& image, std::int32_t length);
+
 // Stores image_length into the header, low byte first.
 void store_header(ScriptImage& image);

@@ -7,13 +7,8 @@
 #include "script/normalise.h"
 #include "script/script_file.h"
 
-std::uint8_t convert_script_txt(std::string_view path, Diagnostics& diag) {
-  Stream input = open_file_logged(path, "r", diag);
-  if (!input) {
-    report_code(diag, code::cannot_open);
-    return 0;
-  }
-  ScriptRun run(diag);
+bool compile_script_stream(Stream& input, ScriptRun& run) {
+  Diagnostics& diag = run.diag;
   const std::int32_t source_length = file_size(input);
   print_console(diag, "TXTファイルの読み込み\n");
   // Reading cannot fail, so the text is read block by block as the normalisation goes: only a block of
@@ -28,11 +23,20 @@ std::uint8_t convert_script_txt(std::string_view path, Diagnostics& diag) {
     normalised = code::hash_in_text;
   }
   if (report_code(diag, normalised)) {
+    return false;
+  }
+  print_console(diag, "出力加工\n");
+  return compile_script(run);
+}
+
+std::uint8_t convert_script_txt(std::string_view path, Diagnostics& diag) {
+  Stream input = open_file_logged(path, "r", diag);
+  if (!input) {
+    report_code(diag, code::cannot_open);
     return 0;
   }
-
-  print_console(diag, "出力加工\n");
-  if (!compile_script(run)) {
+  ScriptRun run(diag);
+  if (!compile_script_stream(input, run)) {
     return 0;
   }
   log_line(diag, "コンバートデータを出力。");

@@ -39,28 +39,30 @@ std::string unhex(std::string_view text) {
   return bytes;
 }
 
-CapturedDiagnostics::CapturedDiagnostics(std::string_view typed) {
-  diag.console = std::tmpfile();
-  diag.keyboard = std::tmpfile();
+CapturedDiagnostics::CapturedDiagnostics(std::string_view typed)
+    : console_file(std::tmpfile()),
+      keyboard(std::tmpfile()),
+      captured_console(console_file, keyboard),
+      diag(captured_console, sink) {
   if (!typed.empty()) {  // an empty view may hold no pointer, which fwrite must not get
-    std::fwrite(typed.data(), 1, typed.size(), diag.keyboard);
+    std::fwrite(typed.data(), 1, typed.size(), keyboard);
   }
-  std::rewind(diag.keyboard);
+  std::rewind(keyboard);
 }
 
 CapturedDiagnostics::~CapturedDiagnostics() {
-  std::fclose(diag.console);
-  std::fclose(diag.keyboard);
+  std::fclose(console_file);
+  std::fclose(keyboard);
 }
 
 std::string CapturedDiagnostics::console() const {
-  std::fflush(diag.console);
-  const long end = std::ftell(diag.console);
+  std::fflush(console_file);
+  const long end = std::ftell(console_file);
   std::string text(static_cast<std::size_t>(end), '\0');
-  std::rewind(diag.console);
-  const std::size_t got = std::fread(text.data(), 1, text.size(), diag.console);
+  std::rewind(console_file);
+  const std::size_t got = std::fread(text.data(), 1, text.size(), console_file);
   text.resize(got);
-  std::fseek(diag.console, 0, SEEK_END);
+  std::fseek(console_file, 0, SEEK_END);
   return text;
 }
 

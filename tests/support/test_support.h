@@ -30,6 +30,10 @@ std::string unhex(std::string_view text);
 
 // Diagnostics whose console is a temporary file and whose keyboard is at its end, or holds `typed`.
 struct CapturedDiagnostics {
+  std::FILE* console_file;
+  std::FILE* keyboard;
+  StreamConsole captured_console;
+  ToolStopSink sink;
   Diagnostics diag;
   explicit CapturedDiagnostics(std::string_view typed = {});
   ~CapturedDiagnostics();

@@ -139,8 +139,11 @@ TEST(CommandTable, EverySpellingHasItsNumberAndSelector) {
                        &VariantSelectors::mosaic_selector, &VariantSelectors::amount_mode_selector}) {
       selectors.*field = 99;
     }
-    const Command* command = lookup_command(expected.spelling, selectors);
+    const Command* command = find_command(expected.spelling);
     ASSERT_NE(command, nullptr) << expected.spelling;
+    // Finding a command changes no selector; the line compiler sets it.
+    EXPECT_EQ(selectors.position_selector, 99) << expected.spelling;
+    select_variant(*command, selectors);
     EXPECT_EQ(static_cast<int>(command->id), expected.id) << expected.spelling;
     EXPECT_NE(command->encode, nullptr) << expected.spelling;
     EXPECT_EQ(command->selector, expected.selector) << expected.spelling;
@@ -152,13 +155,12 @@ TEST(CommandTable, EverySpellingHasItsNumberAndSelector) {
 }
 
 TEST(CommandTable, LookupIsExactAndCaseSensitive) {
-  VariantSelectors selectors;
   for (const char* name : {"msg", "Msg", "MSG ", "CH", "CHTOP", "CHOUT", "SCALE", "MOVE", "CHBRIGHT", "FADE",
                            "MOSAIC", "FRIENDSHIP", "FQPARAM", "PARTY", "", "NONEX",
                            // The first letter and the length of a spelling, another byte elsewhere.
                            "BH", "MSF", "NONF", "NPNE", "FLAGSEU", "FLAGXET", "SHOWWINDOX", "SHOXWINDOW",
                            "FRIENDSHIPSEU", "FRIENDSHIQSET", "DELIVERYITEMSUC", "DFLIVERYITEMSUB"}) {
-    EXPECT_EQ(lookup_command(name, selectors), nullptr) << name;
+    EXPECT_EQ(find_command(name), nullptr) << name;
   }
 }
 

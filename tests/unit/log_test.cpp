@@ -79,7 +79,7 @@ TEST(ReportCode, TheEnterWaitReadsOneLineAndStopsAtItsEnd) {
   // Typed text up to the line end is consumed; the line end itself and what follows stay unread.
   CapturedDiagnostics run("..!!\nrest");
   ASSERT_TRUE(report_code(run.diag, 100));
-  EXPECT_EQ(std::fgetc(run.diag.keyboard), '\n');
+  EXPECT_EQ(std::fgetc(run.keyboard), '\n');
 }
 
 TEST(ReportCode, StopWithoutLogNameWritesNoFile) {

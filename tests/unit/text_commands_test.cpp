@@ -115,19 +115,19 @@ TEST(Msgn, Valid) {
 }
 
 TEST(Msgn, Invalid) {
-  // After the NAME part has passed, its record stays appended; the run stops all the same.
+  // A part that fails takes the NAME record back with it: the image is as before the line.
   expect_line_cases({
       {"MSGN", 122, ""},
       {"MSGN x,\"ab\"", 122, ""},
       {"MSGN x", 122, ""},  // NAME is checked before the comma
       {"MSGN 256,\"ab\"", 237, ""},
-      {"MSGN 3 \"ab\"", 233, "02 03"},
-      {"MSGN 3\n,\"ab\"", 233, "02 03"},
-      {"MSGN 3,ab", 234, "02 03"},
-      {"MSGN 3,\n\"ab\"", 234, "02 03"},
-      {"MSGN 3,\"ab", 119, "02 03"},
-      {"MSGN 3,\"" + kA36 + "\"", 120, "02 03"},
-      {"MSGN 3,\"a/b/c/d\"", 121, "02 03"},
+      {"MSGN 3 \"ab\"", 233, ""},
+      {"MSGN 3\n,\"ab\"", 233, ""},
+      {"MSGN 3,ab", 234, ""},
+      {"MSGN 3,\n\"ab\"", 234, ""},
+      {"MSGN 3,\"ab", 119, ""},
+      {"MSGN 3,\"" + kA36 + "\"", 120, ""},
+      {"MSGN 3,\"a/b/c/d\"", 121, ""},
   });
 }
 
