@@ -1,0 +1,16 @@
+#include "check/check.h"
+
+#include <cstdio>
+
+std::string error_code_name(std::uint16_t code) {
+  std::string digits = std::to_string(code);
+  return "E" + std::string(digits.size() < 3 ? 3 - digits.size() : 0, '0') + digits;
+}
+
+bool is_table_path(std::string_view path) { return path.ends_with(".csv"); }
+
+std::vector<Diagnostic> check_bytes(std::string_view, std::span<const unsigned char>, const CheckOptions&) {
+  return {};
+}
+
+std::vector<Diagnostic> check_file(const std::string&, const CheckOptions&) { return {}; }

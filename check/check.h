@@ -1,0 +1,30 @@
+#pragma once
+// The checking road: every error of a script or a table, each with its line and column, by one rule:
+// the first error is the one the compiler stops on, and each later one is the error it would stop on if
+// the lines reported before it were deleted from the file. Nothing is written and nothing is shown.
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check/diagnostic.h"
+
+enum class Language : std::uint8_t { japanese, english };
+
+struct CheckOptions {
+  Language language = Language::japanese;
+  std::size_t max_errors = 0;  // errors reported per file; 0 for all
+};
+
+// How the compiler decides what a path holds: a table when its last four characters are ".csv".
+bool is_table_path(std::string_view path);
+
+// Checks the bytes of a file as the compiler would read a file of that path; `path` names the file in the
+// diagnostics and decides script or table.
+std::vector<Diagnostic> check_bytes(std::string_view path, std::span<const unsigned char> bytes,
+                                    const CheckOptions& options);
+
+// Reads and checks one file; a file that cannot be read gives one error of line 0.
+std::vector<Diagnostic> check_file(const std::string& path, const CheckOptions& options);

@@ -1,0 +1,40 @@
+#include "kit/kit.h"
+
+int run_evkit(int argc, const char* const* argv, KitIo& io) {
+  CLI::App app{"evkit: checks, builds and explores event scripts and trigger-filter tables.", "evkit"};
+  app.set_version_flag("--version", std::string("evkit ") + kToolVersion);
+  app.require_subcommand(1);
+  std::vector<std::unique_ptr<KitCommand>> commands = kit_commands();
+  std::vector<CLI::App*> subcommands;
+  for (const std::unique_ptr<KitCommand>& command : commands) {
+    subcommands.push_back(command->add_to(app));
+  }
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    io.out << app.help();
+    return kExitClean;
+  } catch (const CLI::CallForAllHelp&) {
+    io.out << app.help("", CLI::AppFormatMode::All);
+    return kExitClean;
+  } catch (const CLI::CallForVersion&) {
+    io.out << app.version() << "\n";
+    return kExitClean;
+  } catch (const CLI::ParseError& error) {
+    // The usage of the subcommand the line chose, when it chose one.
+    const CLI::App* chosen = &app;
+    for (const CLI::App* subcommand : subcommands) {
+      if (subcommand->parsed()) {
+        chosen = subcommand;
+      }
+    }
+    io.err << "evkit: " << error.what() << "\n\n" << chosen->help();
+    return kExitUsage;
+  }
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    if (subcommands[i]->parsed()) {
+      return commands[i]->run(io);
+    }
+  }
+  return kExitUsage;
+}

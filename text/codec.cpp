@@ -1,0 +1,174 @@
+#include "text/codec.h"
+
+#include <array>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <iconv.h>
+
+#include <cerrno>
+#endif
+
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+#ifndef _WIN32
+// An iconv conversion that lives as long as the object: each call opens its own, so threads share none.
+class Conversion {
+ public:
+  Conversion(const char* to, const char* from) : handle_(iconv_open(to, from)) {}
+  ~Conversion() {
+    if (valid()) {
+      iconv_close(handle_);
+    }
+  }
+  Conversion(const Conversion&) = delete;
+  Conversion& operator=(const Conversion&) = delete;
+  bool valid() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
+
+  // Converts the bytes at `in` as far as it can; false when it stopped at a sequence it cannot convert.
+  bool convert(const char*& in, std::size_t& in_left, std::string& out) {
+    std::array<char, 256> buffer{};
+    while (in_left > 0) {
+      char* at = buffer.data();
+      std::size_t room = buffer.size();
+      char* source = const_cast<char*>(in);
+      const std::size_t result = iconv(handle_, &source, &in_left, &at, &room);
+      in = source;
+      out.append(buffer.data(), static_cast<std::size_t>(at - buffer.data()));
+      if (result == static_cast<std::size_t>(-1) && errno != E2BIG) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  iconv_t handle_;
+};
+#endif
+
+}  // namespace
+
+#ifdef _WIN32
+
+namespace {
+
+// One character of CP932 at `at` (one or two bytes) as UTF-16, or nothing when code page 932 has none.
+std::wstring wide_of(const char* at, int size) {
+  wchar_t wide[2];
+  const int count = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, at, size, wide, 2);
+  return count > 0 ? std::wstring(wide, static_cast<std::size_t>(count)) : std::wstring();
+}
+
+std::string utf8_of(const std::wstring& wide) {
+  if (wide.empty()) {
+    return {};
+  }
+  const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                       nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size, nullptr,
+                      nullptr);
+  return text;
+}
+
+}  // namespace
+
+std::string cp932_to_utf8(std::string_view cp932) {
+  std::string text;
+  text.reserve(cp932.size() + cp932.size() / 2);
+  for (std::size_t i = 0; i < cp932.size();) {
+    const auto byte = static_cast<unsigned char>(cp932[i]);
+    if (byte < 0x80) {
+      text.push_back(static_cast<char>(byte));
+      ++i;
+      continue;
+    }
+    const int size = is_cp932_lead_byte(byte) && i + 1 < cp932.size() ? 2 : 1;
+    const std::wstring wide = wide_of(cp932.data() + i, size);
+    if (wide.empty()) {
+      text += kReplacement;
+      ++i;
+      continue;
+    }
+    text += utf8_of(wide);
+    i += static_cast<std::size_t>(size);
+  }
+  return text;
+}
+
+Cp932Text utf8_to_cp932(std::string_view utf8) {
+  Cp932Text result;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto byte = static_cast<unsigned char>(utf8[i]);
+    const std::size_t size = byte < 0x80 ? 1 : byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 0;
+    if (size == 0 || i + size > utf8.size()) {
+      result.unmappable_at = i;
+      return result;
+    }
+    if (size == 1) {
+      result.bytes.push_back(static_cast<char>(byte));
+      ++i;
+      continue;
+    }
+    wchar_t wide[2];
+    const int count =
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data() + i, static_cast<int>(size), wide, 2);
+    char narrow[4];
+    BOOL lost = FALSE;
+    const int made =
+        count > 0 ? WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, wide, count, narrow, 4, nullptr, &lost)
+                  : 0;
+    if (made <= 0 || lost) {
+      result.unmappable_at = i;
+      return result;
+    }
+    result.bytes.append(narrow, static_cast<std::size_t>(made));
+    i += size;
+  }
+  return result;
+}
+
+#else
+
+std::string cp932_to_utf8(std::string_view cp932) {
+  std::string text;
+  text.reserve(cp932.size() + cp932.size() / 2);
+  Conversion conversion("UTF-8", "CP932");
+  const char* in = cp932.data();
+  std::size_t left = cp932.size();
+  while (conversion.valid() && !conversion.convert(in, left, text)) {
+    // A byte that begins no character: one replacement, and on with the next byte.
+    text += kReplacement;
+    ++in;
+    --left;
+  }
+  return text;
+}
+
+Cp932Text utf8_to_cp932(std::string_view utf8) {
+  Cp932Text result;
+  Conversion conversion("CP932", "UTF-8");
+  const char* in = utf8.data();
+  std::size_t left = utf8.size();
+  if (!conversion.valid() || !conversion.convert(in, left, result.bytes)) {
+    result.unmappable_at = static_cast<std::size_t>(in - utf8.data());
+  }
+  return result;
+}
+
+#endif
+
+std::int32_t cp932_columns(std::string_view line, std::size_t bytes) {
+  std::int32_t columns = 0;
+  for (std::size_t i = 0; i < bytes && i < line.size(); ++i) {
+    if (is_cp932_lead_byte(static_cast<unsigned char>(line[i])) && i + 1 < line.size()) {
+      ++i;
+    }
+    ++columns;
+  }
+  return columns;
+}
