@@ -3,8 +3,9 @@
 #include <cstdio>
 
 std::string error_code_name(std::uint16_t code) {
-  std::string digits = std::to_string(code);
-  return "E" + std::string(digits.size() < 3 ? 3 - digits.size() : 0, '0') + digits;
+  char name[8];
+  std::snprintf(name, sizeof name, "E%03u", static_cast<unsigned>(code));
+  return name;
 }
 
 bool is_table_path(std::string_view path) { return path.ends_with(".csv"); }
