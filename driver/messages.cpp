@@ -292,3 +292,5 @@ static_assert(rows_ascend_within_table(), "message rows must be unique, ascendin
 }  // namespace
 
 constexpr std::array<Message, kMessageTableSize> kMessageTable = build_table();
+
+std::string_view english_message(MessageCode) { return {}; }

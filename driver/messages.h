@@ -36,6 +36,9 @@ inline Message lookup_message(MessageCode code) {
   return kMessageTable[code];
 }
 
+// The English text of a code for the companion's diagnostics; empty where there is none yet.
+std::string_view english_message(MessageCode code);
+
 // Codes the tool's steps hand to report_code, named where several places use them.
 namespace code {
 inline constexpr MessageCode filter_kind = 0;
