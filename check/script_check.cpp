@@ -153,10 +153,19 @@ class ScriptChecker {
     findings_.error(code, line, text, 0, producer);
   }
 
+  // Reports a "#" that the compiler finds in the kept text (it stood inside quotes), at byte `at` of the
+  // kept line `i`, and takes the line out.
+  void take_out_hash(std::size_t i, std::size_t at) {
+    findings_.error(code::hash_in_text, line_number(i), text_of(i), forms_[i].dropped + at);
+    deleted_[i] = true;
+  }
+
   // Normalises the lines from `first` on, "inside quotes" being `quotes` before it; reports and takes
-  // out each line the normalisation refuses, then each kept line with a "#" (inside quotes). False once
-  // enough errors are found.
+  // out each line the normalisation refuses, then each kept line with a "#" (inside quotes). The
+  // compiler looks for a "#" in what it has kept also when the normalisation stops, so a "#" kept
+  // before a refused line is reported first. False once enough errors are found.
   bool normalise_from(std::size_t first, std::uint8_t quotes) {
+    std::size_t first_hash = line_count_;  // the first kept line from `first` on that holds a "#"
     for (std::size_t i = first; i < line_count_; ++i) {
       if (deleted_[i]) {
         continue;
@@ -164,21 +173,37 @@ class ScriptChecker {
       quotes_before_[i] = quotes;
       forms_[i] = normalise_line(text_of(i), quotes);
       const NormalisedLine& form = forms_[i];
-      if (form.refused != 0) {
+      if (form.refused == 0) {
+        if (first_hash == line_count_ && form.kept && form.text.find('#') != std::string::npos) {
+          first_hash = i;
+        }
+        quotes = form.quotes_after;
+        continue;
+      }
+      if (first_hash != line_count_) {
+        // The "#" kept before this line comes first; without its line the lines after it are read again.
+        take_out_hash(first_hash, forms_[first_hash].text.find('#'));
+        if (findings_.full()) {
+          return false;
+        }
+        return normalise_from(first_hash + 1, quotes_before_[first_hash]);
+      }
+      if (const std::size_t hash = form.text.find('#'); hash != std::string::npos) {
+        // A "#" inside quotes on this very line, before what the normalisation refused.
+        take_out_hash(i, hash);
+      } else {
         std::vector<std::string> producer;
         if (form.refused == code::undefined_hash_code) {
           producer = {std::string(kUndefinedCodeLine), form.hash_name};
         }
         findings_.error(form.refused, line_number(i), text_of(i), form.refused_at, producer);
         deleted_[i] = true;
-        if (findings_.full()) {
-          return false;
-        }
-        continue;
       }
-      quotes = form.quotes_after;
+      if (findings_.full()) {
+        return false;
+      }
     }
-    for (std::size_t i = first; i < line_count_; ++i) {
+    for (std::size_t i = first_hash; i < line_count_; ++i) {
       if (deleted_[i] || !forms_[i].kept) {
         continue;
       }
@@ -186,8 +211,7 @@ class ScriptChecker {
       if (hash == std::string::npos) {
         continue;
       }
-      findings_.error(code::hash_in_text, line_number(i), text_of(i), forms_[i].dropped + hash);
-      deleted_[i] = true;
+      take_out_hash(i, hash);
       if (findings_.full()) {
         return false;
       }
@@ -404,4 +428,23 @@ std::vector<Diagnostic> check_script(std::string_view path, std::span<const unsi
                                      const CheckOptions& options) {
   ScriptChecker checker(path, bytes, options);
   return checker.check();
+}
+
+std::string checked_kept_text(std::span<const unsigned char> bytes) {
+  const std::vector<StoredLine> lines =
+      stored_lines(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  std::string kept;
+  std::uint8_t quotes = 0;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    const NormalisedLine form = normalise_line(lines[i].text, quotes);
+    if (form.refused != 0) {
+      return {};
+    }
+    if (form.kept) {
+      kept += form.text;
+      kept.push_back('\n');
+    }
+    quotes = form.quotes_after;
+  }
+  return kept;
 }

@@ -114,7 +114,11 @@ std::vector<Diagnostic> check_table(std::string_view path, std::span<const unsig
   // The reader stops at a byte 0x1A like the file layer: the rows after it are no part of the table.
   const std::string_view readable = text.substr(0, text.find('\x1A'));
   TableRows rows(readable);
-  std::size_t first_possible = 0;  // no row before this one can fail
+  // No row before these can fail: the reader refuses rows in order, so after a row is taken out the next
+  // refusal lies at or after it; a decreasing trigger type is only told once every row has been read, so
+  // one may lie before a row that was refused.
+  std::size_t first_possible = 0;
+  std::size_t first_possible_decrease = 0;
   bool any_taken_out = false;
   while (!findings.full()) {
     const Outcome whole = read_table(rows.joined(rows.size()));
@@ -122,7 +126,7 @@ std::vector<Diagnostic> check_table(std::string_view path, std::span<const unsig
       break;
     }
     // The first kept row whose table, cut after it, stops with this code.
-    std::size_t low = first_possible;
+    std::size_t low = whole.code == code::decreasing_trigger ? first_possible_decrease : first_possible;
     std::size_t high = rows.size();
     while (low < high) {
       const std::size_t middle = low + (high - low) / 2;
@@ -153,7 +157,7 @@ std::vector<Diagnostic> check_table(std::string_view path, std::span<const unsig
     }
     rows.take_out(low);
     any_taken_out = true;
-    first_possible = low;
+    (whole.code == code::decreasing_trigger ? first_possible_decrease : first_possible) = low;
   }
   const bool has_line_feed = readable.find('\n') != std::string_view::npos;
   if (has_line_feed && !readable.ends_with('\n')) {
