@@ -100,7 +100,8 @@ LineFinding locate_line_error(std::string_view kept, MessageCode code) {
   const std::string_view name = kept.substr(0, kept.find(' '));
   const std::string_view message = lookup_message(code).text;
   const std::vector<std::size_t> starts = parameter_starts(kept);
-  const std::size_t line_end = kept.size();
+  // The end of what the line says: the blanks before a comment are kept by the normalisation.
+  const std::size_t line_end = kept.find_last_not_of(' ') + 1;
   auto parameter_at = [&](std::size_t place) {
     return place >= 1 && place <= starts.size() ? starts[place - 1] : line_end;
   };
@@ -144,6 +145,10 @@ LineFinding locate_line_error(std::string_view kept, MessageCode code) {
     finding.at = parameter_at(1);
     finding.notes.push_back({"WAIT には 1～255 の数値が必要ですが、数値がありません。",
                              "WAIT needs a number from 1 to 255, and none is given"});
+    return finding;
+  }
+  if (const Command* command = find_command(name); command != nullptr && command->zero_divisor == code) {
+    finding.at = parameter_at(2);  // the divisor
     return finding;
   }
   if (says(message, "区切られ")) {
