@@ -4,6 +4,7 @@
 #include <string>
 
 #include "check/findings.h"
+#include "check/kept_lines.h"
 #include "check/line_notes.h"
 #include "commands/operands.h"
 #include "driver/file_io.h"
@@ -27,56 +28,6 @@ constexpr std::int32_t kLargestImage = 65535;
 
 // What the compiler logs before the name of a "#" code outside quotes.
 constexpr std::string_view kUndefinedCodeLine = "定義ファイルで定義されていないコードが書かれています。";
-
-// A stored line after the normalisation.
-struct NormalisedLine {
-  MessageCode refused = 0;  // 115 or 117, else 0
-  std::size_t refused_at = 0;
-  std::string hash_name;  // the "#" code's name, for 117
-  bool kept = false;
-  std::string text;               // the kept line without its LF
-  std::size_t dropped = 0;        // bytes dropped at its start (blanks, tabs)
-  std::uint8_t quotes_after = 0;  // "inside quotes" after the line
-};
-
-NormalisedLine normalise_line(std::string_view line, std::uint8_t inside_quotes) {
-  NormalisedLine result;
-  bool line_start = true;
-  for (std::size_t p = 0; p < line.size(); ++p) {
-    const char c = line[p];
-    const char n = p + 1 < line.size() ? line[p + 1] : '\n';
-    if (c == '"') {
-      inside_quotes ^= 1;
-    }
-    if (inside_quotes == 0) {
-      if (c == '/' && n == '/') {
-        break;
-      }
-      if (c == '\x81' && n == '\x40') {
-        result.refused = code::full_width_space;
-        result.refused_at = p;
-        return result;
-      }
-      if (c == '#') {
-        const std::size_t end = line.find_first_of("\t ,", p);
-        result.refused = code::undefined_hash_code;
-        result.refused_at = p;
-        result.hash_name =
-            std::string(line.substr(p, end == std::string_view::npos ? line.size() - p : end - p));
-        return result;
-      }
-    }
-    if (line_start && (c == ' ' || c == '\t')) {
-      ++result.dropped;
-      continue;
-    }
-    line_start = false;
-    result.text.push_back(c == '\t' && inside_quotes == 0 ? ' ' : c);
-  }
-  result.kept = !line_start;
-  result.quotes_after = inside_quotes;
-  return result;
-}
 
 // The compiler's state before a line: what a deleted line must leave as it found it.
 struct Checkpoint {
@@ -428,23 +379,4 @@ std::vector<Diagnostic> check_script(std::string_view path, std::span<const unsi
                                      const CheckOptions& options) {
   ScriptChecker checker(path, bytes, options);
   return checker.check();
-}
-
-std::string checked_kept_text(std::span<const unsigned char> bytes) {
-  const std::vector<StoredLine> lines =
-      stored_lines(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-  std::string kept;
-  std::uint8_t quotes = 0;
-  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-    const NormalisedLine form = normalise_line(lines[i].text, quotes);
-    if (form.refused != 0) {
-      return {};
-    }
-    if (form.kept) {
-      kept += form.text;
-      kept.push_back('\n');
-    }
-    quotes = form.quotes_after;
-  }
-  return kept;
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "check/check.h"
+#include "check/kept_lines.h"
 #include "check/script_check.h"
 #include "fuzz_support.h"
 #include "script/normalise.h"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "check/check.h"
+#include "check/kept_lines.h"
 #include "check/script_check.h"
 #include "script/normalise.h"
 #include "support/deletion_rule.h"
