@@ -192,26 +192,25 @@ inline RowMasks row_masks(const unsigned char* start) {
   return masks;
 }
 
-// The places of the separators that end a plain row's first kColumns columns, the first column beginning
-// at `first`: a plain row has one to eight digits in each of them, and the separator after the last lies
-// among the row's first 32 bytes. False for any other row.
-template <std::size_t kColumns>
-inline bool plain_columns(const RowMasks& masks, unsigned first, std::array<unsigned, kColumns>& ends) {
+// The places of the separators that end a plain script row's first three columns: a plain row has one
+// to eight digits in each of them, and the separator after the third lies among the row's first 32
+// bytes. False for any other row.
+inline bool plain_script_columns(const RowMasks& masks, std::array<unsigned, kScriptColumnsRead>& ends) {
   constexpr std::uint64_t kNone = std::uint64_t{1} << 40;
-  std::uint64_t separators = masks.separators >> first << first;
+  std::uint64_t separators = masks.separators;
   unsigned lengths = 0;  // each column's length less one, all of them together
-  unsigned start = first;
+  unsigned start = 0;
   for (unsigned& end : ends) {
     end = static_cast<unsigned>(std::countr_zero(separators | kNone));
     separators &= separators - 1;
     lengths |= end - start - 1;
     start = end + 1;
   }
-  const unsigned last = ends[kColumns - 1];
+  const unsigned last = ends.back();
   if (last >= 32 || lengths >= 8) {
     return false;
   }
-  const std::uint64_t columns = ((std::uint64_t{1} << last) - 1) >> first << first;
+  const std::uint64_t columns = (std::uint64_t{1} << last) - 1;
   return ((masks.digits | masks.separators) & columns) == columns;
 }
 
@@ -225,7 +224,7 @@ inline ScriptRowRead read_plain_script_row(const unsigned char* start) {
   }
   const RowMasks masks = row_masks(start);
   std::array<unsigned, kScriptColumnsRead> ends{};
-  if (!plain_columns(masks, 0, ends)) {
+  if (!plain_script_columns(masks, ends)) {
     return read;
   }
   read.row = {
