@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "check/findings.h"
+#include "check/line_warnings.h"
 #include "check/script_check.h"
 #include "check/table_check.h"
 #include "text/codec.h"
@@ -102,7 +103,14 @@ std::vector<Diagnostic> check_in_rounds(std::string_view path, std::string_view 
 std::vector<Diagnostic> check_bytes(std::string_view path, std::span<const unsigned char> bytes,
                                     const CheckOptions& options) {
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  return check_in_rounds(path, text, options, is_table_path(path) ? check_table : check_script);
+  std::vector<Diagnostic> diagnostics =
+      check_in_rounds(path, text, options, is_table_path(path) ? check_table : check_script);
+  Findings file(path, options);
+  file_warnings(file, path, text);
+  for (Diagnostic& warning : file.take()) {
+    diagnostics.push_back(std::move(warning));
+  }
+  return diagnostics;
 }
 
 std::vector<Diagnostic> check_file(const std::string& path, const CheckOptions& options) {

@@ -6,6 +6,7 @@
 #include "check/findings.h"
 #include "check/kept_lines.h"
 #include "check/line_notes.h"
+#include "check/line_warnings.h"
 #include "commands/operands.h"
 #include "driver/file_io.h"
 #include "script/command_table.h"
@@ -64,6 +65,7 @@ class ScriptChecker {
         check_text_without_line_feed(last.text, static_cast<std::int32_t>(line_count_ + 1));
       }
     }
+    line_warnings();
     if (!last.text.empty()) {
       findings_.warning("W001", static_cast<std::int32_t>(line_count_ + 1), last.text, 0,
                         "最後の行が改行で終わっていないため、この行はコンパイルされません。",
@@ -75,6 +77,47 @@ class ScriptChecker {
  private:
   std::int32_t line_number(std::size_t i) const { return static_cast<std::int32_t>(i + 1); }
   std::string_view text_of(std::size_t i) const { return lines_[i].text; }
+
+  // The warnings of the lines that compile, once every error is taken out; and blocks that nest wrongly
+  // though their counts agree.
+  void line_warnings() {
+    std::vector<std::size_t> open_ifs;
+    std::vector<std::size_t> stray_endifs;
+    for (std::size_t i = next_compiled(0); i < line_count_; i = next_compiled(i + 1)) {
+      script_line_warnings(findings_, line_number(i), text_of(i), forms_[i].text, forms_[i].dropped);
+      if (quotes_before_[i] == 0 && forms_[i].quotes_after == 1) {
+        findings_.warning(
+            "W015", line_number(i), text_of(i), forms_[i].dropped + forms_[i].text.rfind('"'),
+            "この行の「\"」が閉じられていません。次の「\"」までの行はすべて引用符の中として読まれます。",
+            "this double quote is never closed on its line: the lines after it, up to the next quote, "
+            "are read as inside quotes (their comments are kept as text)");
+      }
+      const std::string_view name = command_name(forms_[i].text);
+      if (name == "IF") {
+        open_ifs.push_back(i);
+      } else if (name == "ENDIF") {
+        if (open_ifs.empty()) {
+          stray_endifs.push_back(i);
+        } else {
+          open_ifs.pop_back();
+        }
+      }
+    }
+    if (open_ifs.size() != stray_endifs.size()) {
+      return;  // the counts differ: an error of its own
+    }
+    for (std::size_t k = 0; k < stray_endifs.size(); ++k) {
+      const std::size_t at = stray_endifs[k];
+      const std::string open_line = std::to_string(line_number(open_ifs[k]));
+      findings_.warning(
+          "W007", line_number(at), text_of(at), forms_[at].dropped,
+          ("この ENDIF の前に開いた IF がありません（行 " + open_line + " の IF は閉じられません）。")
+              .c_str(),
+          ("this ENDIF comes before any open IF, and the IF on line " + open_line +
+           " is never closed: the blocks nest wrongly though their counts agree")
+              .c_str());
+    }
+  }
 
   std::size_t remaining_lines() const {
     std::size_t remaining = 0;
