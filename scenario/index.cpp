@@ -25,6 +25,8 @@ class LineReader {
 
   std::string_view text() const { return text_; }
 
+  std::string source() const { return cp932_to_utf8(line_.stored); }
+
   SourcePlace place(std::size_t at, std::size_t length) const {
     const std::size_t stored_at = line_.dropped + at;
     const std::int32_t column = cp932_columns(line_.stored, stored_at) + 1;
@@ -93,8 +95,8 @@ void index_select(const LineReader& reader, std::size_t parameters, ScriptFacts&
       return;
     }
     facts.links.push_back({LinkKind::answer, low16(decimal_value(text.substr(id))),
-                           cp932_to_utf8(answer.text), cp932_to_utf8(question.text),
-                           reader.place(id, length)});
+                           cp932_to_utf8(answer.text), cp932_to_utf8(question.text), reader.place(id, length),
+                           reader.source()});
     cursor = id + length;
   }
 }
@@ -109,7 +111,7 @@ void index_flags(const LineReader& reader, std::string_view command, std::size_t
       const std::size_t length = number_length(text.substr(number));
       if (length > 0) {
         facts.flags.push_back({low16(decimal_value(text.substr(number))), false, std::string(command),
-                               reader.place(number, length)});
+                               reader.place(number, length), reader.source()});
       }
     }
     return;
@@ -119,7 +121,7 @@ void index_flags(const LineReader& reader, std::string_view command, std::size_t
     return;
   }
   facts.flags.push_back({low16(decimal_value(text.substr(parameters))), true, std::string(command),
-                         reader.place(parameters, length)});
+                         reader.place(parameters, length), reader.source()});
   const std::size_t comma = text.find(',', parameters);
   if (comma == std::string_view::npos) {
     return;
@@ -129,7 +131,7 @@ void index_flags(const LineReader& reader, std::string_view command, std::size_t
     const std::size_t operand_length = number_length(text.substr(operand + 4));
     if (operand_length > 0) {
       facts.flags.push_back({low16(decimal_value(text.substr(operand + 4))), false, std::string(command),
-                             reader.place(operand + 4, operand_length)});
+                             reader.place(operand + 4, operand_length), reader.source()});
     }
   }
 }
@@ -167,7 +169,8 @@ ScriptFacts index_script(std::string_view path, std::string_view bytes) {
                                low16(decimal_value(text.substr(parameters))),
                                {},
                                {},
-                               reader.place(parameters, length)});
+                               reader.place(parameters, length),
+                               reader.source()});
       }
     } else if (command == "SELECT") {
       index_select(reader, parameters, facts);
@@ -222,7 +225,8 @@ TableFacts index_table(std::string_view path, std::string_view bytes) {
                               column(1),
                               priority > 255 ? 255 : priority,
                               0,
-                              {static_cast<std::int32_t>(i + 1), 1, cp932_columns(row, id_length)}});
+                              {static_cast<std::int32_t>(i + 1), 1, cp932_columns(row, id_length)},
+                              cp932_to_utf8(row)});
   }
   return facts;
 }
