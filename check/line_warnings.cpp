@@ -1,5 +1,6 @@
 #include "check/line_warnings.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -10,12 +11,56 @@
 
 namespace {
 
-// The commands whose parameters are all numbers, read up to the first byte that is no digit.
-bool takes_numbers(const Command& command) {
-  return command.encode != encode_msg && command.encode != encode_msgn && command.encode != encode_select &&
-         command.encode != encode_if && command.encode != encode_endif &&
-         command.encode != encode_parameterless && command.encode != encode_dateadd &&
-         command.encode != encode_flag_arithmetic && command.encode != encode_adv;
+// The records whose parameters are all numbers, read up to the first byte that is no digit.
+bool takes_numbers(const RecordLayout& layout) {
+  switch (layout.shape) {
+    case RecordShape::fields:
+    case RecordShape::ratio:
+    case RecordShape::fade:
+    case RecordShape::background_change:
+    case RecordShape::delivery_item:
+      return layout.parameter_count > 0;
+    default:
+      return false;
+  }
+}
+
+// The value a field of the width keeps of a number, or the number itself when it fits.
+std::int64_t kept_value(std::int64_t value, const FieldLayout& field) {
+  const int bits = 8 * field.width;
+  const std::int64_t range = std::int64_t{1} << bits;
+  std::int64_t kept = ((value % range) + range) % range;
+  if (field.is_signed && kept >= range / 2) {
+    kept -= range;
+  }
+  return kept;
+}
+
+constexpr std::array<std::string_view, 5> kByteWords = {"", "one byte", "two bytes", "", "four bytes"};
+
+// A parameter whose value its field cannot hold: the game gets the low bits.
+void value_changed(Findings& findings, std::int32_t line, std::string_view stored, std::size_t dropped,
+                   const RecordLayout& layout, std::size_t place, std::size_t at, std::string_view text) {
+  for (const FieldLayout& field : layout.field_list()) {
+    if (field.source != FieldSource::parameter || field.parameter != place ||
+        field.conversion != Conversion::low_bits) {
+      continue;
+    }
+    const std::int64_t value = decimal_value(text);
+    const std::int64_t kept = kept_value(value, field);
+    if (kept != value) {
+      const std::string given = std::to_string(value);
+      const std::string got = std::to_string(kept);
+      findings.warning("W003", line, stored, dropped + at,
+                       (given + " は " + std::to_string(field.width) + " バイトに収まりません。値は " + got +
+                        " になります。")
+                           .c_str(),
+                       (given + " does not fit in " + std::string(kByteWords[field.width]) +
+                        (field.is_signed ? " (signed)" : "") + ": the game gets " + got)
+                           .c_str());
+    }
+    return;
+  }
 }
 
 // The end of a number at `at`: a sign, then digits.
@@ -178,12 +223,29 @@ void script_line_warnings(Findings& findings, std::int32_t line, std::string_vie
     }
     return;
   }
-  if (!takes_numbers(*command)) {
+  if (command->layout == nullptr || !takes_numbers(*command->layout)) {
     return;
   }
-  for (std::size_t start = parameters; start < kept.size();) {
+  const RecordLayout& layout = *command->layout;
+  std::size_t place = 0;
+  for (std::size_t start = parameters; start < kept.size(); ++place) {
     start = skip_blanks(kept, start);
-    ignored_after_number(findings, line, stored, dropped, kept, start, number_end(kept, start));
+    if (place == layout.parameter_count) {
+      findings.warning(
+          "W005", line, stored, dropped + start,
+          ("「" + std::string(command->spelling) + "」のパラメータは " +
+           std::to_string(layout.parameter_count) + " 個です。これより後は無視されます。")
+              .c_str(),
+          (std::string(command->spelling) + " takes " + std::to_string(layout.parameter_count) +
+           (layout.parameter_count == 1 ? " parameter" : " parameters") + ": the rest of the line is ignored")
+              .c_str());
+      break;
+    }
+    const std::size_t end = number_end(kept, start);
+    ignored_after_number(findings, line, stored, dropped, kept, start, end);
+    if (end > start) {
+      value_changed(findings, line, stored, dropped, layout, place, start, kept.substr(start));
+    }
     const std::size_t comma = kept.find(',', start);
     if (comma == std::string_view::npos) {
       break;

@@ -159,3 +159,18 @@ TEST(CheckFixtures, ErrorsComeInTheCompilersOrder) {
   }
   EXPECT_EQ(lines, (std::vector<std::int32_t>{3, 4, 5, 6, 8, 10, 14, 12}));
 }
+
+TEST(CheckFixtures, TheBundledExamplesAreClean) {
+  for (const char* name : {"12.txt", "12.csv"}) {
+    const std::string bytes = read_file(std::filesystem::path(EVCONV_EXAMPLES_DIR) / name);
+    const std::vector<Diagnostic> diagnostics = check_bytes(
+        name,
+        std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()),
+        {});
+    std::vector<std::string> found;
+    for (const Diagnostic& d : diagnostics) {
+      found.push_back(std::to_string(d.line) + ":" + std::to_string(d.column) + " " + d.code);
+    }
+    EXPECT_EQ(found, std::vector<std::string>{}) << name;
+  }
+}
