@@ -1,5 +1,6 @@
 #include "check/line_warnings.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -268,8 +269,12 @@ void file_warnings(Findings& findings, std::string_view path, std::string_view b
                      "the name ends in an upper-case .TXT: it compiles as a script, but tools that look for "
                      "*.txt miss it");
   }
+  // Most sources are plain ASCII, which can be neither.
+  if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    return;
+  }
   if (bytes.starts_with("\xEF\xBB\xBF") || looks_like_utf8(bytes)) {
-    findings.warning("W009", 1, stored_lines(bytes).front().text, 0,
+    findings.warning("W009", 1, bytes.substr(0, std::min(bytes.find_first_of("\r\n"), bytes.size())), 0,
                      "ファイルが UTF-8 のようです。Shift-JIS で保存してください。",
                      bytes.starts_with("\xEF\xBB\xBF")
                          ? "the file begins with a UTF-8 byte order mark: the game gets its bytes as text; "
@@ -277,17 +282,34 @@ void file_warnings(Findings& findings, std::string_view path, std::string_view b
                          : "the file looks like UTF-8: the game reads Shift-JIS; save it as Shift-JIS");
     return;
   }
-  std::int32_t number = 0;
-  for (const StoredLine& line : stored_lines(bytes)) {
-    ++number;
-    if (const std::size_t at = invalid_shift_jis(line.text); at != std::string_view::npos) {
+  // One pass over the bytes: a line is only cut out when it holds a byte to report.
+  std::int32_t number = 1;
+  std::size_t line_start = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (byte < 0x80) {
+      if (byte == '\n') {
+        ++number;
+        line_start = i + 1;
+      }
+      continue;
+    }
+    std::size_t line_end = bytes.find('\n', i);
+    line_end = line_end == std::string_view::npos ? bytes.size() : line_end;
+    std::string_view line = bytes.substr(line_start, line_end - line_start);
+    if (line.ends_with('\r')) {
+      line.remove_suffix(1);
+    }
+    const std::size_t from = i - line_start;
+    if (const std::size_t bad = invalid_shift_jis(line.substr(from)); bad != std::string_view::npos) {
+      const std::size_t at = from + bad;
       char hex[8];
-      std::snprintf(hex, sizeof hex, "%02X",
-                    static_cast<unsigned>(static_cast<unsigned char>(line.text[at])));
-      findings.warning("W008", number, line.text, at,
+      std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(static_cast<unsigned char>(line[at])));
+      findings.warning("W008", number, line, at,
                        ("Shift-JIS ではないバイト 0x" + std::string(hex) + " があります。").c_str(),
                        ("the byte 0x" + std::string(hex) + " begins no Shift-JIS character").c_str());
     }
+    i = line_end == bytes.size() ? line_end : line_end - 1;  // on with the next line
   }
 }
 
