@@ -58,7 +58,7 @@ function findServer(setting, options = {}) {
   let file = name;
   if (file === '~' || file.startsWith('~/') || (platform === 'win32' && file.startsWith('~\\'))) {
     file = paths.join(options.home || os.homedir(), file.slice(1));
-  } else if (!paths.isAbsolute(file)) {
+  } else {
     file = paths.resolve(options.base || process.cwd(), file);
   }
   for (const candidate of spellingsOnDisk(file, platform, env, paths)) {
