@@ -1,7 +1,7 @@
 'use strict';
-// The client: starts `evkit lsp` (the executable that `evkit.path` names) for event scripts and talks to
-// it over stdin and stdout. Without evkit the extension still highlights; it says once per start what
-// is missing and where to set it.
+// The client: starts `evkit lsp` (the executable that `evkit.path` names) for event scripts and
+// trigger-filter tables, and talks to it over stdin and stdout. Without evkit the extension still
+// highlights; it says once per start what is missing and where to set it.
 
 const vscode = require('vscode');
 const { LanguageClient } = require('vscode-languageclient/node');
@@ -40,6 +40,7 @@ async function startServer(session) {
       documentSelector: [
         { scheme: 'file', language: 'evscript' },
         { scheme: 'untitled', language: 'evscript' },
+        { scheme: 'file', language: 'evfilter' },
       ],
       // Scripts and tables that are not open are read from disk by the server; it hears of changes.
       synchronize: { fileEvents: session.watcher },

@@ -1,6 +1,6 @@
 'use strict';
 // Checks an unpacked .vsix (a zip): the VSIX manifest, and under extension/ the package manifest with the
-// grammar, the language configuration and the client it names, the client's language-client library
+// grammars, the language configuration and the client it names, the client's language-client library
 // and nothing of the tests or the development tools.
 // Usage: node check-vsix.js UNPACKED_DIR
 
@@ -29,20 +29,29 @@ if (expectFile('package.json', 'the manifest')) {
   const manifest = JSON.parse(fs.readFileSync(path.join(extension, 'package.json'), 'utf8'));
   const { languages = [], grammars = [], configuration = {}, configurationDefaults = {} } =
     manifest.contributes || {};
-  const language = languages.find((entry) => entry.id === 'evscript');
-  if (!language) {
-    faults.push('the manifest declares no language evscript');
-  } else {
-    expectFile(language.configuration || '(none)', 'the language configuration');
-  }
-  const grammar = grammars.find((entry) => entry.language === 'evscript');
-  if (!grammar) {
-    faults.push('the manifest declares no grammar for evscript');
-  } else if (expectFile(grammar.path, 'the grammar')) {
-    const scopeName = JSON.parse(fs.readFileSync(path.join(extension, grammar.path), 'utf8')).scopeName;
-    if (scopeName !== grammar.scopeName) {
-      faults.push(`the grammar's scope is ${scopeName}, the manifest says ${grammar.scopeName}`);
+  for (const id of ['evscript', 'evfilter']) {
+    const language = languages.find((entry) => entry.id === id);
+    const grammar = grammars.find((entry) => entry.language === id);
+    if (!language || !grammar) {
+      faults.push(`the manifest declares no language ${id} with a grammar`);
+      continue;
     }
+    if (language.configuration) {
+      expectFile(language.configuration, `the language configuration of ${id}`);
+    }
+    if (expectFile(grammar.path, `the grammar of ${id}`)) {
+      const scopeName = JSON.parse(fs.readFileSync(path.join(extension, grammar.path), 'utf8')).scopeName;
+      if (scopeName !== grammar.scopeName) {
+        faults.push(`the grammar of ${id} has the scope ${scopeName}, the manifest says ${grammar.scopeName}`);
+      }
+    }
+    if ((configurationDefaults[`[${id}]`] || {})['files.encoding'] !== 'shiftjis') {
+      faults.push(`the manifest does not default files.encoding to shiftjis for ${id}`);
+    }
+  }
+  const scriptLanguage = languages.find((entry) => entry.id === 'evscript');
+  if (scriptLanguage && !scriptLanguage.configuration) {
+    faults.push('the manifest names no language configuration for evscript');
   }
   expectFile(manifest.main || '(none)', 'the client');
   expectFile('server-path.js', 'the client');
@@ -51,9 +60,6 @@ if (expectFile('package.json', 'the manifest')) {
     if (!(setting in properties)) {
       faults.push(`the manifest has no setting ${setting}`);
     }
-  }
-  if ((configurationDefaults['[evscript]'] || {})['files.encoding'] !== 'shiftjis') {
-    faults.push('the manifest does not default files.encoding to shiftjis for evscript');
   }
   try {
     require.resolve('vscode-languageclient/node', { paths: [extension] });

@@ -111,7 +111,7 @@ test('with evkit it runs `evkit lsp` for event scripts, and restarts on the comm
   assert.deepEqual(client.server, { command: first, args: ['lsp'] });
   assert.deepEqual(
     client.options.documentSelector.map((selector) => selector.language),
-    ['evscript', 'evscript'],
+    ['evscript', 'evscript', 'evfilter'],
   );
   assert.ok(client.running);
   assert.deepEqual(editor.messages, []);
