@@ -4,14 +4,19 @@
 // highlights; it says once per start what is missing and where to set it.
 
 const vscode = require('vscode');
-const { LanguageClient } = require('vscode-languageclient/node');
-const { findServer } = require('./server-path');
+const {LanguageClient} = require('vscode-languageclient/node');
+const {findServer} = require('./server-path');
 
-const CLIENT_ID = 'evkit'; // the client also reads its trace setting, evkit.trace.server, by this id
+const CLIENT_ID = 'evkit';  // the client also reads its trace setting, evkit.trace.server, by this id
 
 function firstWorkspaceFolder() {
   const folders = vscode.workspace.workspaceFolders;
-  return folders && folders.length > 0 && folders[0].uri.scheme === 'file' ? folders[0].uri.fsPath : undefined;
+  return folders && folders.length > 0 && folders[0].uri.scheme === 'file' ? folders[0].uri.fsPath :
+                                                                             undefined;
+}
+
+function describe(error) {
+  return error && error.message ? error.message : String(error);
 }
 
 // Shows a warning or an error with a button that opens the setting.
@@ -25,7 +30,7 @@ async function tellUser(severity, message) {
 
 async function startServer(session) {
   const setting = vscode.workspace.getConfiguration('evkit').get('path', 'evkit');
-  const found = findServer(setting, { base: firstWorkspaceFolder() });
+  const found = findServer(setting, {base: firstWorkspaceFolder()});
   if (found.error) {
     session.output.appendLine(found.error);
     tellUser('warning', found.error);
@@ -33,26 +38,27 @@ async function startServer(session) {
   }
   session.output.appendLine(`starting ${found.command} lsp`);
   const client = new LanguageClient(
-    CLIENT_ID,
-    'evkit',
-    { command: found.command, args: ['lsp'] },
-    {
-      documentSelector: [
-        { scheme: 'file', language: 'evscript' },
-        { scheme: 'untitled', language: 'evscript' },
-        { scheme: 'file', language: 'evfilter' },
-      ],
-      // Scripts and tables that are not open are read from disk by the server; it hears of changes.
-      synchronize: { fileEvents: session.watcher },
-      outputChannel: session.output,
-    },
+      CLIENT_ID,
+      'evkit',
+      {command: found.command, args: ['lsp']},
+      {
+        documentSelector: [
+          {scheme: 'file', language: 'evscript'},
+          {scheme: 'untitled', language: 'evscript'},
+          {scheme: 'file', language: 'evfilter'},
+        ],
+        // Scripts and tables that are not open are read from disk by the server; it hears of changes.
+        synchronize: {fileEvents: session.watcher},
+        outputChannel: session.output,
+      },
   );
   session.client = client;
   try {
     await client.start();
   } catch (error) {
     session.client = undefined;
-    const message = `evkit lsp could not be started (${found.command}): ${error && error.message ? error.message : error}`;
+    const message = `evkit lsp could not be started (${found.command}): ${
+        error && error.message ? error.message : error}`;
     session.output.appendLine(message);
     tellUser('error', message);
   }
@@ -65,7 +71,7 @@ async function stopServer(session) {
     try {
       await client.stop();
     } catch (error) {
-      session.output.appendLine(`evkit lsp did not stop cleanly: ${error && error.message ? error.message : error}`);
+      session.output.appendLine(`evkit lsp did not stop cleanly: ${describe(error)}`);
     }
   }
 }
@@ -87,18 +93,18 @@ function activate(context) {
     watcher: vscode.workspace.createFileSystemWatcher('**/*.{txt,csv}'),
   };
   context.subscriptions.push(
-    session.output,
-    session.watcher,
-    vscode.commands.registerCommand('evkit.restartServer', () => restartServer(session)),
-    vscode.workspace.onDidChangeConfiguration((event) => {
-      if (event.affectsConfiguration('evkit.path')) {
-        restartServer(session);
-      }
-    }),
-    { dispose: () => stopServer(session) },
+      session.output,
+      session.watcher,
+      vscode.commands.registerCommand('evkit.restartServer', () => restartServer(session)),
+      vscode.workspace.onDidChangeConfiguration((event) => {
+        if (event.affectsConfiguration('evkit.path')) {
+          restartServer(session);
+        }
+      }),
+      {dispose: () => stopServer(session)},
   );
   // Activation does not wait for the server: highlighting is there at once.
   session.queue = session.queue.then(() => startServer(session));
 }
 
-module.exports = { activate };
+module.exports = {activate};

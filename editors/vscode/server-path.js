@@ -46,12 +46,13 @@ function findServer(setting, options = {}) {
     for (const dir of directories) {
       for (const file of spellingsOnDisk(paths.join(dir, name), platform, env, paths)) {
         if (isExecutable(file)) {
-          return { command: file };
+          return {command: file};
         }
       }
     }
     return {
-      error: `evkit was not found: no "${name}" on PATH. Highlighting works without it; for diagnostics, hover and completion install evkit or set evkit.path to its file.`,
+      error: `evkit was not found: no "${
+          name}" on PATH. Highlighting works without it; for diagnostics, hover and completion install evkit or set evkit.path to its file.`,
     };
   }
 
@@ -63,12 +64,13 @@ function findServer(setting, options = {}) {
   }
   for (const candidate of spellingsOnDisk(file, platform, env, paths)) {
     if (isExecutable(candidate)) {
-      return { command: candidate };
+      return {command: candidate};
     }
   }
   return {
-    error: `evkit was not found at ${file} (evkit.path is "${name}"). Highlighting works without it; for diagnostics, hover and completion set evkit.path to evkit's file.`,
+    error: `evkit was not found at ${file} (evkit.path is "${
+        name}"). Highlighting works without it; for diagnostics, hover and completion set evkit.path to evkit's file.`,
   };
 }
 
-module.exports = { findServer };
+module.exports = {findServer};

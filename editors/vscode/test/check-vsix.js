@@ -27,8 +27,8 @@ for (const file of ['extension.vsixmanifest', '[Content_Types].xml']) {
 
 if (expectFile('package.json', 'the manifest')) {
   const manifest = JSON.parse(fs.readFileSync(path.join(extension, 'package.json'), 'utf8'));
-  const { languages = [], grammars = [], configuration = {}, configurationDefaults = {} } =
-    manifest.contributes || {};
+  const {languages = [], grammars = [], configuration = {}, configurationDefaults = {}} =
+      manifest.contributes || {};
   for (const id of ['evscript', 'evfilter']) {
     const language = languages.find((entry) => entry.id === id);
     const grammar = grammars.find((entry) => entry.language === id);
@@ -42,7 +42,8 @@ if (expectFile('package.json', 'the manifest')) {
     if (expectFile(grammar.path, `the grammar of ${id}`)) {
       const scopeName = JSON.parse(fs.readFileSync(path.join(extension, grammar.path), 'utf8')).scopeName;
       if (scopeName !== grammar.scopeName) {
-        faults.push(`the grammar of ${id} has the scope ${scopeName}, the manifest says ${grammar.scopeName}`);
+        faults.push(
+            `the grammar of ${id} has the scope ${scopeName}, the manifest says ${grammar.scopeName}`);
       }
     }
     if ((configurationDefaults[`[${id}]`] || {})['files.encoding'] !== 'shiftjis') {
@@ -62,7 +63,7 @@ if (expectFile('package.json', 'the manifest')) {
     }
   }
   try {
-    require.resolve('vscode-languageclient/node', { paths: [extension] });
+    require.resolve('vscode-languageclient/node', {paths: [extension]});
   } catch {
     faults.push('the client cannot find vscode-languageclient/node inside the package');
   }

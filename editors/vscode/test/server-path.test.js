@@ -6,28 +6,28 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const test = require('node:test');
-const { findServer } = require('../server-path');
+const {findServer} = require('../server-path');
 
 // Each case names the files that exist (and are executable) and what the setting must give.
 const cases = [
   {
     name: 'a bare name is the first executable of that name on PATH',
     setting: 'evkit',
-    env: { PATH: '/opt/none:/usr/local/bin:/usr/bin' },
+    env: {PATH: '/opt/none:/usr/local/bin:/usr/bin'},
     files: ['/usr/local/bin/evkit', '/usr/bin/evkit'],
     command: '/usr/local/bin/evkit',
   },
   {
     name: 'an empty setting means evkit on PATH',
     setting: '  ',
-    env: { PATH: '/usr/bin' },
+    env: {PATH: '/usr/bin'},
     files: ['/usr/bin/evkit'],
     command: '/usr/bin/evkit',
   },
   {
     name: 'a bare name missing from PATH is an error that names it',
     setting: 'evkit',
-    env: { PATH: '/usr/bin' },
+    env: {PATH: '/usr/bin'},
     files: ['/usr/local/bin/evkit'],
     error: /no "evkit" on PATH.*evkit\.path/,
   },
@@ -41,14 +41,14 @@ const cases = [
   {
     name: 'an absolute path is taken as it is',
     setting: '/home/writer/tools/evkit',
-    env: { PATH: '/usr/bin' },
+    env: {PATH: '/usr/bin'},
     files: ['/home/writer/tools/evkit', '/usr/bin/evkit'],
     command: '/home/writer/tools/evkit',
   },
   {
     name: 'a path that holds no evkit is an error that names the file',
     setting: '/home/writer/tools/evkit',
-    env: { PATH: '/usr/bin' },
+    env: {PATH: '/usr/bin'},
     files: ['/usr/bin/evkit'],
     error: /not found at \/home\/writer\/tools\/evkit/,
   },
@@ -72,7 +72,7 @@ const cases = [
     name: 'on Windows a bare name is found with an extension of PATHEXT, PATH split at ;',
     platform: 'win32',
     setting: 'evkit',
-    env: { Path: 'C:\\Windows;C:\\Tools\\evkit', PATHEXT: '.COM;.EXE;.BAT' },
+    env: {Path: 'C:\\Windows;C:\\Tools\\evkit', PATHEXT: '.COM;.EXE;.BAT'},
     files: ['C:\\Tools\\evkit\\evkit.exe'],
     command: 'C:\\Tools\\evkit\\evkit.exe',
   },
@@ -80,7 +80,7 @@ const cases = [
     name: 'on Windows a path without extension is found as the .exe beside it',
     platform: 'win32',
     setting: 'D:\\game\\tools\\evkit',
-    env: { PATHEXT: '.EXE' },
+    env: {PATHEXT: '.EXE'},
     files: ['D:\\game\\tools\\evkit.exe'],
     command: 'D:\\game\\tools\\evkit.exe',
   },
@@ -88,7 +88,7 @@ const cases = [
     name: 'on Windows a path written with / is a path too',
     platform: 'win32',
     setting: 'D:/game/tools/evkit.exe',
-    env: { Path: 'C:\\Tools' },
+    env: {Path: 'C:\\Tools'},
     files: ['C:\\Tools\\evkit.exe'],
     error: /not found at D:\\game\\tools\\evkit\.exe/,
   },
@@ -104,7 +104,7 @@ for (const c of cases) {
       isExecutable: (file) => c.files.includes(file),
     });
     if (c.command) {
-      assert.deepEqual(found, { command: c.command });
+      assert.deepEqual(found, {command: c.command});
     } else {
       assert.equal(found.command, undefined);
       assert.match(found.error, c.error);
@@ -118,15 +118,15 @@ test('on disk, a file without the execute bit and a folder of the name are passe
     return;
   }
   const root = fs.mkdtempSync(path.join(os.tmpdir(), 'evkit-path-'));
-  t.after(() => fs.rmSync(root, { recursive: true, force: true }));
+  t.after(() => fs.rmSync(root, {recursive: true, force: true}));
   const [plain, folder, real] = ['plain', 'folder', 'real'].map((dir) => path.join(root, dir));
   for (const dir of [plain, folder, real]) {
     fs.mkdirSync(dir);
   }
-  fs.writeFileSync(path.join(plain, 'evkit'), '#!/bin/sh\n', { mode: 0o644 });
+  fs.writeFileSync(path.join(plain, 'evkit'), '#!/bin/sh\n', {mode: 0o644});
   fs.mkdirSync(path.join(folder, 'evkit'));
-  fs.writeFileSync(path.join(real, 'evkit'), '#!/bin/sh\n', { mode: 0o755 });
-  const env = { PATH: [plain, folder, real].join(':') };
-  assert.deepEqual(findServer('evkit', { env }), { command: path.join(real, 'evkit') });
-  assert.match(findServer(path.join(plain, 'evkit'), { env }).error, /not found at/);
+  fs.writeFileSync(path.join(real, 'evkit'), '#!/bin/sh\n', {mode: 0o755});
+  const env = {PATH: [plain, folder, real].join(':')};
+  assert.deepEqual(findServer('evkit', {env}), {command: path.join(real, 'evkit')});
+  assert.match(findServer(path.join(plain, 'evkit'), {env}).error, /not found at/);
 });
