@@ -57,8 +57,7 @@ async function startServer(session) {
     await client.start();
   } catch (error) {
     session.client = undefined;
-    const message = `evkit lsp could not be started (${found.command}): ${
-        error && error.message ? error.message : error}`;
+    const message = `evkit lsp could not be started (${found.command}): ${describe(error)}`;
     session.output.appendLine(message);
     tellUser('error', message);
   }
