@@ -179,6 +179,7 @@ RpcMessage read_message(std::string_view body) {
       return message;
     }
     message.kind = RpcKind::response;
+    message.error_code = 0;
     message.result = result != json.end() ? *result : *error;
     return message;
   }
@@ -187,7 +188,8 @@ RpcMessage read_message(std::string_view body) {
     return message;
   }
   const auto params = json.find("params");
-  if (params != json.end() && !params->is_object() && !params->is_array()) {
+  // A null stands for no parameters, as some clients send it.
+  if (params != json.end() && !params->is_object() && !params->is_array() && !params->is_null()) {
     message.error_text = "params are an object or an array";
     return message;
   }
