@@ -1,6 +1,8 @@
 #include "kit/kit.h"
+#include "kit/lsp_command.h"
 
 std::vector<std::unique_ptr<KitCommand>> kit_commands() {
   std::vector<std::unique_ptr<KitCommand>> commands;
+  commands.push_back(make_lsp_command());
   return commands;
 }
