@@ -3,6 +3,8 @@
 // On Windows a console is given UTF-16 text (the streams are switched over while the object lives); a
 // pipe or a file gets UTF-8.
 
+#include <memory>
+#include <streambuf>
 #include <string>
 
 struct TerminalSetup {
@@ -13,4 +15,11 @@ struct TerminalSetup {
 
   bool out_is_terminal = false;
   std::string locale;  // "ja_JP.UTF-8", "en_US", or the Windows UI language as "ja" / "en"; may be empty
+
+ private:
+  // The buffers std::cout and std::cerr had before a console's took their place (Windows only).
+  std::unique_ptr<std::streambuf> out_console_;
+  std::unique_ptr<std::streambuf> err_console_;
+  std::streambuf* out_before_ = nullptr;
+  std::streambuf* err_before_ = nullptr;
 };
