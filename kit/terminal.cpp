@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 
 #ifdef _WIN32
 #include <io.h>
@@ -88,31 +89,41 @@ HANDLE console_of(DWORD which) {
 
 }  // namespace
 
-TerminalSetup::TerminalSetup() {
+struct TerminalSetup::ConsoleStreams {
+  // A console buffer put behind the stream while this lives, or nothing when the handle is no console.
+  struct Switch {
+    std::ostream& stream;
+    std::unique_ptr<ConsoleBuffer> buffer;
+    std::streambuf* before = nullptr;
+    Switch(std::ostream& switched, DWORD which) : stream(switched) {
+      if (HANDLE console = console_of(which)) {
+        buffer = std::make_unique<ConsoleBuffer>(console);
+        before = stream.rdbuf(buffer.get());
+      }
+    }
+    ~Switch() {
+      if (buffer) {
+        stream.flush();
+        stream.rdbuf(before);
+      }
+    }
+    Switch(const Switch&) = delete;
+    Switch& operator=(const Switch&) = delete;
+  };
+  Switch out{std::cout, STD_OUTPUT_HANDLE};
+  Switch err{std::cerr, STD_ERROR_HANDLE};
+};
+
+TerminalSetup::TerminalSetup() : console_(std::make_unique<ConsoleStreams>()) {
   out_is_terminal = _isatty(_fileno(stdout)) != 0;
   const LANGID language = GetUserDefaultUILanguage();
   locale = PRIMARYLANGID(language) == LANG_JAPANESE ? "ja" : "en";
-  if (HANDLE console = console_of(STD_OUTPUT_HANDLE)) {
-    out_console_ = std::make_unique<ConsoleBuffer>(console);
-    out_before_ = std::cout.rdbuf(out_console_.get());
-  }
-  if (HANDLE console = console_of(STD_ERROR_HANDLE)) {
-    err_console_ = std::make_unique<ConsoleBuffer>(console);
-    err_before_ = std::cerr.rdbuf(err_console_.get());
-  }
-}
-
-TerminalSetup::~TerminalSetup() {
-  if (out_console_) {
-    std::cout.flush();
-    std::cout.rdbuf(out_before_);
-  }
-  if (err_console_) {
-    std::cerr.rdbuf(err_before_);
-  }
 }
 
 #else
+
+// A POSIX terminal takes the UTF-8 as it is.
+struct TerminalSetup::ConsoleStreams {};
 
 TerminalSetup::TerminalSetup() {
   out_is_terminal = ::isatty(STDOUT_FILENO) != 0;
@@ -124,6 +135,6 @@ TerminalSetup::TerminalSetup() {
   }
 }
 
-TerminalSetup::~TerminalSetup() = default;
-
 #endif
+
+TerminalSetup::~TerminalSetup() = default;

@@ -4,7 +4,6 @@
 // pipe or a file gets UTF-8.
 
 #include <memory>
-#include <streambuf>
 #include <string>
 
 struct TerminalSetup {
@@ -17,9 +16,7 @@ struct TerminalSetup {
   std::string locale;  // "ja_JP.UTF-8", "en_US", or the Windows UI language as "ja" / "en"; may be empty
 
  private:
-  // The buffers std::cout and std::cerr had before a console's took their place (Windows only).
-  std::unique_ptr<std::streambuf> out_console_;
-  std::unique_ptr<std::streambuf> err_console_;
-  std::streambuf* out_before_ = nullptr;
-  std::streambuf* err_before_ = nullptr;
+  // On Windows, the console buffers of std::cout and std::cerr and the buffers they replaced.
+  struct ConsoleStreams;
+  std::unique_ptr<ConsoleStreams> console_;
 };
