@@ -18,6 +18,7 @@
 namespace {
 
 void check_outputs(const std::vector<Diagnostic>& diagnostics, const std::uint8_t* data, std::size_t size) {
+  const nlohmann::json line_schema = json_line_schema();
   for (const Diagnostic& diagnostic : diagnostics) {
     for (char c : diagnostic_text(diagnostic, false)) {
       const auto byte = static_cast<unsigned char>(c);
@@ -29,7 +30,7 @@ void check_outputs(const std::vector<Diagnostic>& diagnostics, const std::uint8_
     const std::string line =
         diagnostic_json(diagnostic).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     if (line.find('\n') != std::string::npos ||
-        !schema_violations(json_line_schema(), nlohmann::json::parse(line)).empty()) {
+        !schema_violations(line_schema, nlohmann::json::parse(line)).empty()) {
       fuzz_failure("a JSON line breaks its schema: " + line, data, size);
     }
   }
