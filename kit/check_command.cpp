@@ -60,16 +60,54 @@ void keep_errors_up_to(FileFindings& findings, std::size_t limit) {
   }
 }
 
-FileFindings check_input(const CheckInput& input, const CheckOptions& options, std::size_t max_errors) {
+// The bytes of input the threads hold at once. Without a bound, a folder of large tables would take
+// as many of them into memory as there are cores, each with the check's own working memory (about four
+// times the table, measured on tables of 1 MB); with it, memory grows with the largest file, not with
+// the cores. A file larger than the bound is checked alone. Scripts (a few KB each) never meet it.
+class InputBudget {
+ public:
+  explicit InputBudget(std::uintmax_t limit) : limit_(limit) {}
+
+  void take(std::uintmax_t bytes) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    freed_.wait(lock, [&] { return used_ == 0 || used_ + bytes <= limit_; });
+    used_ += bytes;
+  }
+
+  void give_back(std::uintmax_t bytes) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      used_ -= bytes;
+    }
+    freed_.notify_all();
+  }
+
+ private:
+  std::uintmax_t limit_;
+  std::uintmax_t used_ = 0;
+  std::mutex mutex_;
+  std::condition_variable freed_;
+};
+
+constexpr std::uintmax_t kInputBudget = 4 * 1024 * 1024;
+
+FileFindings check_input(const CheckInput& input, const CheckOptions& options, std::size_t max_errors,
+                         InputBudget& budget) {
   FileFindings findings{.file = input.shown};
   std::string problem = input.problem;
   if (problem.empty()) {
-    const InputBytes read = read_input(input.path);
-    problem = read.problem;
+    const InputSize size = input_size(input.path);
+    problem = size.problem;
     if (problem.empty()) {
-      const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(read.bytes.data()),
-                                                 read.bytes.size());
-      findings.diagnostics = check_bytes(input.shown, bytes, options);
+      budget.take(size.size);
+      const InputBytes read = read_input(input.path, size.size);
+      problem = read.problem;
+      if (problem.empty()) {
+        const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(read.bytes.data()),
+                                                   read.bytes.size());
+        findings.diagnostics = check_bytes(input.shown, bytes, options);
+      }
+      budget.give_back(size.size);
     }
   }
   if (!problem.empty()) {
@@ -123,11 +161,13 @@ class CheckCommand final : public KitCommand {
     const std::vector<CheckInput> inputs = collect_inputs(paths_);
     const std::unique_ptr<FindingsPrinter> printer = make_printer(format, color, io.out, io.err);
     CheckSummary summary;
+    InputBudget budget(kInputBudget);
     const unsigned jobs = static_cast<unsigned>(
         std::min<std::size_t>(jobs_ != 0 ? jobs_ : std::max(1u, std::thread::hardware_concurrency()),
                               std::max<std::size_t>(inputs.size(), 1)));
     run_in_order(
-        inputs.size(), jobs, [&](std::size_t i) { return check_input(inputs[i], options, max_errors_); },
+        inputs.size(), jobs,
+        [&](std::size_t i) { return check_input(inputs[i], options, max_errors_, budget); },
         [&](const FileFindings& findings) {
           add_to_summary(summary, findings);
           printer->print(findings);
