@@ -127,6 +127,9 @@ struct KitCase {
   std::optional<std::string> err = std::string();  // none: only that it begins with "evkit: "
 };
 
+// Shows a case by its name in GoogleTest's messages.
+void PrintTo(const KitCase& test, std::ostream* out) { *out << test.name; }
+
 class KitBlackBox : public ::testing::TestWithParam<KitCase> {};
 
 std::vector<KitCase> kit_cases() {
