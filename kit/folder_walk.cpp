@@ -1,9 +1,9 @@
 #include "kit/folder_walk.h"
 
 #include <algorithm>
+#include <exception>
 #include <fstream>
 #include <memory>
-#include <stdexcept>
 #include <system_error>
 
 namespace {
