@@ -3,15 +3,20 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <span>
 #include <thread>
 
 #include "check/check.h"
+#include "check/cross_file.h"
 #include "kit/folder_walk.h"
 #include "kit/printers.h"
+#include "kit/project_settings.h"
+#include "scenario/index.h"
 
 namespace {
 
@@ -91,8 +96,22 @@ class InputBudget {
 
 constexpr std::uintmax_t kInputBudget = 4 * 1024 * 1024;
 
+// What the warnings across files need of an input, added to the scenario's index.
+void index_input(const std::string& shown, const std::string& bytes, ScenarioIndex& index,
+                 std::mutex& mutex) {
+  if (is_table_path(shown)) {
+    TableFacts facts = index_table(shown, bytes);
+    const std::lock_guard<std::mutex> lock(mutex);
+    index.add_table(std::move(facts));
+  } else {
+    ScriptFacts facts = index_script(shown, bytes, IndexDetail::connections);
+    const std::lock_guard<std::mutex> lock(mutex);
+    index.add_script(std::move(facts));
+  }
+}
+
 FileFindings check_input(const CheckInput& input, const CheckOptions& options, std::size_t max_errors,
-                         InputBudget& budget) {
+                         InputBudget& budget, ScenarioIndex* connections, std::mutex& index_mutex) {
   FileFindings findings{.file = input.shown};
   std::string problem = input.problem;
   if (problem.empty()) {
@@ -106,6 +125,9 @@ FileFindings check_input(const CheckInput& input, const CheckOptions& options, s
         const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(read.bytes.data()),
                                                    read.bytes.size());
         findings.diagnostics = check_bytes(input.shown, bytes, options);
+        if (connections != nullptr) {
+          index_input(input.shown, read.bytes, *connections, index_mutex);
+        }
       }
       budget.give_back(size.size);
     }
@@ -121,6 +143,42 @@ FileFindings check_input(const CheckInput& input, const CheckOptions& options, s
     keep_errors_up_to(findings, max_errors);
   }
   return findings;
+}
+
+// The warnings across the files, grouped by file in path order, as the files' own findings are.
+std::vector<FileFindings> cross_file_findings(ScenarioIndex& index, const CheckOptions& options) {
+  // The index was filled by threads in any order; the warnings follow the paths.
+  std::sort(index.scripts.begin(), index.scripts.end(),
+            [](const ScriptFacts& a, const ScriptFacts& b) { return a.path < b.path; });
+  std::sort(index.tables.begin(), index.tables.end(),
+            [](const TableFacts& a, const TableFacts& b) { return a.path < b.path; });
+  index.script_by_number.clear();
+  for (std::size_t i = 0; i < index.scripts.size(); ++i) {
+    index.script_by_number.emplace(index.scripts[i].number, i);
+  }
+  std::vector<Diagnostic> warnings = cross_file_warnings(index, options);
+  std::stable_sort(warnings.begin(), warnings.end(),
+                   [](const Diagnostic& a, const Diagnostic& b) { return a.file < b.file; });
+  std::vector<FileFindings> grouped;
+  for (Diagnostic& warning : warnings) {
+    if (grouped.empty() || grouped.back().file != warning.file) {
+      grouped.push_back({.file = warning.file});
+    }
+    grouped.back().diagnostics.push_back(std::move(warning));
+  }
+  return grouped;
+}
+
+// The warnings' list for --help.
+std::string warnings_help() {
+  std::string text = "Warnings (-WNAME turns one on, -Wno-NAME off, -Werror makes them count as errors):\n";
+  for (const WarningKind& kind : warning_kinds()) {
+    std::string name(kind.name);
+    name.resize(std::max<std::size_t>(name.size(), 22), ' ');
+    text += "  " + std::string(kind.code) + " " + name + " " + std::string(kind.help) +
+            (kind.on_by_default ? "" : " (off by default)") + "\n";
+  }
+  return text;
 }
 
 class CheckCommand final : public KitCommand {
@@ -143,16 +201,39 @@ class CheckCommand final : public KitCommand {
     command->add_option("--max-errors", max_errors_, "Errors reported per file; 0 for every one")
         ->check(CLI::NonNegativeNumber)
         ->capture_default_str();
+    command->add_option(
+        "-W", warning_flags_,
+        "A warning control: -WNAME, -Wno-NAME, -Werror, -Wall (NAME a warning's name or code)");
     command->add_option("PATH", paths_, "Files and folders; a folder is walked through all its levels")
         ->required();
+    command->footer(
+        warnings_help() +
+        "\nAn evkit.toml in a folder named (or above it) sets the same under [warnings]: error = true,\n"
+        "disable = [\"W004\"], enable = [\"unreferenced\"]. A line ending in \"// evkit: ignore W004\" "
+        "silences\n"
+        "that warning there. Given folders, the files are also checked against each other.");
     return command;
   }
 
   int run(KitIo& io) override {
     const bool japanese = language_.empty() ? io.locale.starts_with("ja") : language_ == "ja";
     // One error more than the limit is asked for, to know whether any were left out.
-    const CheckOptions options{.language = japanese ? Language::japanese : Language::english,
-                               .max_errors = max_errors_ == 0 ? 0 : max_errors_ + 1};
+    CheckOptions options{.language = japanese ? Language::japanese : Language::english,
+                         .max_errors = max_errors_ == 0 ? 0 : max_errors_ + 1};
+    if (const std::optional<std::string> bad = project_warning_settings(paths_, options.warnings)) {
+      io.err << "evkit: " << *bad << "\n";
+      return kExitUsage;
+    }
+    for (const std::string& flag : warning_flags_) {
+      if (const std::optional<std::string> bad = options.warnings.apply("-W" + flag)) {
+        io.err << "evkit: " << *bad << "\n";
+        return kExitUsage;
+      }
+    }
+    const bool any_folder = std::any_of(paths_.begin(), paths_.end(), [](const std::string& path) {
+      std::error_code error;
+      return std::filesystem::is_directory(path, error);
+    });
     const bool color = color_ == "always" || (color_ == "auto" && io.out_is_terminal && !io.no_color);
     const OutputFormat format = format_ == "json"    ? OutputFormat::json
                                 : format_ == "sarif" ? OutputFormat::sarif
@@ -165,16 +246,34 @@ class CheckCommand final : public KitCommand {
     const unsigned jobs = static_cast<unsigned>(
         std::min<std::size_t>(jobs_ != 0 ? jobs_ : std::max(1u, std::thread::hardware_concurrency()),
                               std::max<std::size_t>(inputs.size(), 1)));
+    ScenarioIndex connections;
+    std::mutex index_mutex;
+    std::set<std::string> with_findings;
     run_in_order(
         inputs.size(), jobs,
-        [&](std::size_t i) { return check_input(inputs[i], options, max_errors_, budget); },
+        [&](std::size_t i) {
+          return check_input(inputs[i], options, max_errors_, budget, any_folder ? &connections : nullptr,
+                             index_mutex);
+        },
         [&](const FileFindings& findings) {
           add_to_summary(summary, findings);
+          if (!findings.diagnostics.empty()) {
+            with_findings.insert(findings.file);
+          }
           printer->print(findings);
         });
+    if (any_folder) {
+      // Findings of files already counted: only a file without findings of its own is a new one.
+      for (const FileFindings& findings : cross_file_findings(connections, options)) {
+        summary.warnings += findings.diagnostics.size();
+        summary.files_with_findings += with_findings.insert(findings.file).second ? 1 : 0;
+        printer->print(findings);
+      }
+    }
     printer->finish(summary);
     io.out.flush();
-    return summary.errors > 0 ? kExitProblems : kExitClean;
+    const bool failed = summary.errors > 0 || (options.warnings.as_errors && summary.warnings > 0);
+    return failed ? kExitProblems : kExitClean;
   }
 
  private:
@@ -183,6 +282,7 @@ class CheckCommand final : public KitCommand {
   std::string color_ = "auto";
   unsigned jobs_ = 0;
   std::size_t max_errors_ = kDefaultMaxErrors;
+  std::vector<std::string> warning_flags_;
   std::vector<std::string> paths_;
 };
 

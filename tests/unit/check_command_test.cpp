@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "check/warnings.h"
 #include "kit/kit.h"
 #include "support/json_schema.h"
 #include "support/test_support.h"
@@ -310,3 +311,36 @@ TEST(CheckCommand, UnreadableFolderIsReportedInItsPlace) {
 }
 
 }  // namespace
+
+TEST(CheckCommand, WarningControlsAndTheFilesTogether) {
+  const ScratchDirectory scratch;
+  fs::create_directories("ev");
+  write_file("ev/12.txt", "NAME 12abc\r\nGOTO 99\r\n");
+  write_file("ev/13.txt", "IF (FLAG(4) == 1)\r\nENDIF\r\nNAME 7x  // evkit: ignore W004\r\n");
+  // Given a folder, the files are also checked against each other; a file alone is not.
+  EXPECT_EQ(files_and_codes(evkit({"check", "--format", "json", "ev"}).out),
+            (std::vector<std::string>{"ev/12.txt W004", "ev/12.txt W020", "ev/13.txt W022"}));
+  EXPECT_EQ(files_and_codes(evkit({"check", "--format", "json", "ev/12.txt"}).out),
+            (std::vector<std::string>{"ev/12.txt W004"}));
+  EXPECT_EQ(evkit({"check", "ev"}).status, kExitClean);
+  EXPECT_EQ(evkit({"check", "-Werror", "ev"}).status, kExitProblems);
+  EXPECT_EQ(files_and_codes(evkit({"check", "--format", "json", "-Wno-ignored-text", "-Wno-W022", "ev"}).out),
+            (std::vector<std::string>{"ev/12.txt W020"}));
+  const RunResult unknown = evkit({"check", "-Wno-such-thing", "ev"});
+  EXPECT_EQ(unknown.status, kExitUsage);
+  EXPECT_EQ(unknown.err, "evkit: unknown warning: -Wno-such-thing\n");
+  // The project file above the folder named sets the same, and the command line goes over it.
+  write_file("evkit.toml", "[warnings]\nerror = true\ndisable = [\"undefined-script\"]\n");
+  EXPECT_EQ(files_and_codes(evkit({"check", "--format", "json", "ev"}).out),
+            (std::vector<std::string>{"ev/12.txt W004", "ev/13.txt W022"}));
+  EXPECT_EQ(evkit({"check", "ev"}).status, kExitProblems);
+  EXPECT_EQ(evkit({"check", "-Wno-error", "ev"}).status, kExitClean);
+  write_file("evkit.toml", "[warnings\n");
+  EXPECT_EQ(evkit({"check", "ev"}).status, kExitUsage);
+  // --help lists every warning with its name.
+  const std::string help = evkit({"check", "--help"}).out;
+  for (const WarningKind& kind : warning_kinds()) {
+    EXPECT_NE(help.find(std::string(kind.code) + " " + std::string(kind.name)), std::string::npos)
+        << kind.code;
+  }
+}
