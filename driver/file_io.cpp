@@ -436,7 +436,7 @@ bool read_text_block(Stream& stream, TextBlocks& blocks, std::size_t keep) {
   }
   const std::size_t needed = keep + blocks.block_size + 1;
   if (blocks.text.size() < needed) {
-    blocks.text.resize(std::max(needed, 2 * blocks.text.size()));
+    grow_buffer(blocks.text, std::max(needed, 2 * blocks.text.size()), keep);
   }
   unsigned char* const text = blocks.text.data() + keep;
   const std::size_t added = blocks.keep_crs
