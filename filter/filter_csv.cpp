@@ -636,6 +636,7 @@ MessageCode extract_filter_rows(FilterRun& run, Stream& input, Diagnostics& diag
   plan_area_image(run);
   TextBlocks& blocks = run.input;
   blocks.keep_crs = true;
+  blocks.expected_size = static_cast<std::size_t>(std::max(run.input_size, 0));
   bool any_line_feed = false;
   // Each block's rows up to its last LF; the unfinished row behind it goes in front of the next block.
   const MessageCode checked =

@@ -257,6 +257,7 @@ MessageCode normalise_stream(Stream& input, std::int32_t source_length, ScriptRu
   std::size_t used = 0;
   TextBlocks blocks;
   blocks.block_size = block_size;
+  blocks.expected_size = static_cast<std::size_t>(std::max(source_length, 0));
   bool line_feed_seen = false;
   char* out = text.data();
   const MessageCode code = read_lines_in_blocks(
