@@ -8,7 +8,10 @@ LogLinePieces LogBuffer::pieces(std::int32_t i) const {
   // The lines held are the log_line_count slots before next_slot; the byte index wraps round the ring.
   const auto at = static_cast<std::uint8_t>(next_slot - log_line_count + i);
   const LogSlot& slot = slots[at];
-  return {slot.head, slot.tail, slot.has_copy ? std::string_view(slot.copied) : std::string_view()};
+  if (slot.tail.data() == kCopiedTail) {
+    return {slot.head, {}, slot.copied};
+  }
+  return {slot.head, slot.tail, {}};
 }
 
 std::string LogBuffer::line(std::int32_t i) const {

@@ -16,13 +16,15 @@ struct LastingText {
   std::string_view text;
 };
 
-// One logged line, without its line feed: a lasting head, a lasting tail, then a copy of the line's
-// transient text. Any of the three may be empty.
+// The tail of a line whose end is its slot's copied text; no lasting text begins here.
+inline constexpr char kCopiedTail[1] = {};
+
+// One logged line, without its line feed: a lasting head, then a lasting tail or a copy of the line's
+// transient text. A slot of 64 bytes, so that finding one takes a shift.
 struct LogSlot {
   std::string_view head;
-  std::string_view tail;
+  std::string_view tail;  // {kCopiedTail, 0}: the line ends in `copied`
   std::string copied;     // keeps its storage from the lines the slot held before
-  bool has_copy = false;  // whether `copied` belongs to this line
 };
 
 // The pieces of a held line, without its line feed, viewed where the log keeps them.
@@ -91,7 +93,9 @@ inline void print_console(Diagnostics& diag, std::string_view text) { diag.conso
 // The slot for a new line: the one behind the newest line. From the 200th line on, the oldest line
 // is dropped from the count; its slot is written over 57 lines later.
 inline LogSlot& next_log_slot(LogBuffer& log) {
-  log.log_line_count += log.log_line_count < LogBuffer::kCapacity ? 1 : 0;
+  if (log.log_line_count < LogBuffer::kCapacity) {
+    ++log.log_line_count;
+  }
   return log.slots[log.next_slot++];
 }
 
@@ -100,19 +104,23 @@ inline void log_line(Diagnostics& diag, LastingText head, LastingText tail = {})
   LogSlot& slot = next_log_slot(diag.log);
   slot.head = head.text;
   slot.tail = tail.text;
-  slot.has_copy = false;
 }
 inline void log_line(Diagnostics& diag, LastingText head, std::string_view tail) {
   LogSlot& slot = next_log_slot(diag.log);
   slot.head = head.text;
-  slot.tail = {};
+  slot.tail = std::string_view(kCopiedTail, 0);
   slot.copied.assign(tail);
-  slot.has_copy = true;
 }
 inline void log_line(Diagnostics& diag, std::string_view text) { log_line(diag, LastingText{}, text); }
 
+// Logs the code's message, as lookup_message gives it. The table's entry is read where it lies: this
+// runs for every line of a script.
 inline void log_code_message(Diagnostics& diag, MessageCode code) {
-  const Message message = lookup_message(code);
+  if (code >= kMessageTableSize) {
+    log_line(diag, LastingText{kDefaultMessage});
+    return;
+  }
+  const Message& message = kMessageTable[code];
   if (message.kind != MessageKind::silent) {
     log_line(diag, LastingText{message.text});
   }
