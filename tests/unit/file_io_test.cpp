@@ -228,10 +228,10 @@ TEST(ReadTextBlock, TranslatesBlockByBlockAndKeepsTheUnfinishedLine) {
 }
 
 // A line longer than a block makes the buffer as large as the input at once, so the line is never
-// copied into a larger buffer again; without the input's size the buffer doubles.
+// copied into a larger buffer again; a shorter one, or one without the input's size, doubles it.
 TEST(ReadTextBlock, ALongLineGrowsTheBufferOnceToTheInputsSize) {
   const std::string file = "ab\n" + std::string(300, 'y') + "\nz";
-  const std::vector<std::size_t> once = {5, file.size() + 5};
+  const std::vector<std::size_t> once = {5, 10, file.size() + 5};
   EXPECT_EQ(read_blocks(file, 4, file.size()).buffer_sizes, once);
   const std::vector<std::size_t> doubling = {5, 10, 20, 40, 80, 160, 320};
   EXPECT_EQ(read_blocks(file, 4).buffer_sizes, doubling);
