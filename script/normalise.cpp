@@ -4,8 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#include <string>
-#include <vector>
+#include <string_view>
 
 #include "driver/scan.h"
 
