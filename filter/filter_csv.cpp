@@ -530,7 +530,8 @@ void group_by_trigger(FilterRun& run, const ScriptRow& row) {
       store_plain_filter_rows(run, at, rows_end);
       length = run.image_length;
       filter_count = run.pass.filter_count;
-      if (length > room) {
+      // A long last row can take the vector reading to the end of the rows.
+      if (at == rows_end || length > room) {
         break;
       }
     }
