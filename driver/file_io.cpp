@@ -436,7 +436,10 @@ bool read_text_block(Stream& stream, TextBlocks& blocks, std::size_t keep) {
   }
   const std::size_t needed = keep + blocks.block_size + 1;
   if (blocks.text.size() < needed) {
-    blocks.text.resize(std::max(needed, 2 * blocks.text.size()));
+    // The buffer doubles, but a line longer than a block makes it as large as the input at once.
+    const std::size_t whole = blocks.expected_size + blocks.block_size + 1;
+    const std::size_t doubled = std::max(needed, 2 * blocks.text.size());
+    grow_buffer(blocks.text, keep >= blocks.block_size && needed <= whole ? whole : doubled, keep);
   }
   unsigned char* const text = blocks.text.data() + keep;
   const std::size_t added = blocks.keep_crs

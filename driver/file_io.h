@@ -79,6 +79,10 @@ struct TextBlocks {
   std::size_t length = 0;  // bytes of text in `text`
   bool ended = false;      // the stream has ended, or a 0x1A has ended the text
   bool keep_crs = false;   // the CRs before LFs are not dropped
+  // The input's size on disk, when known: a line longer than a block makes the buffer this large (and
+  // a block more) at once, rather than by doubling, which would copy the line each time and hold it
+  // twice while it does.
+  std::size_t expected_size = 0;
 };
 
 // Moves the last `keep` bytes of the text (keep <= length) to its start and appends the next block's

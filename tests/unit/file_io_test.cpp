@@ -158,15 +158,17 @@ TEST(ReadText, TheCounterIsAddedTo) {
 struct Blocks {
   std::vector<std::string> texts;
   std::string tail;
+  std::vector<std::size_t> buffer_sizes;  // each size of the buffer, in turn
 };
 
-Blocks read_blocks(const std::string& file, std::size_t block_size) {
+Blocks read_blocks(const std::string& file, std::size_t block_size, std::size_t expected_size = 0) {
   ScratchDirectory dir;
   write_file("in.txt", file);
   CapturedDiagnostics run;
   Stream stream = open_file("in.txt", "r", run.diag);
   TextBlocks blocks;
   blocks.block_size = block_size;
+  blocks.expected_size = expected_size;
   Blocks read;
   std::size_t keep = 0;
   while (read_text_block(stream, blocks, keep)) {
@@ -174,6 +176,9 @@ Blocks read_blocks(const std::string& file, std::size_t block_size) {
                            blocks.text.begin() + static_cast<std::ptrdiff_t>(blocks.length));
     EXPECT_GT(blocks.text.size(), blocks.length) << "a byte of room behind the text";
     read.texts.push_back(text);
+    if (read.buffer_sizes.empty() || read.buffer_sizes.back() != blocks.text.size()) {
+      read.buffer_sizes.push_back(blocks.text.size());
+    }
     const std::size_t last_lf = text.rfind('\n');
     keep = last_lf == std::string::npos ? text.size() : text.size() - last_lf - 1;
   }
@@ -222,6 +227,16 @@ TEST(ReadTextBlock, TranslatesBlockByBlockAndKeepsTheUnfinishedLine) {
   }
 }
 
+// A line longer than a block makes the buffer as large as the input at once, so the line is never
+// copied into a larger buffer again; a shorter one, or one without the input's size, doubles it.
+TEST(ReadTextBlock, ALongLineGrowsTheBufferOnceToTheInputsSize) {
+  const std::string file = "ab\n" + std::string(300, 'y') + "\nz";
+  const std::vector<std::size_t> once = {5, 10, file.size() + 5};
+  EXPECT_EQ(read_blocks(file, 4, file.size()).buffer_sizes, once);
+  const std::vector<std::size_t> doubling = {5, 10, 20, 40, 80, 160, 320};
+  EXPECT_EQ(read_blocks(file, 4).buffer_sizes, doubling);
+}
+
 // Whatever the block size, the lines read and the tail left make up the text that read_text stores.
 TEST(ReadTextBlock, GivesTheTextOfReadTextInBlocksOfAnySize) {
   const std::string files[] = {
@@ -234,13 +249,16 @@ TEST(ReadTextBlock, GivesTheTextOfReadTextInBlocksOfAnySize) {
     write_file("in.txt", file);
     std::string whole = read_whole_text("in.txt").bytes;
     whole.erase(whole.find_last_not_of('\xFF') + 1);  // the filler
-    for (std::size_t block_size = 1; block_size <= 9; ++block_size) {
-      const Blocks read = read_blocks(file, block_size);
-      std::string lines;
-      for (const std::string& text : read.texts) {
-        lines += text.substr(0, text.rfind('\n') + 1);
+    // The size on disk, none, and one smaller than the file, as for a file that has grown since.
+    for (const std::size_t expected_size : {file.size(), std::size_t{0}, std::size_t{5}}) {
+      for (std::size_t block_size = 1; block_size <= 9; ++block_size) {
+        const Blocks read = read_blocks(file, block_size, expected_size);
+        std::string lines;
+        for (const std::string& text : read.texts) {
+          lines += text.substr(0, text.rfind('\n') + 1);
+        }
+        EXPECT_EQ(hex(lines + read.tail), hex(whole)) << "blocks of " << block_size << ", " << expected_size;
       }
-      EXPECT_EQ(hex(lines + read.tail), hex(whole)) << "blocks of " << block_size;
     }
   }
 }
