@@ -200,17 +200,18 @@ std::vector<BlackBoxCase> fault_cases() {
        .console = joined({{"出力", "ファイル書き込み失敗"}, kBanner})},
 
       // Another user's links where the log goes: never followed, so the log cannot be written; the file
-      // a link leads to stays as it was, or is never made.
+      // a link leads to stays as it was, or is never made. (Wine shows a POSIX link to a Windows program
+      // as the file it leads to, not as a reparse point.)
       {.name = "12.txt stops while 12.log is another user's link to a file",
        .files = {{"12.txt", "MSG\n"}, {"victim", "VICTIM"}},
        .arguments = {"12.txt"},
-       .faults = {.links = {{"12.log", "victim"}}},
+       .faults = {.links = {{"12.log", "victim"}}, .native_only = true},
        .exit_status = 1,
        .console = joined({{"出力加工"}, not_found("12.log", 7), {""}, kBanner})},
       {.name = "12.csv stops while 12.log is another user's link to no file",
        .files = {{"12.csv", ""}},
        .arguments = {"12.csv"},
-       .faults = {.links = {{"12.log", "made"}}},
+       .faults = {.links = {{"12.log", "made"}}, .native_only = true},
        .exit_status = 1,
        .outputs = {{.name = "made", .hex = {}}},
        .console = joined({{"抽出"}, not_found("12.log", 7), {""}, kBanner})},
