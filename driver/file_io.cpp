@@ -464,6 +464,7 @@ Stream open_file(std::string_view name, const char* mode, Diagnostics& diag) {
     stream.file = open_log(native, wanted == "a+");
   } else if (wanted == "wb+" && !is_directory(native)) {
     // A directory is no file to write, on any platform.
+    const InterruptsHeld held;
     stream.file = create_temporary(native, stream.temporary_path);
     if (stream) {
       stream.target_path = native;

@@ -45,6 +45,15 @@ BOOL WINAPI on_console_event(DWORD event) {
 #else
 constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
 
+sigset_t interrupt_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : kInterrupts) {
+    sigaddset(&set, signal);
+  }
+  return set;
+}
+
 // The process then ends by the same signal, as it would have without the handler.
 void on_interrupt(int signal) {
   remove_watched();
@@ -66,10 +75,7 @@ void install_interrupt_handlers() {
       continue;
     }
     action.sa_handler = on_interrupt;
-    sigemptyset(&action.sa_mask);
-    for (const int other : kInterrupts) {
-      sigaddset(&action.sa_mask, other);
-    }
+    action.sa_mask = interrupt_set();
     action.sa_flags = 0;
     ::sigaction(signal, &action, nullptr);
   }
@@ -94,3 +100,15 @@ void unwatch_temporary(int slot) {
     delete[] watched_paths[static_cast<std::size_t>(slot)].exchange(nullptr, std::memory_order_acq_rel);
   }
 }
+
+#ifdef _WIN32
+InterruptsHeld::InterruptsHeld() = default;
+InterruptsHeld::~InterruptsHeld() = default;
+#else
+InterruptsHeld::InterruptsHeld() {
+  const sigset_t held = interrupt_set();
+  ::sigprocmask(SIG_BLOCK, &held, &previous);
+}
+
+InterruptsHeld::~InterruptsHeld() { ::sigprocmask(SIG_SETMASK, &previous, nullptr); }
+#endif

@@ -9,6 +9,10 @@
 
 #include <string>
 
+#ifndef _WIN32
+#include <signal.h>
+#endif
+
 // Installs the handlers. The entry point calls it once; a signal that was ignored when the process
 // started (as under nohup) stays ignored.
 void install_interrupt_handlers();
@@ -19,3 +23,17 @@ int watch_temporary(const std::string& path);
 
 // The file of the slot is gone or has become the output: an interrupt leaves it alone. -1 is no slot.
 void unwatch_temporary(int slot);
+
+// While it lives, an interrupt waits (POSIX: the signals are blocked), so that a temporary is watched
+// from the moment it is created. On Windows the handler runs on a thread of its own, and the time
+// between creating and watching is all that is left open.
+struct InterruptsHeld {
+  InterruptsHeld();
+  ~InterruptsHeld();
+  InterruptsHeld(const InterruptsHeld&) = delete;
+  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+
+#ifndef _WIN32
+  sigset_t previous;
+#endif
+};

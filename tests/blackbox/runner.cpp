@@ -53,7 +53,8 @@ struct RunnerSettings {
 struct RunOutcome {
   std::string failure;  // empty when the process ended by itself, or by the signal it was sent
   int exit_status = -1;
-  int end_signal = 0;  // the signal that ended the process, or 0
+  int end_signal = 0;             // the signal that ended the process, or 0
+  bool missed_temporary = false;  // the temporary to interrupt the run at was gone when it stopped
   std::string console;
   std::string errors;
 };
@@ -345,18 +346,20 @@ struct TemporaryWatch {
   }
 };
 
-// Stops the run at its temporary, sends the signal and lets it go on. Empty, or what went wrong.
+// Stops the run at its temporary, sends the signal and lets it go on. Empty, or what went wrong; when
+// the temporary is gone by the time the run stops, or the run has ended, `missed` is set.
 std::string interrupt_at_temporary(pid_t child, const fs::path& directory, const std::string& temporary,
-                                   int signal) {
+                                   int signal, bool& missed) {
   ::kill(-child, SIGSTOP);
   int status = 0;
   if (::waitpid(child, &status, WUNTRACED) != child || !WIFSTOPPED(status)) {
+    missed = true;
     return "the run ended before it could be stopped at its temporary";
   }
-  const bool standing = fs::exists(fs::symlink_status(directory / temporary));
+  missed = !fs::exists(fs::symlink_status(directory / temporary));
   ::kill(-child, signal);
   ::kill(-child, SIGCONT);
-  return standing ? std::string() : "the temporary " + temporary + " was gone before the run was stopped";
+  return missed ? "the temporary " + temporary + " was gone before the run was stopped" : std::string();
 }
 
 RunOutcome run_command(const fs::path& directory, const std::vector<std::string>& command,
@@ -394,7 +397,8 @@ RunOutcome run_command(const fs::path& directory, const std::vector<std::string>
     if (faults.interrupt && !interrupted) {
       if (const std::string temporary = watch.next_temporary(); !temporary.empty()) {
         interrupted = true;
-        outcome.failure = interrupt_at_temporary(child, directory, temporary, *faults.interrupt);
+        outcome.failure =
+            interrupt_at_temporary(child, directory, temporary, *faults.interrupt, outcome.missed_temporary);
       }
       continue;
     }
@@ -584,43 +588,53 @@ TEST_P(BlackBox, Run) {
   if (needs_root(test.faults) && ::geteuid() != 0) {
     GTEST_SKIP() << "another user's links and a file system of the case's own need root";
   }
-  const ScratchDirectory scratch;
-  const fs::path directory = scratch.path / "run";
-  fs::create_directories(directory);
-  MountedDisk mounted;
-  if (test.faults.full_disk) {
-    if (const std::string problem = mount_disk(directory / test.faults.full_disk->directory, mounted);
-        !problem.empty()) {
-      GTEST_SKIP() << problem;
+  // A run that wrote its temporary faster than it could be stopped there is run once more, afresh.
+  constexpr int kAttempts = 5;
+  for (int attempt = 1;; ++attempt) {
+    const ScratchDirectory scratch;
+    const fs::path directory = scratch.path / "run";
+    fs::create_directories(directory);
+    MountedDisk mounted;
+    if (test.faults.full_disk) {
+      if (const std::string problem = mount_disk(directory / test.faults.full_disk->directory, mounted);
+          !problem.empty()) {
+        GTEST_SKIP() << problem;
+      }
     }
-  }
-  const std::string problem = make_surroundings(directory, test);
-  ASSERT_TRUE(problem.empty()) << problem;
-  const Snapshot before = take_snapshot(directory);
+    const std::string problem = make_surroundings(directory, test);
+    ASSERT_TRUE(problem.empty()) << problem;
+    const Snapshot before = take_snapshot(directory);
 
-  std::vector<std::string> command = settings.launcher;
-  command.push_back(settings.exe);
-  for (const std::string& argument : test.arguments) {
-    command.push_back(argument.starts_with(kCaseDirectory)
-                          ? directory.string() + argument.substr(std::string_view(kCaseDirectory).size())
-                          : argument);
-  }
-  const RunOutcome outcome = run_command(directory, command, settings.timeout_seconds, test.faults, windows);
-  const std::string errors = outcome.errors.empty() ? "" : "\n  standard error:\n" + readable(outcome.errors);
-  ASSERT_TRUE(outcome.failure.empty()) << settings.exe << " " << outcome.failure << errors;
-  if (test.faults.interrupt) {
-    EXPECT_EQ(outcome.end_signal, *test.faults.interrupt) << "the signal that ended the run" << errors;
-  } else {
-    EXPECT_EQ(outcome.exit_status, test.exit_status) << "exit status" << errors;
-  }
+    std::vector<std::string> command = settings.launcher;
+    command.push_back(settings.exe);
+    for (const std::string& argument : test.arguments) {
+      command.push_back(argument.starts_with(kCaseDirectory)
+                            ? directory.string() + argument.substr(std::string_view(kCaseDirectory).size())
+                            : argument);
+    }
+    const RunOutcome outcome =
+        run_command(directory, command, settings.timeout_seconds, test.faults, windows);
+    if (outcome.missed_temporary && attempt < kAttempts) {
+      continue;
+    }
+    const std::string errors =
+        outcome.errors.empty() ? "" : "\n  standard error:\n" + readable(outcome.errors);
+    ASSERT_TRUE(outcome.failure.empty()) << settings.exe << " " << outcome.failure << errors;
+    if (test.faults.interrupt) {
+      EXPECT_EQ(outcome.end_signal, *test.faults.interrupt) << "the signal that ended the run" << errors;
+    } else {
+      EXPECT_EQ(outcome.exit_status, test.exit_status) << "exit status" << errors;
+    }
 
-  check_console(test, settings, outcome);
-  const Snapshot after = take_snapshot(directory);
-  if (test.log) {
-    check_log(*test.log, after);
+    check_console(test, settings, outcome);
+    const Snapshot after = take_snapshot(directory);
+    if (test.log) {
+      check_log(*test.log, after);
+    }
+    check_files(directory, test, before, after);
+    check_compiled_files(before, after);
+    return;
   }
-  check_files(directory, test, before, after);
-  check_compiled_files(before, after);
 }
 
 int main(int argc, char** argv) {
