@@ -3,11 +3,12 @@
 #include <array>
 #include <atomic>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include <mutex>
 #else
 #include <unistd.h>
 #endif
@@ -17,9 +18,13 @@ namespace {
 // Enough for every output that one process has open at once, with room to spare.
 constexpr std::size_t kSlots = 8;
 
-// Each slot owns a copy of its path while it is set. Only the handlers read it, on the thread they
-// interrupt (POSIX) or a thread of their own (Windows): a slot is emptied before its copy is released.
+// Each slot owns a copy of its path while it is set. Only the handlers read it. On POSIX they run on
+// the thread they interrupt, and a slot is emptied before its copy is released; on Windows on a thread
+// of their own, so a copy is released only while the handler cannot be reading it.
 std::array<std::atomic<char*>, kSlots> watched_paths{};
+#ifdef _WIN32
+std::mutex watched_paths_read;
+#endif
 
 void remove_watched() {
   for (std::atomic<char*>& slot : watched_paths) {
@@ -38,6 +43,7 @@ void remove_watched() {
 // has ended; returning FALSE lets the default handler end the process.
 BOOL WINAPI on_console_event(DWORD event) {
   if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) {
+    const std::lock_guard<std::mutex> reading(watched_paths_read);
     remove_watched();
   }
   return FALSE;
@@ -97,6 +103,9 @@ int watch_temporary(const std::string& path) {
 
 void unwatch_temporary(int slot) {
   if (slot >= 0 && static_cast<std::size_t>(slot) < kSlots) {
+#ifdef _WIN32
+    const std::lock_guard<std::mutex> reading(watched_paths_read);
+#endif
     delete[] watched_paths[static_cast<std::size_t>(slot)].exchange(nullptr, std::memory_order_acq_rel);
   }
 }
