@@ -1,6 +1,8 @@
 #include "driver/file_io.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <random>
@@ -263,10 +265,12 @@ TEST(ReadTextBlock, GivesTheTextOfReadTextInBlocksOfAnySize) {
   }
 }
 
-TEST(OpenFile, MissingFilesAndDirectoriesAreNotFound) {
+// A FIFO and a device are refused before they are opened: nothing waits for a writer or reads forever.
+TEST(OpenFile, MissingFilesDirectoriesAndSpecialFilesAreNotFound) {
   ScratchDirectory dir;
   std::filesystem::create_directory("folder");
-  for (const char* name : {"missing.txt", "folder"}) {
+  ASSERT_EQ(::mkfifo("fifo", 0666), 0);
+  for (const char* name : {"missing.txt", "folder", "fifo", "/dev/zero", "/dev/null"}) {
     CapturedDiagnostics run;
     EXPECT_FALSE(open_file(name, "r", run.diag)) << name;
     EXPECT_EQ(run.console(), std::string("\nファイルが見つかりません(") + name + ")\n");
@@ -310,6 +314,18 @@ TEST(OpenFile, BackslashSeparatesDirectories) {
   EXPECT_TRUE(open_file("ev\\12.txt", "r", run.diag));
 }
 
+// A backslash that is the second byte of a double-byte character (表 95 5C, ソ 83 5C) stays.
+TEST(NativePath, OnlyBackslashesOfTheirOwnSeparate) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"ev\\12.txt", "ev/12.txt"}, {"12表.txt", "12表.txt"}, {"表\\12.txt", "表/12.txt"},
+      {"ソ表\\\\x", "ソ表//x"},    {"ｱ\\x", "ｱ/x"},  // a single-byte katakana is no lead byte
+      {"\x81\\\\", "\x81\\/"},     {"a\x81", "a\x81"},
+  };
+  for (const auto& [name, native] : cases) {
+    EXPECT_EQ(hex(native_path(name)), hex(native)) << hex(name);
+  }
+}
+
 TEST(WriteBlock, NoBytesCountAsNotWritten) {
   ScratchDirectory dir;
   CapturedDiagnostics run;
@@ -350,6 +366,50 @@ TEST(Outputs, ReplaceTheirTargetOnlyWhenCommitted) {
     ++entries;
   }
   EXPECT_EQ(entries, 1) << "no temporary file is left behind";
+}
+
+// The log's modes open nothing but a regular file: a link is not followed, a FIFO is not opened.
+TEST(OpenFile, TheLogIsNeverOpenedThroughALinkOrIntoAFifo) {
+  ScratchDirectory dir;
+  write_file("victim", "victim");
+  std::filesystem::create_symlink("victim", "link.log");
+  std::filesystem::create_symlink("made", "dangling.log");
+  ASSERT_EQ(::mkfifo("fifo.log", 0666), 0);
+  for (const char* mode : {"w+", "a+"}) {
+    for (const char* name : {"link.log", "dangling.log", "fifo.log"}) {
+      CapturedDiagnostics run;
+      EXPECT_FALSE(open_file(name, mode, run.diag)) << name << " " << mode;
+      EXPECT_EQ(run.console(), std::string("\nファイルが見つかりません(") + name + ")\n");
+    }
+  }
+  EXPECT_EQ(read_file("victim"), "victim");
+  EXPECT_FALSE(std::filesystem::exists("made"));
+}
+
+// Two outputs of one target at once get temporaries of their own, neither under a name that could be
+// known before (the process id); each keeps the permission bits of the file it replaces.
+TEST(Outputs, TemporariesAreNewUnknownAndKeepThePermissionBits) {
+  ScratchDirectory dir;
+  write_file("12.dat", "old");
+  std::filesystem::permissions("12.dat",
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  CapturedDiagnostics run;
+  Stream first = open_file("12.dat", "wb+", run.diag);
+  Stream second = open_file("12.dat", "wb+", run.diag);
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(second);
+  EXPECT_NE(first.temporary_path, second.temporary_path);
+  for (const Stream* stream : {&first, &second}) {
+    EXPECT_TRUE(stream->temporary_path.starts_with("12.dat.")) << stream->temporary_path;
+    EXPECT_NE(stream->temporary_path, "12.dat." + std::to_string(::getpid()) + ".tmp");
+  }
+  const unsigned char bytes[] = {3, 0, 0x33};
+  ASSERT_TRUE(write_block(second, 3, bytes, true, run.diag));
+  close_file(first);
+  ASSERT_TRUE(commit_file(second));
+  EXPECT_EQ(hex(read_file("12.dat")), "03 00 33");
+  EXPECT_EQ(std::filesystem::status("12.dat").permissions() & std::filesystem::perms::mask,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST(OpenFileLogged, RefusesTheProtectedFile) {
