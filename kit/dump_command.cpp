@@ -27,12 +27,11 @@ void print_bytes(KitIo& io, const std::string& head, std::span<const unsigned ch
   const std::size_t hex_width = kBytesPerLine * 3 - 1;
   for (std::size_t done = 0; done == 0 || done < size; done += kBytesPerLine) {
     const std::size_t count = std::min(kBytesPerLine, size - done);
-    std::string hex = hex_bytes(file.subspan(offset + done, count));
-    hex.resize(hex_width, ' ');
+    const std::string hex = hex_bytes(file.subspan(offset + done, count));
     io.out << (done == 0 ? head : std::string(head.size(), ' ')) << padded(std::to_string(offset + done), 6)
            << "  " << hex;
     if (done == 0 && !text.empty()) {
-      io.out << "  " << text;
+      io.out << std::string(hex_width - hex.size(), ' ') << "  " << text;
     }
     io.out << "\n";
   }
