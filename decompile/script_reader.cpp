@@ -221,7 +221,7 @@ class RecordReader {
     }
     for (std::size_t i = 0; i < text.size(); ++i) {
       const char c = text[i];
-      if (c == '"' || c == '\n' || c == '\0' || c == '#' || c == '\x1A') {
+      if (c == '"' || c == '\n' || c == '#' || c == '\x1A') {
         return fail(at + 1 + i, "the text holds the byte " + std::to_string(static_cast<unsigned char>(c)) +
                                     ", which cannot stand between the quotes of a script line");
       }
