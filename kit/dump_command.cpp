@@ -13,6 +13,7 @@
 namespace {
 
 constexpr std::size_t kBytesPerLine = 8;
+constexpr std::size_t kHexWidth = kBytesPerLine * 3 - 1;
 
 std::string padded(std::string text, std::size_t width) {
   if (text.size() < width) {
@@ -24,14 +25,13 @@ std::string padded(std::string text, std::size_t width) {
 // Lines of "offset  bytes  text": the bytes eight to a line, the text beside the first.
 void print_bytes(KitIo& io, const std::string& head, std::span<const unsigned char> file, std::size_t offset,
                  std::size_t size, const std::string& text) {
-  const std::size_t hex_width = kBytesPerLine * 3 - 1;
   for (std::size_t done = 0; done == 0 || done < size; done += kBytesPerLine) {
     const std::size_t count = std::min(kBytesPerLine, size - done);
     const std::string hex = hex_bytes(file.subspan(offset + done, count));
     io.out << (done == 0 ? head : std::string(head.size(), ' ')) << padded(std::to_string(offset + done), 6)
            << "  " << hex;
     if (done == 0 && !text.empty()) {
-      io.out << std::string(hex_width - hex.size(), ' ') << "  " << text;
+      io.out << std::string(kHexWidth - hex.size(), ' ') << "  " << text;
     }
     io.out << "\n";
   }
@@ -99,8 +99,11 @@ class DumpCommand final : public KitCommand {
       if (line.compiled) {
         print_bytes(io, head, listing.compiled.bytes, line.offset, line.size, text);
       } else {
-        io.out << head << padded("-", 6) << "  " << std::string(kBytesPerLine * 3 - 1, ' ') << "  " << text
-               << "\n";
+        io.out << head << padded("-", 6);
+        if (!text.empty()) {
+          io.out << "  " << std::string(kHexWidth, ' ') << "  " << text;
+        }
+        io.out << "\n";
       }
     }
     return kExitClean;
