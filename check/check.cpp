@@ -1,6 +1,16 @@
 #include "check/check.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+
+#include "check/findings.h"
+#include "check/line_warnings.h"
+#include "check/script_check.h"
+#include "check/table_check.h"
+#include "text/codec.h"
 
 std::string error_code_name(std::uint16_t code) {
   char name[8];
@@ -10,8 +20,127 @@ std::string error_code_name(std::uint16_t code) {
 
 bool is_table_path(std::string_view path) { return path.ends_with(".csv"); }
 
-std::vector<Diagnostic> check_bytes(std::string_view, std::span<const unsigned char>, const CheckOptions&) {
-  return {};
+namespace {
+
+using Road = std::vector<Diagnostic> (*)(std::string_view, std::span<const unsigned char>,
+                                         const CheckOptions&);
+
+std::size_t error_count(const std::vector<Diagnostic>& diagnostics) {
+  return static_cast<std::size_t>(
+      std::count_if(diagnostics.begin(), diagnostics.end(),
+                    [](const Diagnostic& d) { return d.severity == Severity::error; }));
 }
 
-std::vector<Diagnostic> check_file(const std::string&, const CheckOptions&) { return {}; }
+// A byte 0x1A ends the text the compiler reads. When an error lies on the line that holds it, deleting
+// that line brings the lines behind it into the text: they are checked in a further round, the lines
+// reported so far deleted, and the diagnostics of every round keep the lines' numbers in the file.
+std::vector<Diagnostic> check_in_rounds(std::string_view path, std::string_view bytes,
+                                        const CheckOptions& options, Road road) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  for (std::size_t lf = bytes.find('\n'); lf != std::string_view::npos; lf = bytes.find('\n', start)) {
+    lines.push_back(bytes.substr(start, lf + 1 - start));
+    start = lf + 1;
+  }
+  lines.push_back(bytes.substr(start));
+  std::vector<std::size_t> alive(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    alive[i] = i;
+  }
+  std::vector<Diagnostic> all;
+  while (true) {
+    std::string text;
+    std::size_t cut_line = std::string::npos;  // the line, 1-based among the alive ones, that holds the 0x1A
+    for (std::size_t k = 0; k < alive.size(); ++k) {
+      if (cut_line == std::string::npos && lines[alive[k]].find('\x1A') != std::string_view::npos) {
+        cut_line = k + 1;
+      }
+      text += lines[alive[k]];
+    }
+    CheckOptions round = options;
+    if (options.max_errors != 0) {
+      round.max_errors = options.max_errors - std::min(options.max_errors, error_count(all));
+      if (round.max_errors == 0) {
+        return all;
+      }
+    }
+    std::vector<Diagnostic> found =
+        road(path,
+             std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(text.data()), text.size()),
+             round);
+    bool cut_line_taken = false;
+    std::vector<std::size_t> taken;
+    for (Diagnostic& diagnostic : found) {
+      if (diagnostic.line <= 0 || static_cast<std::size_t>(diagnostic.line) > alive.size()) {
+        continue;
+      }
+      const std::size_t k = static_cast<std::size_t>(diagnostic.line);
+      if (diagnostic.severity == Severity::error) {
+        cut_line_taken = cut_line_taken || k == cut_line;
+        taken.push_back(alive[k - 1]);
+      }
+      diagnostic.line = static_cast<std::int32_t>(alive[k - 1] + 1);
+    }
+    const bool more_behind = cut_line_taken && cut_line < alive.size();
+    for (Diagnostic& diagnostic : found) {
+      // The warnings of a round that is followed by another are about a text that is no more.
+      if (!more_behind || diagnostic.severity == Severity::error) {
+        all.push_back(std::move(diagnostic));
+      }
+    }
+    if (!more_behind) {
+      return all;
+    }
+    std::erase_if(alive,
+                  [&](std::size_t i) { return std::find(taken.begin(), taken.end(), i) != taken.end(); });
+  }
+}
+
+}  // namespace
+
+std::vector<Diagnostic> check_bytes(std::string_view path, std::span<const unsigned char> bytes,
+                                    const CheckOptions& options) {
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  const Road road = is_table_path(path) ? check_table : check_script;
+  // Rounds are only needed where a 0x1A can hide lines.
+  std::vector<Diagnostic> diagnostics = text.find('\x1A') == std::string_view::npos
+                                            ? road(path, bytes, options)
+                                            : check_in_rounds(path, text, options, road);
+  Findings file(path, options);
+  file_warnings(file, path, text);
+  for (Diagnostic& warning : file.take()) {
+    diagnostics.push_back(std::move(warning));
+  }
+  return diagnostics;
+}
+
+std::vector<Diagnostic> check_file(const std::string& path, const CheckOptions& options) {
+  // Only a regular file of a size the compiler can read is read; anything else is a file the compiler
+  // cannot open, with its code and its console message.
+  std::error_code error;
+  const std::filesystem::path file(path);
+  const bool regular = std::filesystem::is_regular_file(file, error);
+  const std::uintmax_t size = regular ? std::filesystem::file_size(file, error) : 0;
+  std::string bytes;
+  bool read =
+      regular && !error && size <= static_cast<std::uintmax_t>(std::numeric_limits<std::int32_t>::max());
+  if (read) {
+    std::FILE* stream = std::fopen(path.c_str(), "rb");
+    read = stream != nullptr;
+    if (read) {
+      bytes.resize(static_cast<std::size_t>(size));
+      bytes.resize(std::fread(bytes.data(), 1, bytes.size(), stream));
+      read = std::ferror(stream) == 0;
+      std::fclose(stream);
+    }
+  }
+  if (!read) {
+    Findings findings(path, options);
+    findings.error(code::cannot_open, 0, {}, 0, {"ファイルが見つかりません(" + path + ")"});
+    return findings.take();
+  }
+  return check_bytes(
+      path,
+      std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()),
+      options);
+}

@@ -3,6 +3,8 @@
 #include <array>
 #include <initializer_list>
 
+constexpr std::string_view kDefaultMessage = "設定外のログ表示。プログラム修正が必要か？";
+
 namespace {
 
 struct Row {
@@ -292,3 +294,5 @@ static_assert(rows_ascend_within_table(), "message rows must be unique, ascendin
 }  // namespace
 
 constexpr std::array<Message, kMessageTableSize> kMessageTable = build_table();
+
+std::string_view english_message(MessageCode) { return {}; }

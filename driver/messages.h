@@ -22,7 +22,8 @@ struct Message {
   std::string_view text;
 };
 
-inline constexpr std::string_view kDefaultMessage = "設定外のログ表示。プログラム修正が必要か？";
+// The message of a code without one of its own (messages.cpp).
+extern const std::string_view kDefaultMessage;
 
 // One entry per code from 0 to 310; a gap holds the default message, marked as falling back to it.
 inline constexpr std::size_t kMessageTableSize = 311;
@@ -35,6 +36,9 @@ inline Message lookup_message(MessageCode code) {
   }
   return kMessageTable[code];
 }
+
+// The English text of a code for the companion's diagnostics; empty where there is none yet.
+std::string_view english_message(MessageCode code);
 
 // Codes the tool's steps hand to report_code, named where several places use them.
 namespace code {

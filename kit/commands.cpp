@@ -1,8 +1,10 @@
 #include "kit/decompile_commands.h"
 #include "kit/kit.h"
+#include "kit/lsp_command.h"
 
 std::vector<std::unique_ptr<KitCommand>> kit_commands() {
   std::vector<std::unique_ptr<KitCommand>> commands;
+  commands.push_back(make_lsp_command());
   commands.push_back(make_decompile_command());
   commands.push_back(make_roundtrip_command());
   commands.push_back(make_dump_command());

@@ -63,13 +63,17 @@ MessageCode compile_named_line(const LineName& name, const char* line_end, Scrip
   }
   if (run.image.image_length > kLargestImage) {
     // The header holds 16 bits: a longer image cannot be loaded.
-    log_line(run.diag, "コンパイルしたスクリプトが大きすぎます（" + std::to_string(run.image.image_length) +
-                           "バイト）。65535バイト以内に収めてください。");
+    log_line(run.diag, image_too_large_line(run.image.image_length));
     report_code(run.diag, code::output_size_mismatch);
     return false;
   }
   store_header(run.image);
   return true;
+}
+
+std::string image_too_large_line(std::int32_t length) {
+  return "コンパイルしたスクリプトが大きすぎます（" + std::to_string(length) +
+         "バイト）。65535バイト以内に収めてください。";
 }
 
 MessageCode compile_line(std::string_view line, ScriptRun& run) {

@@ -1,0 +1,65 @@
+#pragma once
+// What both checking roads share: the lines of a file as the compiler reads them, and the making of a
+// Diagnostic from a code in the language asked for.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check/check.h"
+#include "driver/messages.h"
+
+// A file's text split into its lines as stored: `text` without its line end (an LF, or a CR LF where
+// the compiler reads the pair as one), and whether an LF ended it.
+struct StoredLine {
+  std::string_view text;
+  bool has_line_feed = false;
+};
+
+// The lines of the text up to its end or a byte 0x1A, which ends a text read by the compiler. The last
+// line has no LF; it is empty when the text ends in one.
+std::vector<StoredLine> stored_lines(std::string_view bytes);
+
+// Collects the diagnostics of one file.
+class Findings {
+ public:
+  Findings(std::string_view path, const CheckOptions& options) : path_(path), options_(options) {}
+
+  // Adds an error of the compiler's code at the 1-based line, at the byte `at` of the line's text (a
+  // column in characters is worked out from it). `producer` holds the lines the compiler logs for the
+  // code before its message, in CP932, one a line (those of a code without a message of its own come
+  // first in the diagnostic's message).
+  Diagnostic& error(MessageCode code, std::int32_t line, std::string_view line_text, std::size_t at,
+                    const std::vector<std::string>& producer = {});
+  // Adds a warning with its code ("W001"), in both languages: the Japanese as a literal of this code
+  // (stored as CP932), the English in ASCII. Null when the settings or the line's own comment silence it.
+  Diagnostic* warning(std::string_view code, std::int32_t line, std::string_view line_text, std::size_t at,
+                      std::string_view japanese, std::string_view english);
+  // Adds a note in both languages, given as for a warning.
+  void note(Diagnostic& diagnostic, std::string_view japanese, std::string_view english) const;
+
+  // Whether as many errors as asked for have been found.
+  bool full() const { return options_.max_errors != 0 && errors_ >= options_.max_errors; }
+  Language language() const { return options_.language; }
+  std::vector<Diagnostic> take() { return std::move(diagnostics_); }
+
+ private:
+  Diagnostic& add(Severity severity, std::int32_t line, std::string_view line_text, std::size_t at);
+
+  std::string path_;
+  CheckOptions options_;
+  std::size_t errors_ = 0;
+  std::vector<Diagnostic> diagnostics_;
+};
+
+// The code's own message in the language (UTF-8); empty for a code whose producer logs its own lines.
+std::string code_message(MessageCode code, Language language);
+
+// The lines a KeepingStopSink's run logged last, as a producer logs them before its code (the last
+// logged line, split at its LFs).
+std::vector<std::string> last_logged_lines(const struct LogBuffer& log);
+
+// The English of one of the compiler's own log lines (the unknown name, a "#" code, a decreasing trigger
+// type, a missing filter value, a table or script over a limit), or the line itself when it is no such.
+std::string english_producer_line(std::string_view cp932_line);

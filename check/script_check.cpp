@@ -1,0 +1,488 @@
+#include "check/script_check.h"
+
+#include <optional>
+#include <string>
+
+#include "check/findings.h"
+#include "check/kept_lines.h"
+#include "check/line_notes.h"
+#include "check/line_warnings.h"
+#include "commands/operands.h"
+#include "driver/file_io.h"
+#include "script/command_table.h"
+#include "script/compiler.h"
+#include "script/pipeline.h"
+
+// The checking road compiles a script line by line with the compiler's own encoders. A line that fails is
+// reported, then taken out as if it had been deleted from the file: the compiler's state goes back to
+// what it was before the line, and the lines after it are read as they would be without it. The phases
+// come in the compiler's order: the normalisation's refusals, a "#" inside quotes, the lines, then the
+// file's own tests (IF/ENDIF counts, the image's size).
+//
+// The normalisation is the compiler's, one stored line at a time: comments go, leading blanks and tabs
+// go, a line of nothing else disappears, a tab outside quotes becomes a blank; a quote flips "inside
+// quotes" for everything after it, across lines.
+
+namespace {
+
+constexpr std::int32_t kLargestImage = 65535;
+
+// What the compiler logs before the name of a "#" code outside quotes.
+constexpr std::string_view kUndefinedCodeLine = "定義ファイルで定義されていないコードが書かれています。";
+
+// The compiler's state before a line: what a deleted line must leave as it found it.
+struct Checkpoint {
+  std::int32_t image_length = 2;
+  CompilerFlags flags;
+  VariantSelectors selectors;
+};
+
+// The command name of a kept line: up to its first blank.
+std::string_view command_name(std::string_view kept) { return kept.substr(0, kept.find(' ')); }
+
+// The warnings of the compiled lines, given in order: each line's own, a quote left open, and blocks
+// that nest wrongly though their counts agree (told at the end).
+class ScriptWarnings {
+ public:
+  explicit ScriptWarnings(Findings& findings) : findings_(findings) {}
+
+  void line(std::int32_t number, std::string_view stored, const NormalisedLine& form,
+            std::uint8_t quotes_before) {
+    script_line_warnings(findings_, number, stored, form.text, form.dropped);
+    if (quotes_before == 0 && form.quotes_after == 1) {
+      findings_.warning(
+          "W015", number, stored, form.dropped + form.text.rfind('"'),
+          "この行の「\"」が閉じられていません。次の「\"」までの行はすべて引用符の中として読まれます。",
+          "this double quote is never closed on its line: the lines after it, up to the next quote, "
+          "are read as inside quotes (their comments are kept as text)");
+    }
+    const std::string_view name = command_name(form.text);
+    if (name == "IF") {
+      open_ifs_.push_back(number);
+    } else if (name == "ENDIF") {
+      if (open_ifs_.empty()) {
+        stray_endifs_.push_back({number, stored, form.dropped});
+      } else {
+        open_ifs_.pop_back();
+      }
+    }
+  }
+
+  void finish() {
+    if (open_ifs_.size() != stray_endifs_.size()) {
+      return;  // the counts differ: an error of its own
+    }
+    for (std::size_t k = 0; k < stray_endifs_.size(); ++k) {
+      const PlacedLine& at = stray_endifs_[k];
+      const std::string open_line = std::to_string(open_ifs_[k]);
+      findings_.warning(
+          "W007", at.number, at.stored, at.dropped,
+          ("この ENDIF の前に開いた IF がありません（行 " + open_line + " の IF は閉じられません）。")
+              .c_str(),
+          ("this ENDIF comes before any open IF, and the IF on line " + open_line +
+           " is never closed: the blocks nest wrongly though their counts agree")
+              .c_str());
+    }
+  }
+
+ private:
+  struct PlacedLine {
+    std::int32_t number;
+    std::string_view stored;
+    std::size_t dropped;
+  };
+  Findings& findings_;
+  std::vector<std::int32_t> open_ifs_;
+  std::vector<PlacedLine> stray_endifs_;
+};
+
+// The last line of a script, when no LF ends it, is never compiled.
+void last_line_warning(Findings& findings, const std::vector<StoredLine>& lines) {
+  if (!lines.back().text.empty()) {
+    findings.warning("W001", static_cast<std::int32_t>(lines.size()), lines.back().text, 0,
+                     "最後の行が改行で終わっていないため、この行はコンパイルされません。",
+                     "the last line does not end in a line feed: the compiler ignores it");
+  }
+}
+
+// Whether the compiler compiles the script: most files do, and for them only the warnings are left.
+bool compiles(std::span<const unsigned char> bytes) {
+  SilentConsole console;
+  KeepingStopSink sink;
+  Diagnostics diag(console, sink);
+  ScriptRun run(diag);
+  Stream input = memory_input(bytes);
+  return compile_script_stream(input, run);
+}
+
+// The warnings of a script that compiles, in one pass over its lines.
+std::vector<Diagnostic> warnings_of_compiling_script(std::string_view path, std::string_view text,
+                                                     const CheckOptions& options) {
+  Findings findings(path, options);
+  const std::vector<StoredLine> lines = stored_lines(text);
+  ScriptWarnings warnings(findings);
+  NormalisedLine form;
+  std::uint8_t quotes = 0;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    normalise_line_into(lines[i].text, quotes, form);
+    if (form.kept) {
+      warnings.line(static_cast<std::int32_t>(i + 1), lines[i].text, form, quotes);
+    }
+    quotes = form.quotes_after;
+  }
+  warnings.finish();
+  last_line_warning(findings, lines);
+  return findings.take();
+}
+
+class ScriptChecker {
+ public:
+  ScriptChecker(std::string_view path, std::span<const unsigned char> bytes, const CheckOptions& options)
+      : findings_(path, options),
+        lines_(stored_lines(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))),
+        line_count_(lines_.size() - 1),
+        forms_(line_count_),
+        quotes_before_(line_count_, 0),
+        deleted_(line_count_, false),
+        checkpoints_(line_count_),
+        image_after_(line_count_, 0),
+        diag_(console_, sink_),
+        run_(diag_) {}
+
+  std::vector<Diagnostic> check() {
+    const StoredLine& last = lines_.back();
+    if (line_count_ == 0) {
+      check_text_without_line_feed(last.text, 1);
+    } else if (normalise_from(0, 0)) {
+      compile_all();
+      if (remaining_lines() == 0 && !last.text.empty() && !findings_.full()) {
+        // Every line was taken out: what is left is a text without LF, of which the first byte counts.
+        check_text_without_line_feed(last.text, static_cast<std::int32_t>(line_count_ + 1));
+      }
+    }
+    line_warnings();
+    last_line_warning(findings_, lines_);
+    return findings_.take();
+  }
+
+ private:
+  std::int32_t line_number(std::size_t i) const { return static_cast<std::int32_t>(i + 1); }
+  std::string_view text_of(std::size_t i) const { return lines_[i].text; }
+
+  // The warnings of the lines that compile, once every error is taken out.
+  void line_warnings() {
+    ScriptWarnings warnings(findings_);
+    for (std::size_t i = next_compiled(0); i < line_count_; i = next_compiled(i + 1)) {
+      warnings.line(line_number(i), text_of(i), forms_[i], quotes_before_[i]);
+    }
+    warnings.finish();
+  }
+
+  std::size_t remaining_lines() const {
+    std::size_t remaining = 0;
+    for (bool deleted : deleted_) {
+      remaining += deleted ? 0 : 1;
+    }
+    return remaining;
+  }
+
+  // A text without any LF: the compiler looks at its first byte alone, which is the compiler's own run.
+  void check_text_without_line_feed(std::string_view text, std::int32_t line) {
+    SilentConsole console;
+    KeepingStopSink sink;
+    Diagnostics diag(console, sink);
+    ScriptRun run(diag);
+    Stream input = memory_input(
+        std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(text.data()), text.size()));
+    if (compile_script_stream(input, run) || !diag.stopped) {
+      return;
+    }
+    const MessageCode code = diag.stopped_with;
+    std::vector<std::string> producer;
+    if (code == code::undefined_hash_code) {
+      producer = last_logged_lines(diag.log);
+      producer.insert(producer.begin(), std::string(kUndefinedCodeLine));
+    }
+    findings_.error(code, line, text, 0, producer);
+  }
+
+  // Reports a "#" that the compiler finds in the kept text (it stood inside quotes), at byte `at` of the
+  // kept line `i`, and takes the line out.
+  void take_out_hash(std::size_t i, std::size_t at) {
+    findings_.error(code::hash_in_text, line_number(i), text_of(i), forms_[i].dropped + at);
+    deleted_[i] = true;
+  }
+
+  // Normalises the lines from `first` on, "inside quotes" being `quotes` before it; reports and takes
+  // out each line the normalisation refuses, then each kept line with a "#" (inside quotes). The
+  // compiler looks for a "#" in what it has kept also when the normalisation stops, so a "#" kept
+  // before a refused line is reported first. False once enough errors are found.
+  bool normalise_from(std::size_t first, std::uint8_t quotes) {
+    std::size_t first_hash = line_count_;  // the first kept line from `first` on that holds a "#"
+    for (std::size_t i = first; i < line_count_; ++i) {
+      if (deleted_[i]) {
+        continue;
+      }
+      quotes_before_[i] = quotes;
+      forms_[i] = normalise_line(text_of(i), quotes);
+      const NormalisedLine& form = forms_[i];
+      if (form.refused == 0) {
+        if (first_hash == line_count_ && form.kept && form.text.find('#') != std::string::npos) {
+          first_hash = i;
+        }
+        quotes = form.quotes_after;
+        continue;
+      }
+      if (first_hash != line_count_) {
+        // The "#" kept before this line comes first; without its line the lines after it are read again.
+        take_out_hash(first_hash, forms_[first_hash].text.find('#'));
+        if (findings_.full()) {
+          return false;
+        }
+        return normalise_from(first_hash + 1, quotes_before_[first_hash]);
+      }
+      if (const std::size_t hash = form.text.find('#'); hash != std::string::npos) {
+        // A "#" inside quotes on this very line, before what the normalisation refused.
+        take_out_hash(i, hash);
+      } else {
+        std::vector<std::string> producer;
+        if (form.refused == code::undefined_hash_code) {
+          producer = {std::string(kUndefinedCodeLine), form.hash_name};
+        }
+        findings_.error(form.refused, line_number(i), text_of(i), form.refused_at, producer);
+        deleted_[i] = true;
+      }
+      if (findings_.full()) {
+        return false;
+      }
+    }
+    for (std::size_t i = first_hash; i < line_count_; ++i) {
+      if (deleted_[i] || !forms_[i].kept) {
+        continue;
+      }
+      const std::size_t hash = forms_[i].text.find('#');
+      if (hash == std::string::npos) {
+        continue;
+      }
+      take_out_hash(i, hash);
+      if (findings_.full()) {
+        return false;
+      }
+      if (forms_[i].quotes_after != quotes_before_[i]) {
+        // The line flipped "inside quotes": the lines after it read differently without it.
+        return normalise_from(i + 1, quotes_before_[i]);
+      }
+    }
+    return true;
+  }
+
+  // The next line at or after `i` that is compiled, or line_count_.
+  std::size_t next_compiled(std::size_t i) const {
+    while (i < line_count_ && (deleted_[i] || !forms_[i].kept)) {
+      ++i;
+    }
+    return i;
+  }
+
+  // The previous compiled line before `i`, if any.
+  std::optional<std::size_t> previous_compiled(std::size_t i) const {
+    while (i > 0) {
+      --i;
+      if (!deleted_[i] && forms_[i].kept) {
+        return i;
+      }
+    }
+    return std::nullopt;
+  }
+
+  void restore(const Checkpoint& checkpoint) {
+    rollback_image(run_.image, checkpoint.image_length);
+    run_.flags = checkpoint.flags;
+    run_.selectors = checkpoint.selectors;
+  }
+
+  Checkpoint checkpoint() const { return {run_.image.image_length, run_.flags, run_.selectors}; }
+
+  // Compiles the line as the compiler does: its parameter text runs on over the next line, whose
+  // number a parameter read from the start of a line's end may take.
+  MessageCode compile_one(std::size_t i) {
+    scratch_.assign(forms_[i].text);
+    scratch_.push_back('\n');
+    if (const std::size_t next = next_compiled(i + 1); next < line_count_) {
+      scratch_ += forms_[next].text;
+      scratch_.push_back('\n');
+    }
+    scratch_.push_back('\n');
+    if (diag_.log.log_line_count > 150) {
+      clear_log(diag_);  // the log of a checked line is never read
+    }
+    checkpoints_[i] = checkpoint();
+    const MessageCode result = compile_line(scratch_, run_);
+    image_after_[i] = run_.image.image_length;
+    return result;
+  }
+
+  // Reports a line's error and takes the line out; the state goes back to before it.
+  void take_out(std::size_t i, MessageCode code) {
+    const std::string_view kept = forms_[i].text;
+    const std::string_view name = command_name(kept);
+    std::vector<std::string> producer;
+    if (code == code::unknown_command) {
+      producer = {"スクリプト命令が間違っています。", std::string(name)};
+    }
+    const LineFinding where = locate_line_error(kept, code);
+    Diagnostic& diagnostic =
+        findings_.error(code, line_number(i), text_of(i), forms_[i].dropped + where.at, producer);
+    if (find_command(name) != nullptr) {
+      diagnostic.command = std::string(name);
+    }
+    for (const LineNote& note : where.notes) {
+      findings_.note(diagnostic, note.japanese, note.english);
+    }
+    deleted_[i] = true;
+  }
+
+  // Compiles the lines from `i` on, the state being that before `i`. False once enough errors are found.
+  bool compile_from(std::size_t i) {
+    for (i = next_compiled(i); i < line_count_;) {
+      const MessageCode result = compile_one(i);
+      if (result < kFirstErrorCode) {
+        i = next_compiled(i + 1);
+        continue;
+      }
+      take_out(i, result);
+      restore(checkpoints_[i]);
+      if (findings_.full()) {
+        return false;
+      }
+      if (forms_[i].quotes_after != quotes_before_[i] && !normalise_from(i + 1, quotes_before_[i])) {
+        return false;
+      }
+      // The line before may have read a parameter on into this one: it is compiled again without it.
+      const std::optional<std::size_t> previous = previous_compiled(i);
+      if (previous) {
+        restore(checkpoints_[*previous]);
+        i = *previous;
+      } else {
+        i = next_compiled(i + 1);
+      }
+    }
+    return true;
+  }
+
+  // Where the IF/ENDIF counts fail: the last IF without ENDIF, or the first ENDIF too many, with a note
+  // naming the lines left unmatched.
+  void report_unbalanced() {
+    std::vector<std::size_t> open_ifs;
+    std::vector<std::size_t> stray_endifs;
+    for (std::size_t i = next_compiled(0); i < line_count_; i = next_compiled(i + 1)) {
+      const std::string_view name = command_name(forms_[i].text);
+      if (name == "IF") {
+        open_ifs.push_back(i);
+      } else if (name == "ENDIF") {
+        if (open_ifs.empty()) {
+          stray_endifs.push_back(i);
+        } else {
+          open_ifs.pop_back();
+        }
+      }
+    }
+    const bool too_many_ifs = run_.flags.if_count > run_.flags.endif_count;
+    // With the counts apart, the side that is larger has an unmatched line.
+    const std::size_t at = too_many_ifs ? open_ifs.back() : stray_endifs.front();
+    Diagnostic& diagnostic =
+        findings_.error(code::unbalanced_if, line_number(at), text_of(at), forms_[at].dropped);
+    diagnostic.command = std::string(command_name(forms_[at].text));
+    for (std::size_t i : too_many_ifs ? open_ifs : stray_endifs) {
+      const std::string line = std::to_string(line_number(i));
+      if (too_many_ifs) {
+        findings_.note(diagnostic, ("行 " + line + " の IF に ENDIF がありません").c_str(),
+                       ("the IF on line " + line + " has no ENDIF").c_str());
+      } else {
+        findings_.note(diagnostic, ("行 " + line + " の ENDIF に IF がありません").c_str(),
+                       ("the ENDIF on line " + line + " has no IF").c_str());
+      }
+    }
+    deleted_[at] = true;
+    last_taken_ = at;
+  }
+
+  // The first compiled line whose record took the image past its largest size.
+  std::size_t crossing_line() const {
+    for (std::size_t i = next_compiled(0); i < line_count_; i = next_compiled(i + 1)) {
+      if (image_after_[i] > kLargestImage) {
+        return i;
+      }
+    }
+    return line_count_;
+  }
+
+  void report_too_large(std::size_t at) {
+    const std::string size_line = image_too_large_line(run_.image.image_length);
+    Diagnostic& diagnostic = findings_.error(code::output_size_mismatch, line_number(at), text_of(at),
+                                             forms_[at].dropped, {size_line});
+    diagnostic.command = std::string(command_name(forms_[at].text));
+    deleted_[at] = true;
+    last_taken_ = at;
+  }
+
+  // After a file-level error at line `at`, the lines from the one before it on are compiled again
+  // without it.
+  bool resume_after(std::size_t at) {
+    restore(checkpoints_[at]);
+    if (forms_[at].quotes_after != quotes_before_[at] && !normalise_from(at + 1, quotes_before_[at])) {
+      return false;
+    }
+    const std::optional<std::size_t> previous = previous_compiled(at);
+    if (previous) {
+      restore(checkpoints_[*previous]);
+      return compile_from(*previous);
+    }
+    return compile_from(at + 1);
+  }
+
+  void compile_all() {
+    if (!compile_from(0)) {
+      return;
+    }
+    while (!findings_.full()) {
+      if (run_.flags.if_count != run_.flags.endif_count) {
+        report_unbalanced();
+      } else if (run_.image.image_length > kLargestImage) {
+        report_too_large(crossing_line());
+      } else {
+        return;
+      }
+      if (findings_.full() || !resume_after(last_taken_)) {
+        return;
+      }
+    }
+  }
+
+  Findings findings_;
+  std::vector<StoredLine> lines_;
+  std::size_t line_count_;  // the lines that end in LF
+  std::vector<NormalisedLine> forms_;
+  std::vector<std::uint8_t> quotes_before_;
+  std::vector<bool> deleted_;
+  std::vector<Checkpoint> checkpoints_;
+  std::vector<std::int32_t> image_after_;
+  std::size_t last_taken_ = 0;
+  std::string scratch_;
+  SilentConsole console_;
+  KeepingStopSink sink_;
+  Diagnostics diag_;
+  ScriptRun run_;
+};
+
+}  // namespace
+
+std::vector<Diagnostic> check_script(std::string_view path, std::span<const unsigned char> bytes,
+                                     const CheckOptions& options) {
+  if (compiles(bytes)) {
+    return warnings_of_compiling_script(
+        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), options);
+  }
+  ScriptChecker checker(path, bytes, options);
+  return checker.check();
+}

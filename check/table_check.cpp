@@ -1,0 +1,174 @@
+#include "check/table_check.h"
+
+#include <algorithm>
+
+#include "check/findings.h"
+#include "check/line_warnings.h"
+#include "filter/filter_csv.h"
+
+// The checking road of trigger-filter tables runs the compiler's own table reader on the rows in memory.
+// The reader stops at the first row it refuses, and a table cut after any row is read alike up to there:
+// so the row of an error is the first one whose table, cut after it, stops with the same code, found by
+// halving. That row is reported and deleted, and the table without it is read again for the next error.
+
+namespace {
+
+// A table's rows as stored, each with its line end, and which of them are taken out.
+class TableRows {
+ public:
+  explicit TableRows(std::string_view bytes) {
+    std::size_t start = 0;
+    for (std::size_t lf = bytes.find('\n'); lf != std::string_view::npos; lf = bytes.find('\n', start)) {
+      rows_.push_back(bytes.substr(start, lf + 1 - start));
+      start = lf + 1;
+    }
+    if (start < bytes.size()) {
+      rows_.push_back(bytes.substr(start));
+    }
+    deleted_.assign(rows_.size(), false);
+  }
+
+  std::size_t size() const { return rows_.size(); }
+  bool deleted(std::size_t i) const { return deleted_[i]; }
+  void take_out(std::size_t i) { deleted_[i] = true; }
+  std::string_view row(std::size_t i) const { return rows_[i]; }
+
+  // The row without its line end.
+  std::string_view text(std::size_t i) const {
+    std::string_view text = rows_[i];
+    if (text.ends_with('\n')) {
+      text.remove_suffix(1);
+    }
+    if (text.ends_with('\r')) {
+      text.remove_suffix(1);
+    }
+    return text;
+  }
+
+  // The rows kept up to row `end` (not included), as one text.
+  const std::string& joined(std::size_t end) {
+    text_.clear();
+    for (std::size_t i = 0; i < end; ++i) {
+      if (!deleted_[i]) {
+        text_ += rows_[i];
+      }
+    }
+    return text_;
+  }
+
+ private:
+  std::vector<std::string_view> rows_;
+  std::vector<bool> deleted_;
+  std::string text_;
+};
+
+struct Outcome {
+  MessageCode code = 0;
+  std::vector<std::string> producer;  // the line the reader logged before a code of no message of its own
+};
+
+Outcome read_table(const std::string& text) {
+  SilentConsole console;
+  KeepingStopSink sink;
+  Diagnostics diag(console, sink);
+  FilterRun run;
+  const MessageCode code = compile_filter_bytes(
+      std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(text.data()), text.size()), run,
+      diag);
+  Outcome outcome{code, {}};
+  if (code != code::extraction_done && code != code::no_script_id && code != code::output_size_mismatch) {
+    outcome.producer = last_logged_lines(diag.log);
+  }
+  return outcome;
+}
+
+// The byte of a row where the reader's complaint lies: the column of the value it missed or refused.
+std::size_t error_place(std::string_view row, MessageCode code) {
+  std::vector<std::size_t> columns{0};
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    if (row[i] == ',') {
+      columns.push_back(i + 1);
+    }
+  }
+  auto column = [&](std::size_t index) { return index < columns.size() ? columns[index] : row.size(); };
+  switch (code) {
+    case code::missing_filter_values:
+      // Fewer than five columns: the end of the row; else the empty second or third value.
+      if (columns.size() < 5) {
+        return row.size();
+      }
+      return column(3) < row.size() && row[column(3)] == ',' ? column(3) : column(4);
+    case code::decreasing_trigger:
+    case code::trigger_type_out_of_range:
+      return column(1);
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+std::vector<Diagnostic> check_table(std::string_view path, std::span<const unsigned char> bytes,
+                                    const CheckOptions& options) {
+  Findings findings(path, options);
+  std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  // The reader stops at a byte 0x1A like the file layer: the rows after it are no part of the table.
+  const std::string_view readable = text.substr(0, text.find('\x1A'));
+  TableRows rows(readable);
+  // No row before these can fail: the reader refuses rows in order, so after a row is taken out the next
+  // refusal lies at or after it; a decreasing trigger type is only told once every row has been read, so
+  // one may lie before a row that was refused.
+  std::size_t first_possible = 0;
+  std::size_t first_possible_decrease = 0;
+  bool any_taken_out = false;
+  while (!findings.full()) {
+    const Outcome whole = read_table(rows.joined(rows.size()));
+    if (whole.code == code::extraction_done) {
+      break;
+    }
+    // The first kept row whose table, cut after it, stops with this code.
+    std::size_t low = whole.code == code::decreasing_trigger ? first_possible_decrease : first_possible;
+    std::size_t high = rows.size();
+    while (low < high) {
+      const std::size_t middle = low + (high - low) / 2;
+      if (read_table(rows.joined(middle + 1)).code == whole.code) {
+        high = middle;
+      } else {
+        low = middle + 1;
+      }
+    }
+    while (low < rows.size() && rows.deleted(low)) {
+      ++low;
+    }
+    if (low >= rows.size()) {
+      // No row to blame: a table without any row. When its rows were all taken out, that is no error
+      // of its own.
+      if (!any_taken_out) {
+        Diagnostic& empty = findings.error(whole.code, 1, {}, 0, whole.producer);
+        findings.note(empty, "表に行がありません。", "the table has no row");
+      }
+      break;
+    }
+    const std::string_view row_text = rows.text(low);
+    Diagnostic& diagnostic = findings.error(whole.code, static_cast<std::int32_t>(low + 1), row_text,
+                                            error_place(row_text, whole.code), whole.producer);
+    if (whole.code == code::no_script_id) {
+      findings.note(diagnostic, "表の最初の行はスクリプト行（スクリプトIDで始まる行）でなければなりません。",
+                    "the first row of a table must be a script row, beginning with its script ID");
+    }
+    rows.take_out(low);
+    any_taken_out = true;
+    (whole.code == code::decreasing_trigger ? first_possible_decrease : first_possible) = low;
+  }
+  table_warnings(findings, readable);
+  const bool has_line_feed = readable.find('\n') != std::string_view::npos;
+  if (has_line_feed && !readable.ends_with('\n')) {
+    const std::size_t last = readable.rfind('\n') + 1;
+    const std::int32_t line =
+        static_cast<std::int32_t>(std::count(readable.begin(), readable.end(), '\n') + 1);
+    findings.warning("W002", line, readable.substr(last), 0,
+                     "最後の行が改行で終わっていないため、この行は読まれません。",
+                     "the last row does not end in a line feed: the compiler does not read it");
+  }
+  return findings.take();
+}

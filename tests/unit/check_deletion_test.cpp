@@ -1,0 +1,163 @@
+// The checking road against the compiler itself, on generated scripts and tables full of faults: every
+// reported error is the one the compiler stops on once the lines reported before it are deleted, and with
+// all of them deleted the file compiles. And the checking road's normalisation keeps what the compiler's
+// keeps.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "check/check.h"
+#include "check/kept_lines.h"
+#include "check/script_check.h"
+#include "driver/file_io.h"
+#include "script/normalise.h"
+#include "support/deletion_rule.h"
+#include "support/test_support.h"
+
+namespace {
+
+// Lines that compile, lines that fail in each phase, and lines that change how the next ones read
+// (quotes left open, comments, blanks, ADV, GOTO, IF and ENDIF, DELIVERYSELECT).
+const std::vector<std::string> kScriptLines = {"ADV",
+                                               "BG 3",
+                                               "BGG 5",
+                                               "MSG \"abc\"",
+                                               "MSG \"abc",
+                                               "MSG \"a#b\"",
+                                               "CHILC 210",
+                                               "CHL 1",
+                                               "WAIT",
+                                               "WAIT 5",
+                                               "WAIT 0",
+                                               "SHAKE 1,1,256",
+                                               "IF (FLAG(1) == 1)",
+                                               "ENDIF",
+                                               "GOTO 3",
+                                               "  // comment \"",
+                                               "",
+                                               "\tNONE",
+                                               "\x81\x40NONE",
+                                               "#abc",
+                                               "NONE // x \"",
+                                               "\"",
+                                               "5",
+                                               "FLAGSET 1,2",
+                                               "FLAGDIV 1,0",
+                                               "MSGN 3,\"ab\"",
+                                               "MSGN 3 \"ab\"",
+                                               "DELIVERYITEMSUB",
+                                               "DELIVERYSELECT 1,2",
+                                               "SELECT \"q\", \"a\", 1",
+                                               "BG 300",
+                                               "msg \"x\"",
+                                               "NONE\t\"x",
+                                               "MSG \"x\x81\x40y\"",
+                                               "TXTDELETE",
+                                               "CHMOVEL 1,2,3,4",
+                                               "ITEM 1,2",
+                                               "MONEY 5",
+                                               "OBJSET 1,2,3,9",
+                                               "\t\t",
+                                               "CHOLL 3",
+                                               "FADEIN 1,2,3",
+                                               "  MSG \"//\"",
+                                               "BG2 4",
+                                               "IF (FLAG(2) > 3)",
+                                               "ENDIF // \"",
+                                               "DATEADD"};
+
+const std::vector<std::string> kTableRows = {
+    "1001,0,10", "1002,0,300,,,,note", ",1,3,0,0", ",2,12,1", ",1,2,,4", ",,,,",           "",
+    "1003,1,5",  "1004,12,5",          "1005,0,5", ",1,2,3,", "x,2,1",   ",1,2,3,4,5,6,7", "1006,3",
+    "2000,2,2",  "   7,-1,3",          "1007,9,0"};
+
+std::string generated(std::mt19937& rng, const std::vector<std::string>& pool, std::size_t most_lines) {
+  std::uniform_int_distribution<std::size_t> count(0, most_lines);
+  std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
+  std::uniform_int_distribution<int> coin(0, 9);
+  const bool crlf = coin(rng) < 5;
+  std::string text;
+  const std::size_t lines = count(rng);
+  for (std::size_t i = 0; i < lines; ++i) {
+    text += pool[pick(rng)];
+    text += crlf ? "\r\n" : "\n";
+  }
+  if (coin(rng) == 0) {
+    text += pool[pick(rng)];  // a last line without LF
+  }
+  if (coin(rng) == 0 && !text.empty()) {
+    text.insert(std::uniform_int_distribution<std::size_t>(0, text.size() - 1)(rng), 1, '\x1A');
+  }
+  return text;
+}
+
+std::span<const unsigned char> bytes_of(const std::string& text) {
+  return {reinterpret_cast<const unsigned char*>(text.data()), text.size()};
+}
+
+void expect_deletion_rule(const std::string& path, const std::vector<std::string>& pool,
+                          std::size_t most_lines, unsigned seed, int files) {
+  std::mt19937 rng(seed);
+  for (int i = 0; i < files; ++i) {
+    const std::string text = generated(rng, pool, most_lines);
+    const std::vector<Diagnostic> diagnostics = check_bytes(path, bytes_of(text), CheckOptions{});
+    if (const auto broken = deletion_rule_broken(path, text, diagnostics, true)) {
+      ADD_FAILURE() << *broken << "\nfile " << i << " (hex): " << hex(text);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+TEST(CheckDeletionRule, GeneratedScripts) { expect_deletion_rule("12.txt", kScriptLines, 14, 1234, 3000); }
+
+TEST(CheckDeletionRule, GeneratedTables) { expect_deletion_rule("12.csv", kTableRows, 10, 4321, 1500); }
+
+TEST(CheckDeletionRule, TheFirstErrorIsTheCompilersAlsoWhenTheLimitCutsTheRest) {
+  std::mt19937 rng(99);
+  for (int i = 0; i < 500; ++i) {
+    const std::string text = generated(rng, kScriptLines, 14);
+    const std::vector<Diagnostic> diagnostics =
+        check_bytes("12.txt", bytes_of(text), CheckOptions{.max_errors = 1});
+    std::size_t errors = 0;
+    for (const Diagnostic& diagnostic : diagnostics) {
+      errors += diagnostic.severity == Severity::error ? 1 : 0;
+    }
+    EXPECT_LE(errors, 1u);
+    const auto broken = deletion_rule_broken("12.txt", text, diagnostics, errors == 0);
+    ASSERT_FALSE(broken.has_value()) << *broken << "\n" << hex(text);
+  }
+}
+
+TEST(CheckNormalisation, KeepsWhatTheCompilerKeeps) {
+  std::mt19937 rng(7);
+  for (int i = 0; i < 3000; ++i) {
+    const std::string text = generated(rng, kScriptLines, 14);
+    CapturedDiagnostics captured;
+    ScriptRun run(captured.diag);
+    // The text as read_text stores it: translated, then filler.
+    Stream stream = memory_input(bytes_of(text));
+    const std::int32_t size = file_size(stream);
+    std::vector<unsigned char> stored(static_cast<std::size_t>(size) + 1, 0);
+    std::int32_t newlines = 0;
+    read_text(stream, size, stored.data(), &newlines);
+    const MessageCode code = normalise_source(
+        std::span<const unsigned char>(stored.data(), static_cast<std::size_t>(size)), newlines, run);
+    if (code != code::normalised) {
+      continue;
+    }
+    // The lines the compiler compiles: a text without LF keeps a byte that is never compiled.
+    std::string fast(run.source.text());
+    std::size_t end = 0;
+    for (std::int32_t line = 0; line < run.source.normalised_line_count; ++line) {
+      end = fast.find('\n', end) + 1;
+    }
+    fast.resize(end);
+    EXPECT_EQ(hex(checked_kept_text(bytes_of(text))), hex(fast)) << hex(text);
+  }
+}
