@@ -113,8 +113,15 @@ Decompiled decompile(FileKind kind, std::span<const unsigned char> bytes, std::s
             .offset = 0, .message = "its source does not compile (code " + std::to_string(again.code) + ")"}};
   }
   if (const std::optional<Difference> difference = first_difference(bytes, again.bytes)) {
+    // Named by the line whose bytes differ first.
+    std::string line = "the file's end";
+    for (const ReadLine& read : reading.lines) {
+      if (difference->offset >= read.offset && difference->offset < read.offset + read.size) {
+        line = read.text.empty() ? read.note : read.text;
+      }
+    }
     return {.error = ReadError{.offset = difference->offset,
-                               .message = "its source compiles to other bytes from here on"}};
+                               .message = line + ": its source compiles to other bytes from here on"}};
   }
   return decompiled;
 }
