@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -299,11 +300,11 @@ std::string read_text_file(const std::string& path) {
   return text.str();
 }
 
-TEST(Decompile, TheExamplesRoundTrip) {
-  for (const auto& [name, kind] :
-       {std::pair{"12.txt", FileKind::script}, std::pair{"12.csv", FileKind::area}}) {
-    const std::string source = read_text_file(std::string(EVCONV_EXAMPLES_DIR "/") + name);
-    const Compiled compiled = compile_source(kind, as_bytes(source));
+TEST(Decompile, EveryExampleRoundTrips) {
+  for (const auto& entry : std::filesystem::directory_iterator(EVCONV_EXAMPLES_DIR)) {
+    const std::string name = entry.path().filename().string();
+    const FileKind kind = name.ends_with(".csv") ? FileKind::area : FileKind::script;
+    const Compiled compiled = compile_source(kind, as_bytes(read_text_file(entry.path().string())));
     ASSERT_TRUE(compiled.ok) << name;
     const Decompiled back = decompile(kind, compiled.bytes, name, false);
     EXPECT_FALSE(back.error) << name << ": " << back.error->message;
