@@ -170,9 +170,14 @@ void write_family(std::string& out, std::span<const Command* const> family) {
   }
   std::string synopsis(layout.synopsis);
   synopsis.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(synopsis.front())));
-  out += cat("\n\n", synopsis, ".", row.needs_adv ? " *Needs ADV.*" : "", "\n\n`", row.spelling);
-  for (std::size_t i = 0; i < layout.parameter_count; ++i) {
-    out += cat(i == 0 ? " " : ", ", layout.parameters[i].name);
+  out += cat("\n\n", synopsis, ".", row.needs_adv ? " *Needs ADV.*" : "", "\n\n`");
+  if (layout.form.empty()) {
+    out += row.spelling;
+    for (std::size_t i = 0; i < layout.parameter_count; ++i) {
+      out += cat(i == 0 ? " " : ", ", layout.parameters[i].name);
+    }
+  } else {
+    out += layout.form;
   }
   out += "`\n";
   write_parameters(out, layout);
