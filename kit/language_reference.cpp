@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "check/warnings.h"
 #include "filter/filter_table.h"
 #include "script/command_table.h"
 
@@ -184,7 +185,42 @@ void write_family(std::string& out, std::span<const Command* const> family) {
   write_record(out, row, family);
 }
 
+// The rows around `row` that share its number and layout.
+std::vector<const Command*> family_of(std::span<const Command> rows, std::size_t row) {
+  std::size_t first = row;
+  while (first > 0 && rows[first - 1].id == rows[row].id && rows[first - 1].layout == rows[row].layout) {
+    --first;
+  }
+  std::vector<const Command*> family;
+  for (std::size_t next = first;
+       next < rows.size() && rows[next].id == rows[row].id && rows[next].layout == rows[row].layout; ++next) {
+    family.push_back(&rows[next]);
+  }
+  return family;
+}
+
+void write_warnings(std::string& out) {
+  out +=
+      "\n## Warnings\n\nWhat the compiler accepts but changes, drops or cannot connect: `evkit check` and "
+      "`evkit build` tell each with its code, at the exact column, and with what the game gets instead. "
+      "`-WNAME` turns one on, `-Wno-NAME` off (a name or a code), `-Werror` makes them fail the run; an "
+      "`evkit.toml` sets the same under `[warnings]`, and `// evkit: ignore CODE` at the end of a line "
+      "silences one there. The last four look at the files together, when a folder is given.\n\n"
+      "| Code | Name | On by default | What it tells |\n|---|---|---|---|\n";
+  for (const WarningKind& kind : warning_kinds()) {
+    out += cat("| ", kind.code, " | `", kind.name, "` | ", kind.on_by_default ? "yes" : "no", " | ",
+               kind.help, " |\n");
+  }
+}
+
 }  // namespace
+
+std::string command_reference(const Command& command) {
+  const std::span<const Command> rows = command_table();
+  std::string out;
+  write_family(out, family_of(rows, static_cast<std::size_t>(&command - rows.data())));
+  return out;
+}
 
 std::string language_reference() {
   std::string out(kIntroduction);
@@ -205,5 +241,6 @@ std::string language_reference() {
     first = next;
   }
   out += kTables;
+  write_warnings(out);
   return out;
 }

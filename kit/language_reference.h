@@ -6,3 +6,9 @@
 #include <string>
 
 std::string language_reference();
+
+struct Command;
+
+// The reference of one command's family, as the language reference has it (Markdown): its spellings,
+// what it does, its form, its parameters and what is accepted for each, and its record.
+std::string command_reference(const Command& command);
