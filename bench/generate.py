@@ -353,6 +353,39 @@ def filter_table(seed: int, script_rows: int, filters_per_row: int, kinds: int, 
     return b"".join(parts), area
 
 
+def realistic_table(seed: int, script_rows: int, filters_per_row: tuple[int, int], line_end: bytes) -> tuple[bytes, int]:
+    """W6, W7: tables as scenario writers keep them. Script IDs rise with gaps up to 65535, priorities of
+    every width up to 255, trigger types ascending 0 to 9; each script row has a number of filter rows
+    drawn from `filters_per_row`, whose kinds and values take every width their fields hold (a width of
+    one to five digits drawn first, then a value of that width up to 65535); a note in the seventh column
+    of every 50th script row and the sixth of every 40th filter row. Returns the CSV bytes and the size of
+    the area filter file."""
+    rng = random.Random(seed)
+
+    def of_width(top: int) -> int:
+        width = rng.randint(1, len(str(top)))
+        return rng.randint(0 if width == 1 else 10 ** (width - 1), min(top, 10 ** width - 1))
+
+    parts: list[bytes] = []
+    filters = 0
+    script_id = 0
+    for i in range(script_rows):
+        script_id += rng.randint(1, max(1, 65535 // script_rows))
+        row = b"%d,%d,%d" % (script_id, i * 10 // script_rows, of_width(255))
+        if i % 50 == 0:
+            row += sjis(",,,,メモ：イベント%d" % i)
+        parts.append(row + line_end)
+        count = rng.randint(*filters_per_row)
+        filters += count
+        for _ in range(count):
+            row = b",%d,%d,%d,%d" % (of_width(255), of_width(65535), of_width(65535), of_width(65535))
+            if rng.randrange(40) == 0:
+                row += sjis(",条件%d" % rng.randrange(1000))
+            parts.append(row + line_end)
+    groups = len({i * 10 // script_rows for i in range(script_rows)})
+    return b"".join(parts), groups * 7 + script_rows * 6 + filters * 7
+
+
 @dataclass
 class Workload:
     name: str
@@ -401,6 +434,10 @@ def generate(outdir: Path, quick: bool) -> list[Workload]:
     save("W4", "4.csv", table, "table", "area4.dat", area)
     table, area = filter_table(5, 65535 // (scale * 20) if quick else 65535, 255, 10, 100)
     save("W5", "5.csv", table, "table", "area5.dat", area)
+    table, area = realistic_table(6, 8000 // scale, (30, 50), CRLF)
+    save("W6", "6.csv", table, "table", "area6.dat", area)
+    table, area = realistic_table(7, 3000 // scale, (100, 200), b"\n")
+    save("W7", "7.csv", table, "table", "area7.dat", area)
 
     manifest.write_text(json.dumps({"generator": fingerprint, "workloads": [w.__dict__ for w in made]},
                                    indent=1) + "\n")

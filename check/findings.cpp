@@ -1,5 +1,7 @@
 #include "check/findings.h"
 
+#include <algorithm>
+
 #include "driver/log.h"
 #include "text/codec.h"
 
@@ -165,12 +167,16 @@ Diagnostic& Findings::error(MessageCode code, std::int32_t line, std::string_vie
   return diagnostic;
 }
 
-Diagnostic& Findings::warning(std::string_view code, std::int32_t line, std::string_view line_text,
+Diagnostic* Findings::warning(std::string_view code, std::int32_t line, std::string_view line_text,
                               std::size_t at, std::string_view japanese, std::string_view english) {
+  const std::vector<std::string> ignored = ignored_on_line(line_text);
+  if (!options_.warnings.reports(code) || std::find(ignored.begin(), ignored.end(), code) != ignored.end()) {
+    return nullptr;
+  }
   Diagnostic& diagnostic = add(Severity::warning, line, line_text, at);
   diagnostic.code = std::string(code);
   diagnostic.message = in_language(japanese, english, options_.language);
-  return diagnostic;
+  return &diagnostic;
 }
 
 void Findings::note(Diagnostic& diagnostic, std::string_view japanese, std::string_view english) const {

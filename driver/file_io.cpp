@@ -10,11 +10,11 @@
 #include <utility>
 
 #include "driver/log.h"
+#include "driver/scan.h"
 
-// Where the compiler can build code for a processor feature chosen at run time, the translation
-// shuffles sixteen bytes at a time on a processor with SSSE3; the byte loop does it elsewhere.
-#if defined(__SSE2__) && defined(__GNUC__)
-#define EVCONV_SHUFFLE_TRANSLATION
+// With the vector paths (driver/scan.h), the translation shuffles sixteen bytes at a time on a processor
+// with SSSE3, chosen at run time; the byte loop does it elsewhere.
+#ifdef EVCONV_SSE2
 #include <tmmintrin.h>
 #endif
 
@@ -87,7 +87,7 @@ inline bool dropped_cr(const unsigned char* bytes, std::size_t in, std::size_t e
   return bytes[in] == '\r' && in + 1 < end && bytes[in + 1] == '\n';
 }
 
-#ifdef EVCONV_SHUFFLE_TRANSLATION
+#ifdef EVCONV_SSE2
 // For each pattern of dropped bytes among eight, the places of the bytes that are kept, in order, and
 // their number.
 struct KeptBytes {
@@ -162,7 +162,7 @@ std::size_t translate_text(unsigned char* bytes, std::size_t count, bool& ended)
                           : static_cast<std::size_t>(static_cast<const unsigned char*>(first_cr) - bytes);
   std::size_t in = plain;
   std::size_t out = plain;
-#ifdef EVCONV_SHUFFLE_TRANSLATION
+#ifdef EVCONV_SSE2
   if (__builtin_cpu_supports("ssse3")) {
     out = translate_in_sixteens(bytes, in, end, out);
   }

@@ -3,6 +3,8 @@
 #include <array>
 #include <initializer_list>
 
+constexpr std::string_view kDefaultMessage = "設定外のログ表示。プログラム修正が必要か？";
+
 namespace {
 
 struct Row {

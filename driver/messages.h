@@ -22,7 +22,8 @@ struct Message {
   std::string_view text;
 };
 
-inline constexpr std::string_view kDefaultMessage = "設定外のログ表示。プログラム修正が必要か？";
+// The message of a code without one of its own (messages.cpp).
+extern const std::string_view kDefaultMessage;
 
 // One entry per code from 0 to 310; a gap holds the default message, marked as falling back to it.
 inline constexpr std::size_t kMessageTableSize = 311;

@@ -7,12 +7,16 @@
 #include <cstddef>
 #include <cstring>
 
-#ifdef __SSE2__
+// The vector paths of the tool: SSE2 where the compiler builds it (every x86-64 target), unless the build
+// asks for none (-DEVCONV_VECTOR=OFF defines EVCONV_NO_VECTOR). Each has a byte loop beside it that
+// gives the same results and is all a build without them runs.
+#if defined(__SSE2__) && !defined(EVCONV_NO_VECTOR)
+#define EVCONV_SSE2
 #include <emmintrin.h>
 #endif
 
 // The sixteen bytes at `at` as a mask, bit i set where byte i is `a` or `b`.
-#ifdef __SSE2__
+#ifdef EVCONV_SSE2
 inline unsigned mask_of_either(const char* at, char a, char b) {
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
   return static_cast<unsigned>(_mm_movemask_epi8(
@@ -22,7 +26,7 @@ inline unsigned mask_of_either(const char* at, char a, char b) {
 
 // The first byte in [at, end) that is `a` or `b`, or `end`.
 inline const char* find_either(const char* at, const char* end, char a, char b) {
-#ifdef __SSE2__
+#ifdef EVCONV_SSE2
   for (; end - at >= 16; at += 16) {
     if (const unsigned mask = mask_of_either(at, a, b); mask != 0) {
       return at + std::countr_zero(mask);
@@ -37,7 +41,7 @@ inline const char* find_either(const char* at, const char* end, char a, char b) 
 
 // The first `c` in [at, end), or `end`.
 inline const char* find_byte(const char* at, const char* end, char c) {
-#ifdef __SSE2__
+#ifdef EVCONV_SSE2
   if (end - at >= 16) {
     if (const unsigned mask = mask_of_either(at, c, c); mask != 0) {
       return at + std::countr_zero(mask);

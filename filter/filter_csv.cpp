@@ -8,15 +8,16 @@
 
 #include "driver/file_io.h"
 #include "driver/numbers.h"
+#include "driver/scan.h"
 #include "filter/area_file.h"
 
-// Where the compiler can build code for a processor feature chosen at run time, plain rows (script rows
-// and filter rows of a few digits a column) are read sixteen bytes at a time on a processor with SSSE3;
-// the byte reader below reads every row elsewhere, and the rows the vector reading leaves.
-#if defined(__SSE2__) && defined(__GNUC__)
-#define EVCONV_VECTOR_FILTER_ROWS
+#ifdef EVCONV_SSE2
 #include <tmmintrin.h>
 #endif
+
+// With SSE2 (see driver/scan.h), plain rows (script rows and filter rows of up to eight digits a column)
+// are read from the masks of their first 32 bytes; the byte reader below reads the rows the vector
+// reading leaves, and every row in a build without vector paths.
 
 namespace {
 
@@ -24,7 +25,9 @@ constexpr std::int32_t kScriptColumnsRead = 3;
 // No more digits than these can reach the limits of the signed 32-bit range.
 constexpr std::ptrdiff_t kPlainDigits = 9;
 // The bytes from a row's start that the vector reading may look at.
-constexpr std::ptrdiff_t kVectorRowReadable = 32;
+// The bytes from a row's start that the vector reading may look at: the masks of 32, and a word of eight
+// from the start of a column that begins among them.
+constexpr std::ptrdiff_t kVectorRowReadable = 40;
 
 // The reader walks rows that all end in an LF (a text without any LF gets one behind its last byte), so
 // no column, and no number read from one, runs past its row. Only a row's first five columns are ever
@@ -120,47 +123,166 @@ inline FilterRowRead read_filter_row(const unsigned char* start) {
   return read;
 }
 
-#ifdef EVCONV_VECTOR_FILTER_ROWS
-// A plain filter row is ",kind,value,value,value" and its LF, with one to four digits in each column.
-// Its shape is the lengths less one of its four columns, two bits each, the kind's lowest; its
-// separators are its bytes that are no digit (its commas and its end: the LF, or the CR of a CR LF),
-// bit i for byte i.
-constexpr unsigned kShapes = 256;
+// The LF that ends a row, from the comma or LF after the last column read.
+inline const unsigned char* row_end(const unsigned char* at, const unsigned char* rows_end) {
+  if (*at == '\n') {
+    return at;
+  }
+  return static_cast<const unsigned char*>(std::memchr(at, '\n', static_cast<std::size_t>(rows_end - at)));
+}
 
-constexpr unsigned column_length(unsigned shape, unsigned column) { return (shape >> (2 * column) & 3) + 1; }
+#ifdef EVCONV_SSE2
+// The bytes of sixteen that are `byte`, bit i for byte i.
+inline unsigned mask_of(__m128i bytes, char byte) {
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(byte))));
+}
+
+// The bytes that are digits, bit i for byte i.
+inline unsigned digits_of(__m128i bytes) {
+  // A digit's byte, moved by 0x50, is one of the ten lowest signed byte values.
+  return static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmplt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(0x50)), _mm_set1_epi8(-118))));
+}
+
+// Where the row at `start` whose first LF is at `line_feed`, after its first byte, ends: at the CR
+// directly before the LF, if there is one.
+inline unsigned row_end_at(const unsigned char* start, unsigned line_feed) {
+  return line_feed - (start[line_feed - 1] == '\r' ? 1 : 0);
+}
+
+// The row's separators: its commas before its end, at `end`, and the end itself.
+inline std::uint64_t separators_to(std::uint64_t commas, unsigned end) {
+  const std::uint64_t before_end = (std::uint64_t{1} << end) - 1;
+  return (commas & before_end) | (before_end + 1);
+}
+
+// The value of a column of one to eight digits that begins at `start`, `length` of them; the eight
+// bytes from `start` must be readable.
+inline std::uint32_t plain_column_value(const unsigned char* start, unsigned length) {
+  // The digits from the first byte on, their values in the low bytes; the bytes behind them (whatever a
+  // subtraction that borrows makes of them) are shifted out, so the last digit stands in the top byte.
+  std::uint64_t digits = 0;
+  std::memcpy(&digits, start, sizeof digits);
+  digits = (digits - 0x3030303030303030u) << 8 * (8 - length);
+  // Pairs of digits, then fours, then the eight, each the higher part times its weight and the lower.
+  digits = (digits * 10 + (digits >> 8)) & 0x00FF00FF00FF00FFu;
+  digits = (digits * 100 + (digits >> 16)) & 0x0000FFFF0000FFFFu;
+  return static_cast<std::uint32_t>(digits * 10000 + (digits >> 32));
+}
+
+// The masks of a row's first 32 bytes (two loads of sixteen), bit i for byte i.
+struct RowMasks {
+  std::uint64_t separators = 0;  // the commas before the row's end and its end (the LF, or the CR of a
+                                 // CR LF); bit 32 when the row does not end among the bytes
+  std::uint64_t digits = 0;
+  unsigned line_feed = 32;  // the row's LF, or 32
+};
+
+inline RowMasks row_masks(const unsigned char* start) {
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + 16));
+  const std::uint64_t commas = mask_of(low, ',') | mask_of(high, ',') << 16;
+  const unsigned line_feeds = mask_of(low, '\n') | mask_of(high, '\n') << 16;
+  RowMasks masks;
+  masks.digits = digits_of(low) | digits_of(high) << 16;
+  if (line_feeds != 0) {
+    masks.line_feed = static_cast<unsigned>(std::countr_zero(line_feeds));
+  }
+  masks.separators = separators_to(commas, masks.line_feed == 32 ? 32 : row_end_at(start, masks.line_feed));
+  return masks;
+}
+
+// The places of the separators that end a plain script row's first three columns: a plain row has one
+// to eight digits in each of them, and the separator after the third lies among the row's first 32
+// bytes. False for any other row.
+inline bool plain_script_columns(const RowMasks& masks, std::array<unsigned, kScriptColumnsRead>& ends) {
+  constexpr std::uint64_t kNone = std::uint64_t{1} << 40;
+  std::uint64_t separators = masks.separators;
+  unsigned lengths = 0;  // each column's length less one, all of them together
+  unsigned start = 0;
+  for (unsigned& end : ends) {
+    end = static_cast<unsigned>(std::countr_zero(separators | kNone));
+    separators &= separators - 1;
+    lengths |= end - start - 1;
+    start = end + 1;
+  }
+  const unsigned last = ends.back();
+  if (last >= 32 || lengths >= 8) {
+    return false;
+  }
+  const std::uint64_t columns = (std::uint64_t{1} << last) - 1;
+  return ((masks.digits | masks.separators) & columns) == columns;
+}
+
+// A plain script row: its first three columns hold one to eight digits each. What it reads is what
+// read_script_row reads. kVectorRowReadable bytes from `start` must be readable. No end for any other
+// row.
+inline ScriptRowRead read_plain_script_row(const unsigned char* start) {
+  ScriptRowRead read;
+  if (*start == '\n') {
+    return read;  // an empty row, which has no end to look behind
+  }
+  const RowMasks masks = row_masks(start);
+  std::array<unsigned, kScriptColumnsRead> ends{};
+  if (!plain_script_columns(masks, ends)) {
+    return read;
+  }
+  read.row = {
+      .script_id = static_cast<std::int32_t>(plain_column_value(start, ends[0])),
+      .trigger_type =
+          static_cast<std::int32_t>(plain_column_value(start + ends[0] + 1, ends[1] - ends[0] - 1)),
+      .priority = static_cast<std::int32_t>(plain_column_value(start + ends[1] + 1, ends[2] - ends[1] - 1))};
+  read.end = start + (masks.line_feed < 32 ? masks.line_feed : ends[2]);
+  return read;
+}
+
+// A plain filter row is ",kind,value,value,value" with one to three digits in its kind and one to five
+// in each value, ended by its LF (or CR LF) or by a comma before further columns. Its shape is the
+// lengths less one of its four columns (the kind's lowest); its separators are its leading comma and the
+// bytes that end its columns, bit i for byte i.
+constexpr unsigned kKindDigits = 3;
+constexpr unsigned kValueDigits = 5;
+constexpr unsigned kShapes = kKindDigits * kValueDigits * kValueDigits * kValueDigits;
+
+constexpr std::array<unsigned, 4> column_lengths(unsigned shape) {
+  return {shape % kKindDigits + 1, shape / kKindDigits % kValueDigits + 1,
+          shape / (kKindDigits * kValueDigits) % kValueDigits + 1,
+          shape / (kKindDigits * kValueDigits * kValueDigits) + 1};
+}
 
 constexpr std::uint64_t separators_of(unsigned shape) {
   std::uint64_t separators = 1;
   unsigned place = 0;
-  for (unsigned column = 0; column < 4; ++column) {
-    place += column_length(shape, column) + 1;
+  for (const unsigned length : column_lengths(shape)) {
+    place += length + 1;
     separators |= std::uint64_t{1} << place;
   }
   return separators;
 }
 
-// A multiplier under which the separators of the shapes fall in as many different slots of 2048.
-constexpr std::uint64_t kSlotMultiplier = 0xfe1a202e4caf984f;
+// A multiplier under which the separators of the shapes fall in as many different slots of 2048 (found
+// by trying random odd numbers; every_shape_has_its_slot checks it).
+constexpr std::uint64_t kSlotMultiplier = 0x00601178c823a889;
 constexpr unsigned kSlotBits = 11;
 
 constexpr unsigned slot_of(std::uint64_t separators) {
   return static_cast<unsigned>(separators * kSlotMultiplier >> (64 - kSlotBits));
 }
 
-// What a plain row of one shape needs: the shuffles that take the digits of column c to bytes 4c to
-// 4c+3 (its last digit in 4c+3, zeros in front of its first), from the row's first sixteen bytes
-// (`low`) and from the sixteen behind them (`high`); its separators; and the bytes of the shuffled
-// sixteen that hold a digit, bit i for byte i.
+// What a plain row of one shape needs: the places in its first 32 bytes that the kind and the first
+// value (`first_pair`) and the other two values (`second_pair`) are gathered from, column c's digits in
+// bytes 8c to 8c+7 of the pair (its last digit in the last, kZeroByte in front of its first); its
+// separators; and the gathered bytes that hold a digit, bit i for byte i of the two pairs.
 struct alignas(16) RowShape {
-  std::array<std::uint8_t, 16> low{};
-  std::array<std::uint8_t, 16> high{};
+  std::array<std::uint8_t, 16> first_pair{};
+  std::array<std::uint8_t, 16> second_pair{};
   std::uint64_t separators = 0;
   std::uint32_t digit_bytes = 0;
 };
 
 struct RowShapes {
   std::array<RowShape, kShapes> shapes{};
-  std::array<std::uint8_t, std::size_t{1} << kSlotBits> by_slot{};  // a shape in the slot of its separators
+  std::array<std::uint16_t, std::size_t{1} << kSlotBits> by_slot{};  // a shape in the slot of its separators
 };
 
 constexpr std::uint8_t kZeroByte = 0x80;
@@ -170,22 +292,20 @@ constexpr RowShapes make_row_shapes() {
   for (unsigned shape = 0; shape < kShapes; ++shape) {
     RowShape& row = table.shapes[shape];
     unsigned start = 1;  // behind the row's comma
-    for (unsigned column = 0; column < 4; ++column) {
-      const unsigned length = column_length(shape, column);
-      for (unsigned place = 0; place < 4; ++place) {
-        const unsigned byte = 4 * column + place;
-        row.low[byte] = kZeroByte;
-        row.high[byte] = kZeroByte;
-        if (place >= 4 - length) {
-          const unsigned source = start + place - (4 - length);
-          (source < 16 ? row.low[byte] : row.high[byte]) = static_cast<std::uint8_t>(source % 16);
+    unsigned byte = 0;
+    for (const unsigned length : column_lengths(shape)) {
+      for (unsigned place = 0; place < 8; ++place, ++byte) {
+        std::uint8_t& source = byte < 16 ? row.first_pair[byte] : row.second_pair[byte - 16];
+        source = kZeroByte;
+        if (place >= 8 - length) {
+          source = static_cast<std::uint8_t>(start + place - (8 - length));
           row.digit_bytes |= 1u << byte;
         }
       }
       start += length + 1;
     }
     row.separators = separators_of(shape);
-    table.by_slot[slot_of(row.separators)] = static_cast<std::uint8_t>(shape);
+    table.by_slot[slot_of(row.separators)] = static_cast<std::uint16_t>(shape);
   }
   return table;
 }
@@ -202,202 +322,86 @@ constexpr bool every_shape_has_its_slot() {
 }
 static_assert(every_shape_has_its_slot());
 
-inline unsigned mask_of(__m128i bytes, char byte) {
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(byte))));
+// The shape whose separators a row's are, or none.
+inline const RowShape* shape_of(std::uint64_t separators) {
+  const RowShape& shape = kRowShapes.shapes[kRowShapes.by_slot[slot_of(separators)]];
+  return shape.separators == separators ? &shape : nullptr;
 }
 
-// The bytes that are digits, bit i for byte i.
-inline unsigned digits_of(__m128i bytes) {
-  // A digit's byte, moved by 0x50, is one of the ten lowest signed byte values.
-  return static_cast<unsigned>(
-      _mm_movemask_epi8(_mm_cmplt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(0x50)), _mm_set1_epi8(-118))));
+// The separators up to and with the fifth: those of a row's first five columns.
+inline std::uint64_t first_five(std::uint64_t separators) {
+  std::uint64_t rest = separators;
+  for (int i = 0; i < 5; ++i) {
+    rest &= rest - 1;
+  }
+  return separators ^ rest;
 }
 
-// The numbers of sixteen bytes that hold four digits each (or zero bytes in front of them): thousands
-// and hundreds, tens and units, each pair as one number, then the two pairs.
+inline __m128i places_of(const std::array<std::uint8_t, 16>& places) {
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(places.data()));
+}
+
+// The bytes that `places` (of 32 bytes) gathers from `low` and `high`, the row's two sixteens.
+[[gnu::target("ssse3")]] inline __m128i gather(__m128i low, __m128i high, __m128i places) {
+  // A place of the high sixteen has bit 4 set: that bit, moved to bit 7, makes the low shuffle give a
+  // zero, and its absence the high one.
+  const __m128i high_bit = _mm_set1_epi8(0x10);
+  const __m128i in_high = _mm_slli_epi16(_mm_and_si128(places, high_bit), 3);
+  const __m128i in_low = _mm_slli_epi16(_mm_andnot_si128(places, high_bit), 3);
+  return _mm_or_si128(_mm_shuffle_epi8(low, _mm_or_si128(places, in_high)),
+                      _mm_shuffle_epi8(high, _mm_or_si128(places, in_low)));
+}
+
+// The numbers of two columns of eight bytes each, gathered as digits with zero bytes in front: each
+// column's first four digits and its last four as numbers of 32 bits.
 [[gnu::target("ssse3")]] inline __m128i numbers_of_fours(__m128i digits) {
   const __m128i values = _mm_subs_epu8(digits, _mm_set1_epi8('0'));
   return _mm_madd_epi16(_mm_maddubs_epi16(values, _mm_set1_epi16(0x010A)), _mm_set1_epi32(0x00010064));
 }
 
-// Where the row at `start` whose first LF is at `line_feed`, after its first byte, ends: at the CR
-// directly before the LF, if there is one.
-inline unsigned row_end_at(const unsigned char* start, unsigned line_feed) {
-  return line_feed - (start[line_feed - 1] == '\r' ? 1 : 0);
-}
-
-// The row's separators up to its end, at `end`.
-inline std::uint64_t separators_to(std::uint64_t commas, unsigned end) {
-  const std::uint64_t before_end = (std::uint64_t{1} << end) - 1;
-  return (commas & before_end) | (before_end + 1);
-}
-
-// Stores the filter of a plain row whose digits are shuffled into `digits` as its shape lays them out,
-// at `at` as a word of eight bytes (see store_filter). False, with nothing stored, when a byte that
-// should hold a digit holds none.
-[[gnu::target("ssse3")]] inline bool store_shuffled_filter(unsigned char* at, __m128i digits,
-                                                           std::uint32_t digit_bytes) {
-  if (digits_of(digits) != digit_bytes) {
-    return false;
-  }
-  // The kind's low byte, then the low two bytes of each value.
-  const __m128i filter = _mm_shuffle_epi8(
-      numbers_of_fours(digits),
-      _mm_setr_epi8(0, 4, 5, 8, 9, 12, 13, -128, -128, -128, -128, -128, -128, -128, -128, -128));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(at), filter);
-  return true;
-}
-
-inline __m128i shuffle_mask(const std::array<std::uint8_t, 16>& places) {
-  return _mm_load_si128(reinterpret_cast<const __m128i*>(places.data()));
-}
-
-// Stores the plain filter rows from `at` on, one after another, each with the 32 bytes from its start
-// readable (up to `last_start`) and while the image's length is at most `last_length`; returns the
-// first row not stored. What is stored for a plain row is what read_filter_row reads from it.
-[[gnu::target("ssse3")]] inline const unsigned char* store_plain_rows(const unsigned char* at,
-                                                                      const unsigned char* last_start,
-                                                                      unsigned char* image,
-                                                                      std::size_t& image_length,
-                                                                      std::size_t last_length) {
+// Stores the plain filter rows from `at` on, one after another, each with the kVectorRowReadable bytes
+// from its start readable (up to `last_start`) and while the image's length is at most `last_length`;
+// returns the first row not stored. What is stored for a plain row is what read_filter_row reads from
+// it.
+[[gnu::target("ssse3")]] inline const unsigned char* store_plain_rows(
+    const unsigned char* at, const unsigned char* last_start, const unsigned char* rows_end,
+    unsigned char* image, std::size_t& image_length, std::size_t last_length) {
   std::size_t length = image_length;
   while (at <= last_start && length <= last_length && *at == ',') {
-    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const unsigned low_commas = mask_of(low, ',');
-    const unsigned low_line_feeds = mask_of(low, '\n');
-    unsigned line_feed = 0;
-    __m128i digits;
-    const RowShape* shape = nullptr;
-    if (low_line_feeds != 0) {
-      line_feed = static_cast<unsigned>(std::countr_zero(low_line_feeds));
-      const std::uint64_t separators = separators_to(low_commas, row_end_at(at, line_feed));
-      shape = &kRowShapes.shapes[kRowShapes.by_slot[slot_of(separators)]];
-      if (shape->separators != separators) {
+    const RowMasks masks = row_masks(at);
+    const RowShape* shape = shape_of(masks.separators);
+    const unsigned char* next = at + masks.line_feed + 1;
+    if (shape == nullptr) {
+      // Columns behind the fifth, or a row of another shape.
+      shape = shape_of(first_five(masks.separators));
+      if (shape == nullptr) {
         break;
       }
-      digits = _mm_shuffle_epi8(low, shuffle_mask(shape->low));
-    } else {
-      const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
-      const unsigned high_line_feeds = mask_of(high, '\n');
-      if (high_line_feeds == 0) {
-        break;
-      }
-      line_feed = 16 + static_cast<unsigned>(std::countr_zero(high_line_feeds));
-      const std::uint64_t separators =
-          separators_to(low_commas | std::uint64_t{mask_of(high, ',')} << 16, row_end_at(at, line_feed));
-      shape = &kRowShapes.shapes[kRowShapes.by_slot[slot_of(separators)]];
-      if (shape->separators != separators) {
-        break;
-      }
-      digits = _mm_or_si128(_mm_shuffle_epi8(low, shuffle_mask(shape->low)),
-                            _mm_shuffle_epi8(high, shuffle_mask(shape->high)));
+      next = row_end(at + (63 - std::countl_zero(shape->separators)), rows_end) + 1;
     }
-    if (!store_shuffled_filter(image + length, digits, shape->digit_bytes)) {
+    // Both sixteens for every row: whether a row reaches into the second is as good as random in a
+    // table of values of every width, and a branch on it would be mispredicted half the time.
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
+    const __m128i first_pair = gather(low, high, places_of(shape->first_pair));
+    const __m128i second_pair = gather(low, high, places_of(shape->second_pair));
+    if ((digits_of(first_pair) | digits_of(second_pair) << 16) != shape->digit_bytes) {
       break;
     }
+    // The kind and the three values, each as the upper four digits times 10000 and the lower four; then
+    // the kind's low byte and the low two bytes of each value.
+    const __m128i fours = _mm_packs_epi32(numbers_of_fours(first_pair), numbers_of_fours(second_pair));
+    const __m128i numbers = _mm_madd_epi16(fours, _mm_set1_epi32(0x00012710));
+    const __m128i filter = _mm_shuffle_epi8(
+        numbers, _mm_setr_epi8(0, 4, 5, 8, 9, 12, 13, -128, -128, -128, -128, -128, -128, -128, -128, -128));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(image + length), filter);
     length += kFilterSize;
-    at += line_feed + 1;
+    at = next;
   }
   image_length = length;
   return at;
 }
-
-// The value of a column of one to eight digits that begins at `start`, `length` of them; the eight
-// bytes from `start` must be readable.
-inline std::int32_t plain_column_value(const unsigned char* start, unsigned length) {
-  // The digits from the first byte on, their values in the low bytes; the bytes behind them (whatever a
-  // subtraction that borrows makes of them) are shifted out, so the last digit stands in the top byte.
-  std::uint64_t digits = 0;
-  std::memcpy(&digits, start, sizeof digits);
-  digits = (digits - 0x3030303030303030u) << 8 * (8 - length);
-  // Pairs of digits, then fours, then the eight, each the higher part times its weight and the lower.
-  digits = (digits * 10 + (digits >> 8)) & 0x00FF00FF00FF00FFu;
-  digits = (digits * 100 + (digits >> 16)) & 0x0000FFFF0000FFFFu;
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(digits * 10000 + (digits >> 32)));
-}
-
-// For a script row of one to eight digits in its script ID and one to four in its trigger type and its
-// priority, by the lengths less one of the three (three bits for the ID's, the lowest, then two for
-// each other): the shuffle that takes the ID's digits to bytes 0 to 7, the trigger type's to 8 to 11
-// and the priority's to 12 to 15, each column's last digit in the last of its bytes and zeros in front
-// of its first. A shape whose digits reach past the row's first sixteen bytes is never used.
-constexpr std::array<std::array<std::uint8_t, 16>, 128> make_script_shuffles() {
-  std::array<std::array<std::uint8_t, 16>, 128> shuffles{};
-  for (unsigned shape = 0; shape < 128; ++shape) {
-    const std::array<unsigned, 3> lengths = {(shape & 7) + 1, (shape >> 3 & 3) + 1, (shape >> 5 & 3) + 1};
-    const std::array<unsigned, 3> widths = {8, 4, 4};
-    unsigned start = 0;
-    unsigned byte = 0;
-    for (unsigned column = 0; column < 3; ++column) {
-      for (unsigned place = 0; place < widths[column]; ++place, ++byte) {
-        const unsigned zeros = widths[column] - lengths[column];
-        const unsigned source = start + place - zeros;
-        shuffles[shape][byte] = place < zeros || source >= 16 ? kZeroByte : static_cast<std::uint8_t>(source);
-      }
-      start += lengths[column] + 1;
-    }
-  }
-  return shuffles;
-}
-
-alignas(16) constexpr std::array<std::array<std::uint8_t, 16>, 128> kScriptShuffles = make_script_shuffles();
-
-// A plain script row: its first three columns hold one to eight digits each, and the third ends in a
-// comma, an LF or a CR LF among the row's first sixteen bytes. Read from the masks of those bytes; what
-// it reads is what read_script_row reads. kVectorRowReadable bytes from `start` must be readable. No end
-// for any other row.
-[[gnu::target("ssse3")]] inline ScriptRowRead read_plain_script_row(const unsigned char* start) {
-  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start));
-  const std::uint64_t commas = mask_of(bytes, ',');
-  const unsigned line_feeds = mask_of(bytes, '\n');
-  const std::uint64_t digits = digits_of(bytes);
-  constexpr std::uint64_t kNone = std::uint64_t{1} << 16;
-  if ((line_feeds & 1) != 0) {
-    return {};  // an empty row
-  }
-  // The row's end among the sixteen bytes, or none.
-  const unsigned end =
-      line_feeds == 0 ? 16 : row_end_at(start, static_cast<unsigned>(std::countr_zero(line_feeds)));
-  const std::uint64_t separators = separators_to(commas, end);
-  const std::uint64_t after_first = separators & (separators - 1);
-  const std::uint64_t after_second = after_first & (after_first - 1);
-  const auto first = static_cast<unsigned>(std::countr_zero(separators | kNone));
-  const auto second = static_cast<unsigned>(std::countr_zero(after_first | kNone));
-  const auto third = static_cast<unsigned>(std::countr_zero(after_second | kNone));
-  const std::uint64_t before_third = (std::uint64_t{1} << third) - 1;
-  // Each length less one is below 8 only for one to eight digits.
-  ScriptRowRead read;
-  if (third >= 16 || ((digits | separators) & before_third) != before_third ||
-      ((first - 1) | (second - first - 2) | (third - second - 2)) >= 8) {
-    return read;
-  }
-  if (((second - first - 2) | (third - second - 2)) < 4) {
-    const unsigned shape = (first - 1) | (second - first - 2) << 3 | (third - second - 2) << 5;
-    const __m128i columns = _mm_shuffle_epi8(
-        bytes, _mm_load_si128(reinterpret_cast<const __m128i*>(kScriptShuffles[shape].data())));
-    // The ID's first four digits and its last four, the trigger type, the priority.
-    std::array<std::uint32_t, 4> numbers{};
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(numbers.data()), numbers_of_fours(columns));
-    read.row = {.script_id = static_cast<std::int32_t>(numbers[0] * 10000 + numbers[1]),
-                .trigger_type = static_cast<std::int32_t>(numbers[2]),
-                .priority = static_cast<std::int32_t>(numbers[3])};
-  } else {
-    read.row = {.script_id = plain_column_value(start, first),
-                .trigger_type = plain_column_value(start + first + 1, second - first - 1),
-                .priority = plain_column_value(start + second + 1, third - second - 1)};
-  }
-  read.end = line_feeds == 0 ? start + third : start + std::countr_zero(line_feeds);
-  return read;
-}
 #endif
-
-// The LF that ends a row, from the comma or LF after the last column read.
-inline const unsigned char* row_end(const unsigned char* at, const unsigned char* rows_end) {
-  if (*at == '\n') {
-    return at;
-  }
-  return static_cast<const unsigned char*>(std::memchr(at, '\n', static_cast<std::size_t>(rows_end - at)));
-}
 
 // The priority is the low 16 bits of its column; above 255 it is set to 255, and the set is counted for
 // the line logged once the table has been checked.
@@ -450,12 +454,12 @@ void group_by_trigger(FilterRun& run, const ScriptRow& row) {
   return code::extraction_done;
 }
 
-#ifdef EVCONV_VECTOR_FILTER_ROWS
+#ifdef EVCONV_SSE2
 // Stores the plain filter rows from `at` on behind the open set, as many as the set's count and the
-// image's room allow; `at` is left at the first row not stored. Each row from `at` to `last_start` is
-// read with the kVectorRowReadable bytes from its start.
+// image's room allow; `at` is left at the first row not stored. Only rows with the kVectorRowReadable
+// bytes from their start before `rows_end` are read.
 [[gnu::target("ssse3")]] inline void store_plain_filter_rows(FilterRun& run, const unsigned char*& at,
-                                                             const unsigned char* last_start) {
+                                                             const unsigned char* rows_end) {
   const std::int32_t filter_count = run.pass.filter_count;
   const std::size_t room = run.area_image.size() - kLargestRowPiece;
   const std::size_t start = run.image_length;
@@ -465,7 +469,7 @@ void group_by_trigger(FilterRun& run, const ScriptRow& row) {
   // While the count stays below its limit: as many rows as are left to it, each adding a filter.
   std::size_t length = start;
   at = store_plain_rows(
-      at, last_start, run.area_image.data(), length,
+      at, rows_end - kVectorRowReadable, rows_end, run.area_image.data(), length,
       std::min(room, start + static_cast<std::size_t>(kMaxFilterRows - filter_count - 1) * kFilterSize));
   run.pass.filter_count = filter_count + static_cast<std::int32_t>((length - start) / kFilterSize);
   run.image_length = length;
@@ -486,7 +490,7 @@ void group_by_trigger(FilterRun& run, const ScriptRow& row) {
       }
       make_room_for_row(run);
       const unsigned char* const first = at;
-      store_plain_filter_rows(run, at, last_start);
+      store_plain_filter_rows(run, at, rows_end);
       if (at == first) {
         break;
       }
@@ -519,11 +523,11 @@ void group_by_trigger(FilterRun& run, const ScriptRow& row) {
   std::int32_t filter_count = run.pass.filter_count;
   MessageCode code = code::extraction_done;
   for (; at != rows_end && length <= room; ++at) {
-#ifdef EVCONV_VECTOR_FILTER_ROWS
+#ifdef EVCONV_SSE2
     if (run.vector_rows && rows_end - at >= kVectorRowReadable) {
       run.image_length = length;
       run.pass.filter_count = filter_count;
-      store_plain_filter_rows(run, at, rows_end - kVectorRowReadable);
+      store_plain_filter_rows(run, at, rows_end);
       length = run.image_length;
       filter_count = run.pass.filter_count;
       if (length > room) {
@@ -566,7 +570,7 @@ void group_by_trigger(FilterRun& run, const ScriptRow& row) {
 MessageCode read_rows(FilterRun& run, const unsigned char* at, const unsigned char* rows_end,
                       Diagnostics& diag) {
   while (at != rows_end) {
-#ifdef EVCONV_VECTOR_FILTER_ROWS
+#ifdef EVCONV_SSE2
     if (run.vector_rows && rows_end - at >= kVectorRowReadable) {
       if (const MessageCode plain = read_plain_rows(run, at, rows_end, diag);
           plain != code::extraction_done) {
@@ -620,7 +624,7 @@ void log_decrease(const TriggerDecrease& decrease, Diagnostics& diag) {
 }  // namespace
 
 bool vector_rows_available() {
-#ifdef EVCONV_VECTOR_FILTER_ROWS
+#ifdef EVCONV_SSE2
   return __builtin_cpu_supports("ssse3");
 #else
   return false;

@@ -75,8 +75,8 @@ struct RowPass {
   std::int32_t priorities_cut = 0;  // sets whose priority was set to 255
 };
 
-// Whether plain rows can be read sixteen bytes at a time: on a processor with SSSE3, where the build
-// can use it.
+// Whether the build reads plain rows by vector (driver/scan.h). A run may still choose the byte reader
+// for every row, which gives the same results.
 bool vector_rows_available();
 
 struct FilterRun {

@@ -1,26 +1,34 @@
 // The filter road in-process: the input is a trigger-filter table, read through the file layer, checked,
 // grouped and serialised into its area image, with a fresh run for every input. Whatever the bytes, the
 // road ends with a code, and every image it builds walks group by group and set by set to exactly its
-// length, with the counts of the table it was made from. Nothing is written.
+// length, with the counts of the table it was made from. The table is read a second time with every row
+// read by the byte reader (no vector reading), which must give the same code, log and image. Nothing is
+// written.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "driver/file_io.h"
 #include "filter/filter_csv.h"
 #include "fuzz_support.h"
 #include "support/record_walker.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  QuietDiagnostics quiet;
-  Diagnostics& diag = quiet.diag;
-  // The input is read through the file layer's text-mode stream over the bytes (an empty one has no
-  // memory stream): for half the inputs in blocks so small that rows and CR LF pairs are split between
-  // them, for the other half in the tool's own blocks, where rows far from a block's end are read by
-  // vector.
+namespace {
+
+struct Reading {
+  MessageCode code = 0;
+  std::vector<std::string> log;
+  FilterRun run;
+};
+
+// The table read through the file layer's text-mode stream over the bytes (an empty one has no memory
+// stream) in blocks of `block_size`, its rows by vector where `vector_rows` allows it.
+void read_table(const std::uint8_t* data, std::size_t size, std::size_t block_size, bool vector_rows,
+                Diagnostics& diag, Reading& reading) {
   Stream stream;
   stream.file =
       size > 0 ? ::fmemopen(const_cast<std::uint8_t*>(data), size, "rb") : std::fopen("/dev/null", "rb");
@@ -28,11 +36,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!stream) {
     fuzz_failure("cannot open the input as a stream", data, size);
   }
-  FilterRun run;
-  run.input.block_size = size % 2 == 0 ? kTextBlockSize : 1 + size % 17;
-  run.input_size = file_size(stream);
-  const MessageCode code = build_filter_table(run, stream, diag);
+  reading.run.input.block_size = block_size;
+  reading.run.vector_rows = vector_rows;
+  reading.run.input_size = file_size(stream);
+  reading.code = build_filter_table(reading.run, stream, diag);
   close_file(stream);
+  for (std::int32_t i = 0; i < diag.log.log_line_count; ++i) {
+    reading.log.push_back(diag.log.line(i));
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // For half the inputs in blocks so small that rows and CR LF pairs are split between them, for the
+  // other half in the tool's own blocks, where rows far from a block's end are read by vector.
+  const std::size_t block_size = size % 2 == 0 ? kTextBlockSize : 1 + size % 17;
+  QuietDiagnostics by_bytes_quiet;
+  Reading by_bytes;
+  read_table(data, size, block_size, false, by_bytes_quiet.diag, by_bytes);
+  QuietDiagnostics quiet;
+  Diagnostics& diag = quiet.diag;
+  Reading reading;
+  read_table(data, size, block_size, vector_rows_available(), diag, reading);
+  if (reading.code != by_bytes.code || reading.log != by_bytes.log ||
+      (reading.code == code::extraction_done && reading.run.area_image != by_bytes.run.area_image)) {
+    fuzz_failure("the vector reading gives code " + std::to_string(reading.code) + ", the byte reader " +
+                     std::to_string(by_bytes.code) +
+                     (reading.log != by_bytes.log ? ", other log lines" : "") +
+                     (reading.run.area_image != by_bytes.run.area_image ? ", another image" : ""),
+                 data, size);
+  }
+  const MessageCode code = reading.code;
+  const FilterRun& run = reading.run;
   if (report_code(diag, code)) {
     return 0;
   }

@@ -7,9 +7,7 @@
 #include <string>
 #include <vector>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
+#include "driver/scan.h"
 
 namespace {
 
@@ -43,7 +41,7 @@ constexpr std::array<bool, 256> kExamined = [] {
   return examined;
 }();
 
-#ifdef __SSE2__
+#ifdef EVCONV_SSE2
 // The bits set in a mask of sixteen, counted in the register (a target without a population count
 // instruction would otherwise call a library routine for it).
 std::int32_t bits_set(unsigned mask) {
@@ -78,7 +76,7 @@ unsigned examined_mask(__m128i bytes) {
 const unsigned char* copy_plain_run(const unsigned char* at, const unsigned char* end,
                                     const unsigned char* last, bool whole_lines, char*& out,
                                     std::int32_t& lines) {
-#ifdef __SSE2__
+#ifdef EVCONV_SSE2
   if (whole_lines) {
     for (; last - at >= 16; at += 16, out += 16) {
       const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "check/check.h"
+#include "check/kept_lines.h"
 #include "check/script_check.h"
+#include "driver/file_io.h"
 #include "script/normalise.h"
 #include "support/deletion_rule.h"
 #include "support/test_support.h"
@@ -121,7 +123,8 @@ TEST(CheckDeletionRule, TheFirstErrorIsTheCompilersAlsoWhenTheLimitCutsTheRest) 
   for (int i = 0; i < 500; ++i) {
     const std::string text = generated(rng, kScriptLines, 14);
     const std::vector<Diagnostic> diagnostics =
-        check_bytes("12.txt", bytes_of(text), CheckOptions{.max_errors = 1});
+        check_bytes("12.txt", bytes_of(text),
+                    CheckOptions{.language = Language::japanese, .max_errors = 1, .warnings = {}});
     std::size_t errors = 0;
     for (const Diagnostic& diagnostic : diagnostics) {
       errors += diagnostic.severity == Severity::error ? 1 : 0;
@@ -138,16 +141,14 @@ TEST(CheckNormalisation, KeepsWhatTheCompilerKeeps) {
     const std::string text = generated(rng, kScriptLines, 14);
     CapturedDiagnostics captured;
     ScriptRun run(captured.diag);
-    WholeText read;  // the text as read_text stores it: translated, then filler
-    {
-      ScratchDirectory dir;
-      write_file("in.txt", text);
-      read = read_whole_text("in.txt");
-    }
-    const MessageCode code =
-        normalise_source(std::span<const unsigned char>(
-                             reinterpret_cast<const unsigned char*>(read.bytes.data()), read.bytes.size()),
-                         read.newlines, run);
+    // The text as read_text stores it: translated, then filler.
+    Stream stream = memory_input(bytes_of(text));
+    const std::int32_t size = file_size(stream);
+    std::vector<unsigned char> stored(static_cast<std::size_t>(size) + 1, 0);
+    std::int32_t newlines = 0;
+    read_text(stream, size, stored.data(), &newlines);
+    const MessageCode code = normalise_source(
+        std::span<const unsigned char>(stored.data(), static_cast<std::size_t>(size)), newlines, run);
     if (code != code::normalised) {
       continue;
     }

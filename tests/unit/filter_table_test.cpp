@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -190,23 +191,27 @@ void expect_read_as_by_bytes(const std::string& csv, const std::string& row) {
   }
 }
 
-// Filter rows of every shape of one to four digits a column, in one table, then some of them with one
-// byte changed to a byte that is no digit or to a digit, each in a table of its own; a long row behind
-// each table's rows.
+// Filter rows of every shape of one to four digits in the kind and one to six in each value (the vector
+// reading takes up to three and five), ended by an LF, a CR LF or a comma before further columns, in one
+// table, then some of them with one byte changed to a byte that is no digit or to a digit, each in a
+// table of its own; a long row behind each table's rows.
 TEST(BuildFilterTable, ReadsPlainRowsAsTheByteReaderDoes) {
   const std::string long_row = "2,0,0,,,," + std::string(40, 'n') + "\n";
+  constexpr std::array<int, 4> kLongest = {4, 6, 6, 6};
   std::string every_shape = "1,0,0\n";
   std::vector<std::string> changed_rows;
-  for (int shape = 0; shape < 256; ++shape) {
+  for (int shape = 0; shape < 4 * 6 * 6 * 6; ++shape) {
     std::string row;
-    for (int column = 0; column < 4; ++column) {
+    for (int column = 0, rest = shape; column < 4; rest /= kLongest[column], ++column) {
       row += ',';
-      for (int digit = 0; digit <= (shape >> (2 * column) & 3); ++digit) {
+      for (int digit = 0; digit <= rest % kLongest[column]; ++digit) {
         row += static_cast<char>('0' + (shape + 3 * column + digit) % 10);
       }
     }
-    every_shape += row + "\n" + row + "\r\n";
-    if (shape % 37 == 0) {
+    for (const char* ending : {"\n", "\r\n", ",\n", ",note,\x83\x81\r\n"}) {
+      every_shape += row + ending;
+    }
+    if (shape % 97 == 0) {
       add_changed_rows(changed_rows, row, std::string_view("/:,\r\n7\x83"), {"\n", "\r\n"});
     }
   }

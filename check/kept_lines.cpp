@@ -1,0 +1,103 @@
+#include "check/kept_lines.h"
+
+#include <algorithm>
+
+#include "check/findings.h"
+
+NormalisedLine normalise_line(std::string_view line, std::uint8_t inside_quotes) {
+  NormalisedLine form;
+  normalise_line_into(line, inside_quotes, form);
+  return form;
+}
+
+void normalise_line_into(std::string_view line, std::uint8_t inside_quotes, NormalisedLine& result) {
+  result.refused = 0;
+  result.refused_at = 0;
+  result.hash_name.clear();
+  result.kept = false;
+  result.text.clear();
+  result.dropped = 0;
+  result.quotes_after = inside_quotes;
+  while (result.dropped < line.size() && (line[result.dropped] == ' ' || line[result.dropped] == '\t')) {
+    ++result.dropped;
+  }
+  const std::string_view rest = line.substr(result.dropped);
+  if (std::none_of(rest.begin(), rest.end(),
+                   [](char c) { return c == '"' || c == '/' || c == '#' || c == '\x81' || c == '\t'; })) {
+    // Nothing on the line that a rule looks at: it is kept as it stands behind its blanks.
+    result.kept = !rest.empty();
+    result.text.assign(rest);
+    return;
+  }
+  result.dropped = 0;
+  bool line_start = true;
+  for (std::size_t p = 0; p < line.size(); ++p) {
+    const char c = line[p];
+    const char n = p + 1 < line.size() ? line[p + 1] : '\n';
+    if (c == '"') {
+      inside_quotes ^= 1;
+    }
+    if (inside_quotes == 0) {
+      if (c == '/' && n == '/') {
+        break;
+      }
+      if (c == '\x81' && n == '\x40') {
+        result.refused = code::full_width_space;
+        result.refused_at = p;
+        return;
+      }
+      if (c == '#') {
+        const std::size_t end = line.find_first_of("\t ,", p);
+        result.refused = code::undefined_hash_code;
+        result.refused_at = p;
+        result.hash_name =
+            std::string(line.substr(p, end == std::string_view::npos ? line.size() - p : end - p));
+        return;
+      }
+    }
+    if (line_start && (c == ' ' || c == '\t')) {
+      ++result.dropped;
+      continue;
+    }
+    line_start = false;
+    result.text.push_back(c == '\t' && inside_quotes == 0 ? ' ' : c);
+  }
+  result.kept = !line_start;
+  result.quotes_after = inside_quotes;
+}
+
+std::vector<KeptLine> kept_lines(std::string_view bytes) {
+  const std::vector<StoredLine> lines = stored_lines(bytes);
+  std::vector<KeptLine> kept;
+  std::uint8_t quotes = 0;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    NormalisedLine form = normalise_line(lines[i].text, quotes);
+    if (form.refused != 0) {
+      continue;
+    }
+    quotes = form.quotes_after;
+    if (form.kept) {
+      kept.push_back({static_cast<std::int32_t>(i + 1), lines[i].text, std::move(form.text), form.dropped});
+    }
+  }
+  return kept;
+}
+
+std::string checked_kept_text(std::span<const unsigned char> bytes) {
+  const std::vector<StoredLine> lines =
+      stored_lines(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  std::string kept;
+  std::uint8_t quotes = 0;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    const NormalisedLine form = normalise_line(lines[i].text, quotes);
+    if (form.refused != 0) {
+      return {};
+    }
+    if (form.kept) {
+      kept += form.text;
+      kept.push_back('\n');
+    }
+    quotes = form.quotes_after;
+  }
+  return kept;
+}

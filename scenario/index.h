@@ -1,0 +1,99 @@
+#pragma once
+// What the files of a scenario say about each other: each script's number, where it jumps (GOTO) and
+// what it offers (SELECT answers), what it says (MSG, MSGN, with their speakers), the flags it sets and
+// tests, and the tables' script rows with their triggers. Read from the sources line by line as the
+// compiler reads them; a line the compiler would refuse still gives what can be read of it, so the
+// index of a file being edited stays useful. The warnings across files, the language server, the graph
+// and the report read it.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A place in a file: 1-based line, 1-based column in characters, and the span's length in characters.
+struct SourcePlace {
+  std::int32_t line = 0;
+  std::int32_t column = 0;
+  std::int32_t length = 0;
+};
+
+enum class LinkKind : std::uint8_t { go_to, answer };
+
+// A jump to another script: a GOTO, or an answer of a SELECT.
+struct ScriptLink {
+  LinkKind kind = LinkKind::go_to;
+  std::int32_t target = 0;  // the script ID as the game gets it (low 16 bits)
+  std::string text;         // UTF-8: the answer's text; empty for a GOTO
+  std::string question;     // UTF-8: the SELECT's question; empty for a GOTO
+  SourcePlace at;           // the target's number in the source
+  std::string source;       // UTF-8: the line as stored
+};
+
+// A flag named by a command: set (FLAGSET and the other FLAG arithmetic change their first flag) or
+// tested (an IF's FLAG(n), a flag operand FLAGn of the arithmetic).
+struct FlagUse {
+  std::int32_t flag = 0;  // as the game gets it (low 16 bits)
+  bool sets = false;
+  std::string command;
+  SourcePlace at;
+  std::string source;  // UTF-8: the line as stored
+};
+
+// A message box: its speaker (the NAME number before it, or MSGN's), and its text (UTF-8; "/" breaks it
+// into lines).
+struct MessageBox {
+  std::int32_t speaker = -1;  // -1 when no NAME came before it
+  std::string text;
+  SourcePlace at;
+};
+
+// One kept line of a script, for outlines and listings.
+struct ScriptLine {
+  std::int32_t line = 0;
+  std::string command;     // as written
+  std::string parameters;  // UTF-8, the rest of the line
+  std::int32_t depth = 0;  // IF blocks around it
+  SourcePlace name_at;     // the command name
+};
+
+struct ScriptFacts {
+  std::string path;
+  std::int32_t number = 0;  // the script ID its compiled file carries (the number its name begins with)
+  std::vector<ScriptLink> links;
+  std::vector<FlagUse> flags;
+  std::vector<MessageBox> messages;
+  std::vector<ScriptLine> lines;
+};
+
+// A script row of a table: the script a trigger may start.
+struct TriggerEntry {
+  std::int32_t script_id = 0;  // low 16 bits, as stored
+  std::int32_t trigger_type = 0;
+  std::int32_t priority = 0;  // as stored: a value above 255 becomes 255
+  std::int32_t filter_count = 0;
+  SourcePlace at;      // the script ID's column
+  std::string source;  // UTF-8: the row as stored
+};
+
+struct TableFacts {
+  std::string path;
+  std::int32_t number = 0;  // the area file's number
+  std::vector<TriggerEntry> triggers;
+};
+
+ScriptFacts index_script(std::string_view path, std::string_view bytes);
+TableFacts index_table(std::string_view path, std::string_view bytes);
+
+// A scenario's files together, with the scripts found by number.
+struct ScenarioIndex {
+  std::vector<ScriptFacts> scripts;
+  std::vector<TableFacts> tables;
+  std::multimap<std::int32_t, std::size_t> script_by_number;  // into `scripts`
+
+  void add_script(ScriptFacts facts);
+  void add_table(TableFacts facts);
+  // The scripts of that number (several files may claim one number).
+  std::vector<const ScriptFacts*> scripts_numbered(std::int32_t number) const;
+};
