@@ -205,7 +205,12 @@ Built build_input(const Work& work, std::size_t i) {
   }
   bool written = false;
   if (!compile_and_write(input.shown, bytes, planned.output, input.path.string(), written)) {
-    outcome.diagnostics = check_bytes(input.shown, bytes, work.options.check);
+    // The errors only: what the compiler accepts, it accepts in a build as well.
+    for (Diagnostic& diagnostic : check_bytes(input.shown, bytes, work.options.check)) {
+      if (diagnostic.severity == Severity::error) {
+        outcome.diagnostics.push_back(std::move(diagnostic));
+      }
+    }
     if (outcome.diagnostics.empty()) {
       outcome.diagnostics.push_back(whole_file_error(input.shown, "the compiler stops on it"));
     }
