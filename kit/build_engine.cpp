@@ -6,9 +6,14 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <ratio>
 #include <span>
 #include <thread>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
 
 #include "driver/console.h"
 #include "driver/file_io.h"
@@ -24,12 +29,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using FileTicks = fs::file_time_type::duration;
-
 // An input whose time lies this close before its manifest was written may have been changed again in
 // the same tick of the file system's clock: its bytes are hashed instead of trusting its time.
 constexpr std::int64_t kRacySeconds = 2;
-constexpr std::int64_t kTicksPerSecond = FileTicks::period::den / FileTicks::period::num;
 
 std::string utf8_of(const fs::path& path) {
   const std::u8string text = path.u8string();
@@ -40,23 +42,62 @@ std::span<const unsigned char> bytes_of(const std::string& text) {
   return {reinterpret_cast<const unsigned char*>(text.data()), text.size()};
 }
 
-// The size and time of a regular file, or nothing.
+// The size and time of a regular file, or nothing: one call to the system, as a build asks it of every
+// input and output (std::filesystem asks again for the size and for the time).
 struct FileStamp {
   std::int64_t size = 0;
-  std::int64_t time = 0;
+  std::int64_t time = 0;  // in kTicksPerSecond
 };
+#ifdef _WIN32
+constexpr std::int64_t kTicksPerSecond = 10'000'000;
 std::optional<FileStamp> stamp_of(const fs::path& path) {
-  std::error_code error;
-  const fs::directory_entry entry(path, error);
-  if (error || !entry.is_regular_file(error)) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) == 0 ||
+      (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return std::nullopt;
   }
-  const std::uintmax_t size = entry.file_size(error);
-  const fs::file_time_type time = entry.last_write_time(error);
-  if (error) {
+  return FileStamp{
+      .size = static_cast<std::int64_t>(std::uint64_t{data.nFileSizeHigh} << 32 | data.nFileSizeLow),
+      .time = static_cast<std::int64_t>(std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32 |
+                                        data.ftLastWriteTime.dwLowDateTime)};
+}
+#else
+constexpr std::int64_t kTicksPerSecond = 1'000'000'000;
+std::optional<FileStamp> stamp_of(const fs::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
     return std::nullopt;
   }
-  return FileStamp{.size = static_cast<std::int64_t>(size), .time = time.time_since_epoch().count()};
+  return FileStamp{
+      .size = static_cast<std::int64_t>(info.st_size),
+      .time = static_cast<std::int64_t>(info.st_mtim.tv_sec) * kTicksPerSecond + info.st_mtim.tv_nsec};
+}
+#endif
+
+// The bytes of a file whose stamp has been taken: opened and read without asking the system about it again.
+std::optional<std::string> read_stamped(const fs::path& path, const FileStamp& stamp) {
+#ifdef _WIN32
+  std::FILE* file = ::_wfopen(path.c_str(), L"rb");
+#else
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+#endif
+  if (file == nullptr) {
+    return std::nullopt;
+  }
+  // One byte more than the stamp says, so that a file that has grown since is read to its end too.
+  std::string bytes(static_cast<std::size_t>(stamp.size) + 1, '\0');
+  std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
+  while (got == bytes.size()) {
+    bytes.resize(2 * bytes.size());
+    got += std::fread(bytes.data() + got, 1, bytes.size() - got, file);
+  }
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) {
+    return std::nullopt;
+  }
+  bytes.resize(got);
+  return bytes;
 }
 
 // The manifest of one output folder: as read before the build, and the entries the build changes.
@@ -180,14 +221,17 @@ Built build_input(const Work& work, std::size_t i) {
     outcome.result = InputResult::up_to_date;
     return built;
   }
-  const InputBytes read = read_input(input.path);
-  if (!read.problem.empty()) {
-    outcome.diagnostics.push_back(whole_file_error(input.shown, read.problem));
+  const std::optional<std::string> read = stamp ? read_stamped(input.path, *stamp) : std::nullopt;
+  if (!read) {
+    outcome.diagnostics = check_file(input.shown, work.options.check);
+    if (outcome.diagnostics.empty()) {
+      outcome.diagnostics.push_back(whole_file_error(input.shown, "the file cannot be read"));
+    }
     return built;
   }
-  const std::span<const unsigned char> bytes = bytes_of(read.bytes);
+  const std::span<const unsigned char> bytes = bytes_of(*read);
   ManifestEntry entry{.input_size = static_cast<std::int64_t>(bytes.size()),
-                      .input_time = stamp ? stamp->time : 0,
+                      .input_time = stamp->time,
                       .input_hash = content_hash(bytes),
                       .output_size = 0,
                       .output_time = 0};

@@ -18,9 +18,8 @@ std::string utf8_of(const fs::path& path) {
 
 // One spelling for every path that leads to one place, as far as the names tell: absolute, normalised,
 // and on Windows without case.
-std::string place_key(const fs::path& path) {
-  std::error_code error;
-  std::string key = fs::absolute(path, error).lexically_normal().generic_string();
+std::string place_key(const fs::path& path, const fs::path& current_folder) {
+  std::string key = (path.is_absolute() ? path : current_folder / path).lexically_normal().generic_string();
 #ifdef _WIN32
   for (char& c : key) {
     if (c >= 'A' && c <= 'Z') {
@@ -55,6 +54,8 @@ std::string names_of(const std::vector<std::size_t>& indices, std::size_t except
 std::vector<PlannedOutput> plan_outputs(const std::vector<CheckInput>& inputs,
                                         const std::string& output_folder) {
   std::vector<PlannedOutput> plan;
+  std::error_code error;
+  const fs::path current_folder = fs::current_path(error);
   std::map<std::string, std::vector<std::size_t>> by_output;
   std::map<std::string, std::size_t> input_places;
   for (std::size_t i = 0; i < inputs.size(); ++i) {
@@ -67,8 +68,8 @@ std::vector<PlannedOutput> plan_outputs(const std::vector<CheckInput>& inputs,
         .output = output_folder.empty() ? output : fs::path(output_folder) / output.filename(),
         .output_name = utf8_of(output.filename()),
         .refused = {}};
-    by_output[place_key(planned.output)].push_back(i);
-    input_places.emplace(place_key(inputs[i].path), i);
+    by_output[place_key(planned.output, current_folder)].push_back(i);
+    input_places.emplace(place_key(inputs[i].path, current_folder), i);
     plan.push_back(std::move(planned));
   }
   for (const auto& [place, indices] : by_output) {

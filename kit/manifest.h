@@ -16,7 +16,7 @@ inline constexpr std::string_view kManifestName = ".evkit-build.json";
 
 struct ManifestEntry {
   std::int64_t input_size = 0;
-  std::int64_t input_time = 0;  // the input's modification time, in the file system's own ticks
+  std::int64_t input_time = 0;  // modification times: nanoseconds on POSIX, 100 ns ticks on Windows
   std::uint64_t input_hash = 0;
   std::int64_t output_size = 0;
   std::int64_t output_time = 0;
