@@ -118,6 +118,27 @@ TEST(BuildFaults, AKilledBuildLeavesEveryOutputOldOrNewAndTheNextBuildRepairsThe
   }
 }
 
+TEST(BuildFaults, InputsChangedWhileTheyAreBuiltAreBuiltAgainByTheNextBuild) {
+  ScratchDirectory scratch;
+  constexpr int kInputs = 2000;
+  fs::create_directories("ev");
+  for (int i = 0; i < kInputs; ++i) {
+    write_file("ev/" + std::to_string(i) + ".txt", wait_script(50, 1));
+  }
+  const pid_t build = start_program(".", {EVKIT_EXE, "build", "-j", "2", "-o", "out", "ev"}, "build.out");
+  // Rewritten in the same size while the build runs: whatever the build read of each, the next build
+  // must bring every output to the new bytes.
+  for (int i = 0; i < kInputs; ++i) {
+    write_file("ev/" + std::to_string(i) + ".txt", wait_script(50, 2));
+  }
+  ASSERT_EQ(wait_program(build, 60), 0) << read_file("build.out");
+  ASSERT_EQ(run_program(".", {EVKIT_EXE, "build", "-o", "out", "ev"}), 0);
+  const std::string new_image = wait_image(50, 2);
+  for (int i = 0; i < kInputs; ++i) {
+    ASSERT_EQ(read_file("out/" + std::to_string(i) + ".dat"), new_image) << i;
+  }
+}
+
 // A file system of a few blocks at `folder` while the object lives; none when it cannot be mounted
 // (mounting needs root).
 struct SmallDisk {
