@@ -96,11 +96,16 @@ struct FolderWatch::State {
       relevant = relevant || bytes == 0;
       for (DWORD at = 0; bytes != 0;) {
         const auto* change = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(handle->changes + at);
-        const std::string path =
-            utf8_of_wide(change->FileName, static_cast<int>(change->FileNameLength / sizeof(wchar_t)));
+        const std::wstring changed(change->FileName, change->FileNameLength / sizeof(wchar_t));
+        const std::string path = utf8_of_wide(changed.data(), static_cast<int>(changed.size()));
         const std::size_t separator = path.find_last_of('\\');
         const std::string file = separator == std::string::npos ? path : path.substr(separator + 1);
-        relevant = relevant || wanted(file) || change->Action == FILE_ACTION_ADDED;
+        // A new folder (under a folder watched with its subfolders) may hold inputs already.
+        const DWORD attributes = GetFileAttributesW((name + L"\\" + changed).c_str());
+        const bool new_folder = change->Action == FILE_ACTION_ADDED &&
+                                attributes != INVALID_FILE_ATTRIBUTES &&
+                                (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        relevant = relevant || wanted(file) || new_folder;
         if (change->NextEntryOffset == 0) {
           break;
         }
