@@ -1,6 +1,6 @@
 #include "kit/build_plan.h"
 
-#include <map>
+#include <unordered_map>
 
 #include "check/check.h"
 #include "driver/file_io.h"
@@ -56,8 +56,8 @@ std::vector<PlannedOutput> plan_outputs(const std::vector<CheckInput>& inputs,
   std::vector<PlannedOutput> plan;
   std::error_code error;
   const fs::path current_folder = fs::current_path(error);
-  std::map<std::string, std::vector<std::size_t>> by_output;
-  std::map<std::string, std::size_t> input_places;
+  std::unordered_map<std::string, std::vector<std::size_t>> by_output;
+  std::unordered_map<std::string, std::size_t> input_places;
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     if (!inputs[i].problem.empty()) {
       plan.push_back({});  // not read, so not planned

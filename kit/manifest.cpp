@@ -91,15 +91,22 @@ std::optional<Manifest> parse_manifest(std::string_view bytes) {
 }
 
 std::string manifest_text(const Manifest& manifest) {
-  nlohmann::ordered_json outputs = nlohmann::ordered_json::object();
+  // Written an output to a line, in the order of their names (an ordered_json would find each key by a
+  // linear search, which makes a manifest of many outputs quadratic to write).
+  std::string text =
+      "{\"tool\":\"evkit\",\"version\":" +
+      nlohmann::json(manifest.version).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+      ",\"outputs\":{";
+  const char* separator = "\n";
   for (const auto& [name, entry] : manifest.outputs) {
-    outputs[name] = {{"input_size", entry.input_size},
-                     {"input_time", entry.input_time},
-                     {"input_hash", hash_text(entry.input_hash)},
-                     {"output_size", entry.output_size},
-                     {"output_time", entry.output_time}};
+    const nlohmann::json fields = {{"input_size", entry.input_size},
+                                   {"input_time", entry.input_time},
+                                   {"input_hash", hash_text(entry.input_hash)},
+                                   {"output_size", entry.output_size},
+                                   {"output_time", entry.output_time}};
+    text += separator + nlohmann::json(name).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+            ":" + fields.dump();
+    separator = ",\n";
   }
-  const nlohmann::ordered_json document = {
-      {"tool", "evkit"}, {"version", manifest.version}, {"outputs", outputs}};
-  return document.dump(1) + "\n";
+  return text + "\n}}\n";
 }
