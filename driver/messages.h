@@ -1,5 +1,5 @@
 #pragma once
-// The fixed table that turns a MessageCode into its Japanese message.
+// The fixed table that turns a MessageCode into its Japanese message, and its English counterpart.
 
 #include <array>
 #include <cstddef>
@@ -37,8 +37,16 @@ inline Message lookup_message(MessageCode code) {
   return kMessageTable[code];
 }
 
-// The English text of a code for the companion's diagnostics; empty where there is none yet.
-std::string_view english_message(MessageCode code);
+// The English texts the companion shows instead, indexed like kMessageTable. Besides every code with a
+// Japanese text, the codes a check can stop on that log none or the default text have one. A gap, and
+// every code past the end, gives the English default message.
+inline constexpr std::string_view kEnglishDefaultMessage =
+    "No message is set for this code. Does the program need fixing?";
+extern const std::array<std::string_view, kMessageTableSize> kEnglishMessageTable;
+
+inline std::string_view english_message(MessageCode code) {
+  return code < kMessageTableSize ? kEnglishMessageTable[code] : kEnglishDefaultMessage;
+}
 
 // Codes the tool's steps hand to report_code, named where several places use them.
 namespace code {

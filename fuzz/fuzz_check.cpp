@@ -52,9 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string path = table ? "12.csv" : "12.txt";
   const std::uint8_t* file = data + 1;
   const std::size_t file_size = size - 1;
-  const std::vector<Diagnostic> diagnostics =
-      check_bytes(path, std::span<const unsigned char>(file, file_size),
-                  CheckOptions{.language = Language::japanese, .max_errors = kErrorLimit, .warnings = {}});
+  const std::vector<Diagnostic> diagnostics = check_bytes(
+      path, std::span<const unsigned char>(file, file_size), CheckOptions{.max_errors = kErrorLimit});
   std::size_t errors = 0;
   for (const Diagnostic& diagnostic : diagnostics) {
     errors += diagnostic.severity == Severity::error ? 1 : 0;

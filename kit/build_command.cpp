@@ -9,6 +9,7 @@
 
 #include "kit/build_engine.h"
 #include "kit/folder_watch.h"
+#include "kit/printers.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -51,32 +52,13 @@ std::string grouped(std::size_t number) {
   return text;
 }
 
-// One diagnostic as text or as a JSON Lines object. This stands in for the printers of `evkit check`
-// (text as clang prints it, JSON Lines), which the build is to use once they are shared.
-void print_diagnostic(const Diagnostic& diagnostic, BuildFormat format, std::ostream& out) {
-  const char* severity = diagnostic.severity == Severity::error ? "error" : "warning";
+// One diagnostic as evkit check prints it: text as clang prints it, or a JSON Lines object.
+void print_diagnostic(const Diagnostic& diagnostic, BuildFormat format, bool color, std::ostream& out) {
   if (format == BuildFormat::json) {
-    const nlohmann::ordered_json object = {{"file", diagnostic.file},     {"line", diagnostic.line},
-                                           {"column", diagnostic.column}, {"severity", severity},
-                                           {"code", diagnostic.code},     {"message", diagnostic.message},
-                                           {"detail", diagnostic.detail}, {"notes", diagnostic.notes}};
-    out << object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
-    return;
-  }
-  out << diagnostic.file;
-  if (diagnostic.line > 0) {
-    out << ":" << diagnostic.line << ":" << diagnostic.column;
-  }
-  out << ": " << severity << ": " << diagnostic.message;
-  if (!diagnostic.code.empty()) {
-    out << " [" << diagnostic.code << "]";
-  }
-  out << "\n";
-  for (const std::string& line : diagnostic.detail) {
-    out << "  " << line << "\n";
-  }
-  for (const std::string& note : diagnostic.notes) {
-    out << diagnostic.file << ": note: " << note << "\n";
+    out << diagnostic_json(diagnostic).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
+        << "\n";
+  } else {
+    out << diagnostic_text(diagnostic, color);
   }
 }
 
@@ -90,7 +72,7 @@ class BuildPrinter final : public BuildListener {
       ++failed_;
       clear_progress();
       for (const Diagnostic& diagnostic : outcome.diagnostics) {
-        print_diagnostic(diagnostic, format_, io_.out);
+        print_diagnostic(diagnostic, format_, color(), io_.out);
       }
     }
     const bool last = index + 1 == total;
@@ -109,7 +91,7 @@ class BuildPrinter final : public BuildListener {
   void build_fault(const Diagnostic& diagnostic) override {
     ++faults_;
     clear_progress();
-    print_diagnostic(diagnostic, format_, io_.out);
+    print_diagnostic(diagnostic, format_, color(), io_.out);
   }
 
   // "built 9,998, failed 2, up to date 0 in 0.41 s"; with JSON Lines on the error stream, so that the
@@ -144,6 +126,7 @@ class BuildPrinter final : public BuildListener {
   static constexpr double kProgressSeconds = 0.05;
 
   bool shows_progress() const { return io_.out_is_terminal && format_ == BuildFormat::text; }
+  bool color() const { return io_.out_is_terminal && !io_.no_color; }
 
   void clear_progress() {
     if (progress_shown_) {

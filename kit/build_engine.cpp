@@ -111,10 +111,10 @@ struct FolderRecord {
 FolderRecord read_folder_record(const fs::path& folder) {
   FolderRecord record{
       .manifest_path = folder / fs::path(std::string(kManifestName)), .read = {}, .changed = {}};
-  const InputBytes bytes = read_input(record.manifest_path);
   const std::optional<FileStamp> stamp = stamp_of(record.manifest_path);
-  if (bytes.problem.empty() && stamp) {
-    if (std::optional<Manifest> manifest = parse_manifest(bytes.bytes);
+  const std::optional<std::string> bytes = stamp ? read_stamped(record.manifest_path, *stamp) : std::nullopt;
+  if (bytes) {
+    if (std::optional<Manifest> manifest = parse_manifest(*bytes);
         manifest && manifest->version == kToolVersion) {
       record.read = std::move(*manifest);
       record.read_time = stamp->time;

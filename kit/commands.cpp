@@ -1,8 +1,12 @@
 #include "kit/build_command.h"
+#include "kit/check_command.h"
 #include "kit/kit.h"
+#include "kit/lsp_command.h"
 
 std::vector<std::unique_ptr<KitCommand>> kit_commands() {
   std::vector<std::unique_ptr<KitCommand>> commands;
+  commands.push_back(make_check_command());
+  commands.push_back(make_lsp_command());
   commands.push_back(make_build_command());
   return commands;
 }

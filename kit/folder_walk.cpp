@@ -1,9 +1,9 @@
 #include "kit/folder_walk.h"
 
 #include <algorithm>
+#include <exception>
 #include <fstream>
 #include <memory>
-#include <stdexcept>
 #include <system_error>
 
 namespace {
@@ -127,30 +127,37 @@ std::vector<CheckInput> collect_inputs(const std::vector<std::string>& paths) {
   return inputs;
 }
 
-InputBytes read_input(const fs::path& path) {
-  InputBytes input;
+InputSize input_size(const fs::path& path) {
+  InputSize input;
   std::error_code error;
   const fs::file_status status = fs::status(path, error);
   if (error) {
     input.problem = reason_of(error);
-    return input;
-  }
-  if (status.type() != fs::file_type::regular) {
+  } else if (status.type() != fs::file_type::regular) {
     input.problem = "not a regular file";
-    return input;
+  } else {
+    input.size = fs::file_size(path, error);
+    if (error) {
+      input.problem = reason_of(error);
+    }
   }
+  return input;
+}
+
+InputBytes read_input(const fs::path& path, std::uintmax_t size) {
+  InputBytes input;
   std::ifstream file(path, std::ios::binary);
   if (!file) {
     input.problem = "the file cannot be opened";
     return input;
   }
   try {
-    const std::uintmax_t size = fs::file_size(path, error);
-    if (!error) {
-      input.bytes.reserve(static_cast<std::size_t>(size));
-    }
+    // The size as it was measured, and on while the file goes on (it may have grown since).
+    input.bytes.resize(static_cast<std::size_t>(size));
+    file.read(input.bytes.data(), static_cast<std::streamsize>(input.bytes.size()));
+    input.bytes.resize(static_cast<std::size_t>(file.gcount()));
     char block[64 * 1024];
-    while (file.read(block, sizeof block) || file.gcount() > 0) {
+    while (file && (file.read(block, sizeof block) || file.gcount() > 0)) {
       input.bytes.append(block, static_cast<std::size_t>(file.gcount()));
     }
     if (file.bad()) {

@@ -4,6 +4,7 @@
 // (".csv"), skipping hidden entries (a name that begins with "."). What cannot be walked or read is kept
 // as an input with the reason, so that it is reported in its place among the others.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,10 +18,17 @@ struct CheckInput {
 // Every input under the paths, in sorted path order, each once.
 std::vector<CheckInput> collect_inputs(const std::vector<std::string>& paths);
 
-// The bytes of an input that is a regular file, or the reason they cannot be read. A file that is not
+// The size of an input that is a regular file, or the reason it cannot be read. A file that is not
 // regular (a pipe, a device) is refused unread, so that a check never waits for one.
+struct InputSize {
+  std::uintmax_t size = 0;
+  std::string problem;
+};
+InputSize input_size(const std::filesystem::path& path);
+
+// The bytes of a regular file of about `size` bytes, or the reason they cannot be read.
 struct InputBytes {
   std::string bytes;
   std::string problem;
 };
-InputBytes read_input(const std::filesystem::path& path);
+InputBytes read_input(const std::filesystem::path& path, std::uintmax_t size);

@@ -143,7 +143,7 @@ bool is_flag_arithmetic(std::string_view command) {
 
 }  // namespace
 
-ScriptFacts index_script(std::string_view path, std::string_view bytes) {
+ScriptFacts index_script(std::string_view path, std::string_view bytes, IndexDetail detail) {
   ScriptFacts facts;
   facts.path = std::string(path);
   facts.number = file_name_number(path);
@@ -158,8 +158,10 @@ ScriptFacts index_script(std::string_view path, std::string_view bytes) {
     if (command == "ENDIF" && depth > 0) {
       --depth;
     }
-    facts.lines.push_back({kept.line, cp932_to_utf8(command), cp932_to_utf8(text.substr(parameters)), depth,
-                           reader.place(0, name_end)});
+    if (detail == IndexDetail::full) {
+      facts.lines.push_back({kept.line, cp932_to_utf8(command), cp932_to_utf8(text.substr(parameters)), depth,
+                             reader.place(0, name_end)});
+    }
     if (command == "IF") {
       ++depth;
     }
@@ -176,7 +178,7 @@ ScriptFacts index_script(std::string_view path, std::string_view bytes) {
       index_select(reader, parameters, facts);
     } else if (command == "NAME") {
       speaker = decimal_value(text.substr(parameters)) & 0xFF;
-    } else if (command == "MSG" || command == "MSGN") {
+    } else if ((command == "MSG" || command == "MSGN") && detail == IndexDetail::full) {
       if (command == "MSGN") {
         speaker = decimal_value(text.substr(parameters)) & 0xFF;
       }

@@ -83,7 +83,12 @@ struct TableFacts {
   std::vector<TriggerEntry> triggers;
 };
 
-ScriptFacts index_script(std::string_view path, std::string_view bytes);
+// How much of a script the index keeps: everything, or only what connects files (links and flags), as a
+// check of a whole folder needs.
+enum class IndexDetail : std::uint8_t { full, connections };
+
+ScriptFacts index_script(std::string_view path, std::string_view bytes,
+                         IndexDetail detail = IndexDetail::full);
 TableFacts index_table(std::string_view path, std::string_view bytes);
 
 // A scenario's files together, with the scripts found by number.

@@ -1,5 +1,6 @@
 #include "text/codec.h"
 
+#include <algorithm>
 #include <array>
 
 #ifdef _WIN32
@@ -134,7 +135,16 @@ Cp932Text utf8_to_cp932(std::string_view utf8) {
 
 #else
 
+// Whether the text is ASCII alone, which both encodings store alike: most lines of a script are, and
+// they are given back without opening a conversion.
+bool ascii_only(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 std::string cp932_to_utf8(std::string_view cp932) {
+  if (ascii_only(cp932)) {
+    return std::string(cp932);
+  }
   std::string text;
   text.reserve(cp932.size() + cp932.size() / 2);
   Conversion conversion("UTF-8", "CP932");
@@ -151,6 +161,10 @@ std::string cp932_to_utf8(std::string_view cp932) {
 
 Cp932Text utf8_to_cp932(std::string_view utf8) {
   Cp932Text result;
+  if (ascii_only(utf8)) {
+    result.bytes = std::string(utf8);
+    return result;
+  }
   Conversion conversion("CP932", "UTF-8");
   const char* in = utf8.data();
   std::size_t left = utf8.size();

@@ -123,8 +123,7 @@ TEST(CheckDeletionRule, TheFirstErrorIsTheCompilersAlsoWhenTheLimitCutsTheRest) 
   for (int i = 0; i < 500; ++i) {
     const std::string text = generated(rng, kScriptLines, 14);
     const std::vector<Diagnostic> diagnostics =
-        check_bytes("12.txt", bytes_of(text),
-                    CheckOptions{.language = Language::japanese, .max_errors = 1, .warnings = {}});
+        check_bytes("12.txt", bytes_of(text), CheckOptions{.max_errors = 1});
     std::size_t errors = 0;
     for (const Diagnostic& diagnostic : diagnostics) {
       errors += diagnostic.severity == Severity::error ? 1 : 0;

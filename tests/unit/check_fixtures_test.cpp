@@ -108,7 +108,7 @@ TEST(CheckFixtures, EachReportsWhatItExpects) {
     const std::vector<Diagnostic> diagnostics = check_bytes(
         path,
         std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()),
-        CheckOptions{.language = Language::english, .max_errors = 0, .warnings = {}});
+        CheckOptions{.language = Language::english});
     std::vector<Expected> expected = expectations_of(fixture, bytes);
     std::vector<Expected> reported;
     for (const Diagnostic& d : diagnostics) {
