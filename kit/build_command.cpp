@@ -163,7 +163,7 @@ class BuildCommand final : public KitCommand {
  public:
   CLI::App* add_to(CLI::App& app) override {
     CLI::App* command = app.add_subcommand("build",
-                                           "Compile every script (.txt) and table (.csv) under the paths "
+                                           "Compiles every script (.txt) and table (.csv) under the paths "
                                            "exactly as evconv does, only those that "
                                            "changed since the last build");
     command->add_option("-j,--jobs", jobs_, "Files compiled at once (default: one per processor)")
