@@ -1,3 +1,4 @@
+#include "kit/build_command.h"
 #include "kit/check_command.h"
 #include "kit/decompile_commands.h"
 #include "kit/kit.h"
@@ -7,6 +8,7 @@ std::vector<std::unique_ptr<KitCommand>> kit_commands() {
   std::vector<std::unique_ptr<KitCommand>> commands;
   commands.push_back(make_check_command());
   commands.push_back(make_lsp_command());
+  commands.push_back(make_build_command());
   commands.push_back(make_decompile_command());
   commands.push_back(make_roundtrip_command());
   commands.push_back(make_dump_command());

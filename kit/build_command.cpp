@@ -1,0 +1,243 @@
+#include "kit/build_command.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kit/build_engine.h"
+#include "kit/folder_watch.h"
+#include "kit/printers.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <time.h>
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class BuildFormat : std::uint8_t { text, json };
+
+// Seconds on a clock that only goes forward (<chrono> cannot be compiled with the CP932 execution
+// character set).
+double clock_seconds() {
+#ifdef _WIN32
+  LARGE_INTEGER ticks{};
+  LARGE_INTEGER frequency{};
+  QueryPerformanceCounter(&ticks);
+  QueryPerformanceFrequency(&frequency);
+  return static_cast<double>(ticks.QuadPart) / static_cast<double>(frequency.QuadPart);
+#else
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+#endif
+}
+
+// "9,998".
+std::string grouped(std::size_t number) {
+  const std::string digits = std::to_string(number);
+  std::string text;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) {
+      text.push_back(',');
+    }
+    text.push_back(digits[i]);
+  }
+  return text;
+}
+
+// One diagnostic as evkit check prints it: text as clang prints it, or a JSON Lines object.
+void print_diagnostic(const Diagnostic& diagnostic, BuildFormat format, bool color, std::ostream& out) {
+  if (format == BuildFormat::json) {
+    out << diagnostic_json(diagnostic).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
+        << "\n";
+  } else {
+    out << diagnostic_text(diagnostic, color);
+  }
+}
+
+// What a build shows: every diagnostic, on a terminal a progress line, and the summary.
+class BuildPrinter final : public BuildListener {
+ public:
+  BuildPrinter(KitIo& io, BuildFormat format) : io_(io), format_(format) {}
+
+  void finished(const InputOutcome& outcome, std::size_t index, std::size_t total) override {
+    if (outcome.result == InputResult::failed) {
+      ++failed_;
+      clear_progress();
+      for (const Diagnostic& diagnostic : outcome.diagnostics) {
+        print_diagnostic(diagnostic, format_, color(), io_.out);
+      }
+    }
+    const bool last = index + 1 == total;
+    if (shows_progress() && outcome.result != InputResult::not_reached &&
+        (last || clock_seconds() >= next_progress_)) {
+      // "[ 532/10000] ev/12.txt", redrawn in place at most every kProgressSeconds.
+      const std::string count = std::to_string(total);
+      const std::string done = std::to_string(index + 1);
+      io_.out << "\r[" << std::string(count.size() - done.size(), ' ') << done << "/" << count << "] "
+              << outcome.shown << "\x1b[K" << std::flush;
+      progress_shown_ = true;
+      next_progress_ = clock_seconds() + kProgressSeconds;
+    }
+  }
+
+  void build_fault(const Diagnostic& diagnostic) override {
+    ++faults_;
+    clear_progress();
+    print_diagnostic(diagnostic, format_, color(), io_.out);
+  }
+
+  // "built 9,998, failed 2, up to date 0 in 0.41 s"; with JSON Lines on the error stream, so that the
+  // output holds nothing but the format.
+  void summary(const BuildCounts& counts, double seconds) {
+    clear_progress();
+    char time[32];
+    std::snprintf(time, sizeof time, "%.2f", seconds);
+    std::string line = "built " + grouped(counts.built) + ", failed " + grouped(counts.failed) +
+                       ", up to date " + grouped(counts.up_to_date);
+    if (counts.not_reached > 0) {
+      line += ", stopped before " + grouped(counts.not_reached);
+    }
+    line += std::string(" in ") + time + " s\n";
+    (format_ == BuildFormat::json ? io_.err : io_.out) << line << std::flush;
+  }
+
+  void note(const std::string& text) {
+    clear_progress();
+    io_.err << "evkit build: " << text << "\n" << std::flush;
+  }
+
+  // Whether anything failed since the last call.
+  bool take_failures() {
+    const bool any = failed_ + faults_ > 0;
+    failed_ = 0;
+    faults_ = 0;
+    return any;
+  }
+
+ private:
+  static constexpr double kProgressSeconds = 0.05;
+
+  bool shows_progress() const { return io_.out_is_terminal && format_ == BuildFormat::text; }
+  bool color() const { return io_.out_is_terminal && !io_.no_color; }
+
+  void clear_progress() {
+    if (progress_shown_) {
+      io_.out << "\r\x1b[K";
+      progress_shown_ = false;
+    }
+  }
+
+  KitIo& io_;
+  BuildFormat format_;
+  bool progress_shown_ = false;
+  double next_progress_ = 0;
+  std::size_t failed_ = 0;
+  std::size_t faults_ = 0;
+};
+
+// The folders a watch follows: each folder given with everything under it, the folder of each file.
+std::vector<WatchedFolder> watched_folders(const std::vector<std::string>& paths) {
+  std::vector<WatchedFolder> folders;
+  for (const std::string& given : paths) {
+    const fs::path path(given);
+    std::error_code error;
+    if (fs::is_directory(path, error)) {
+      folders.push_back({.path = path, .with_subfolders = true});
+    } else {
+      folders.push_back(
+          {.path = path.has_parent_path() ? path.parent_path() : fs::path("."), .with_subfolders = false});
+    }
+  }
+  return folders;
+}
+
+class BuildCommand final : public KitCommand {
+ public:
+  CLI::App* add_to(CLI::App& app) override {
+    CLI::App* command = app.add_subcommand("build",
+                                           "Compiles every script (.txt) and table (.csv) under the paths "
+                                           "exactly as evconv does, only those that "
+                                           "changed since the last build");
+    command->add_option("-j,--jobs", jobs_, "Files compiled at once (default: one per processor)")
+        ->check(CLI::PositiveNumber);
+    command->add_option("-o,--output", output_,
+                        "Folder for every output (default: evconv's places: N.dat beside its script, "
+                        "areaN.dat in the current folder)");
+    command->add_flag("--force", force_, "Build every input, also those that are up to date");
+    command->add_flag("--watch", watch_, "After the build, build again whatever changes, until Ctrl-C");
+    command->add_option("--format", format_name_, "Diagnostics as text or as JSON Lines (default: text)")
+        ->check(CLI::IsMember({"text", "json"}));
+    command->add_option("paths", paths_, "Files and folders (folders are walked for .txt and .csv)")
+        ->required();
+    return command;
+  }
+
+  int run(KitIo& io) override {
+    const BuildOptions options{
+        .paths = paths_,
+        .output_folder = output_,
+        .jobs = jobs_ > 0 ? jobs_ : std::max(1U, std::thread::hardware_concurrency()),
+        .force = force_,
+        .check = {.language = io.locale.starts_with("ja") ? Language::japanese : Language::english,
+                  .max_errors = 0,
+                  .warnings = {}}};
+    BuildPrinter printer(io, format_name_ == "json" ? BuildFormat::json : BuildFormat::text);
+    if (!watch_) {
+      build_once(options, printer, [] { return false; });
+      return printer.take_failures() ? kExitProblems : kExitClean;
+    }
+    FolderWatch watch;
+    if (!watch.problem().empty()) {
+      printer.note(watch.problem());
+      return kExitProblems;
+    }
+    const std::function<bool()> stopped = [&watch] { return watch.stop_requested(); };
+    build_once(options, printer, stopped);
+    bool failed = printer.take_failures();
+    const std::function<bool(const std::string&)> wanted = [&options](const std::string& name) {
+      return is_build_input_name(name, options);
+    };
+    for (;;) {
+      watch.watch(watched_folders(options.paths));
+      if (!watch.problem().empty()) {
+        printer.note(watch.problem());
+      }
+      if (!watch.wait_for_change(wanted)) {
+        break;
+      }
+      // Only what changed is built again: the rest is up to date.
+      BuildOptions again = options;
+      again.force = false;
+      build_once(again, printer, stopped);
+      failed = printer.take_failures();
+    }
+    return failed ? kExitProblems : kExitClean;
+  }
+
+ private:
+  static void build_once(const BuildOptions& options, BuildPrinter& printer,
+                         const std::function<bool()>& stopped) {
+    const double start = clock_seconds();
+    const BuildCounts counts = run_build(options, printer, stopped);
+    printer.summary(counts, clock_seconds() - start);
+  }
+
+  unsigned jobs_ = 0;
+  std::string output_;
+  bool force_ = false;
+  bool watch_ = false;
+  std::string format_name_ = "text";
+  std::vector<std::string> paths_;
+};
+
+}  // namespace
+
+std::unique_ptr<KitCommand> make_build_command() { return std::make_unique<BuildCommand>(); }

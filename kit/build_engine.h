@@ -1,0 +1,55 @@
+#pragma once
+// One build: the inputs under the paths, each planned to its output, compiled exactly as the compiler
+// compiles it and written through the compiler's own replacement of files, unless the manifest of its
+// output folder shows that the output is up to date. Inputs are built on several threads and handed to
+// the listener in the order of the inputs.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "check/check.h"
+#include "check/diagnostic.h"
+
+struct BuildOptions {
+  std::vector<std::string> paths;
+  std::string output_folder;  // empty: the compiler's places
+  unsigned jobs = 1;
+  bool force = false;  // build every input, up to date or not
+  CheckOptions check;  // how the errors of an input that fails are given
+};
+
+enum class InputResult : std::uint8_t { built, failed, up_to_date, not_reached };
+
+struct InputOutcome {
+  std::string shown;  // the input as the diagnostics name it
+  InputResult result = InputResult::not_reached;
+  std::vector<Diagnostic> diagnostics;  // every error of an input that failed
+};
+
+struct BuildCounts {
+  std::size_t built = 0;
+  std::size_t failed = 0;
+  std::size_t up_to_date = 0;
+  std::size_t not_reached = 0;  // left when the build was stopped
+};
+
+class BuildListener {
+ public:
+  virtual ~BuildListener() = default;
+  // The outcome of the index-th of `total` inputs, in their order.
+  virtual void finished(const InputOutcome& outcome, std::size_t index, std::size_t total) = 0;
+  // A fault of the build as a whole (an output folder or a manifest that cannot be written).
+  virtual void build_fault(const Diagnostic& diagnostic) = 0;
+};
+
+// Runs the build. Once `stopped` gives true, inputs not yet begun are left; every output is still either
+// its old file or its new one, and the manifests record what was written.
+BuildCounts run_build(const BuildOptions& options, BuildListener& listener,
+                      const std::function<bool()>& stopped);
+
+// Whether an input under a watched folder is one that a build of these options reads: a script or a
+// table by its name, or a file named on the command line.
+bool is_build_input_name(const std::string& file_name, const BuildOptions& options);

@@ -1,0 +1,112 @@
+#include "kit/manifest.h"
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+// Hashes are written as sixteen hex digits: JSON numbers do not keep 64 bits everywhere.
+std::string hash_text(std::uint64_t hash) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text(16, '0');
+  for (std::size_t i = 16; i-- > 0; hash >>= 4) {
+    text[i] = kDigits[hash & 0xF];
+  }
+  return text;
+}
+
+std::optional<std::uint64_t> hash_value(const std::string& text) {
+  if (text.size() != 16) {
+    return std::nullopt;
+  }
+  std::uint64_t hash = 0;
+  for (const char c : text) {
+    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (digit < 0) {
+      return std::nullopt;
+    }
+    hash = hash << 4 | static_cast<std::uint64_t>(digit);
+  }
+  return hash;
+}
+
+std::optional<std::int64_t> integer_field(const nlohmann::json& object, const char* name) {
+  const auto found = object.find(name);
+  if (found == object.end() || !found->is_number_integer()) {
+    return std::nullopt;
+  }
+  return found->get<std::int64_t>();
+}
+
+std::optional<ManifestEntry> parse_entry(const nlohmann::json& object) {
+  if (!object.is_object()) {
+    return std::nullopt;
+  }
+  const auto hash = object.find("input_hash");
+  if (hash == object.end() || !hash->is_string()) {
+    return std::nullopt;
+  }
+  const std::optional<std::uint64_t> hash_number = hash_value(hash->get<std::string>());
+  const std::optional<std::int64_t> input_size = integer_field(object, "input_size");
+  const std::optional<std::int64_t> input_time = integer_field(object, "input_time");
+  const std::optional<std::int64_t> output_size = integer_field(object, "output_size");
+  const std::optional<std::int64_t> output_time = integer_field(object, "output_time");
+  if (!hash_number || !input_size || !input_time || !output_size || !output_time) {
+    return std::nullopt;
+  }
+  return ManifestEntry{.input_size = *input_size,
+                       .input_time = *input_time,
+                       .input_hash = *hash_number,
+                       .output_size = *output_size,
+                       .output_time = *output_time};
+}
+
+}  // namespace
+
+std::uint64_t content_hash(std::span<const unsigned char> bytes) {
+  std::uint64_t hash = 0xcbf29ce484222325;
+  for (const unsigned char byte : bytes) {
+    hash = (hash ^ byte) * 0x100000001b3;
+  }
+  return hash;
+}
+
+std::optional<Manifest> parse_manifest(std::string_view bytes) {
+  const nlohmann::json document = nlohmann::json::parse(bytes, nullptr, false);
+  if (!document.is_object()) {
+    return std::nullopt;
+  }
+  const auto version = document.find("version");
+  const auto outputs = document.find("outputs");
+  if (version == document.end() || !version->is_string() || outputs == document.end() ||
+      !outputs->is_object()) {
+    return std::nullopt;
+  }
+  Manifest manifest{.version = version->get<std::string>(), .outputs = {}};
+  for (const auto& [name, object] : outputs->items()) {
+    if (std::optional<ManifestEntry> entry = parse_entry(object)) {
+      manifest.outputs.emplace(name, std::move(*entry));
+    }
+  }
+  return manifest;
+}
+
+std::string manifest_text(const Manifest& manifest) {
+  // Written an output to a line, in the order of their names (an ordered_json would find each key by a
+  // linear search, which makes a manifest of many outputs quadratic to write).
+  std::string text =
+      "{\"tool\":\"evkit\",\"version\":" +
+      nlohmann::json(manifest.version).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+      ",\"outputs\":{";
+  const char* separator = "\n";
+  for (const auto& [name, entry] : manifest.outputs) {
+    const nlohmann::json fields = {{"input_size", entry.input_size},
+                                   {"input_time", entry.input_time},
+                                   {"input_hash", hash_text(entry.input_hash)},
+                                   {"output_size", entry.output_size},
+                                   {"output_time", entry.output_time}};
+    text += separator + nlohmann::json(name).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+            ":" + fields.dump();
+    separator = ",\n";
+  }
+  return text + "\n}}\n";
+}

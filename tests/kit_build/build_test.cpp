@@ -1,0 +1,299 @@
+// evkit build against the compiler and across builds: every output is the compiler's own bytes, outputs
+// that would collide are refused, and a rebuild touches only what changed.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "build_support.h"
+#include "kit/build_plan.h"
+#include "kit/kit.h"
+#include "kit/manifest.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The compiler's outputs of every input of `inputs` (a folder), each input compiled in a folder of its
+// own, as a user runs it: `evconv NAME` where the input lies. The outputs by their file names.
+std::map<std::string, std::string> compiler_outputs(const fs::path& inputs, const fs::path& work) {
+  std::map<std::string, std::string> outputs;
+  for (const auto& [name, bytes] : files_under(inputs)) {
+    const fs::path folder = work / name;
+    fs::create_directories(folder);
+    write_file(folder / fs::path(name).filename(), bytes);
+    run_program(folder, {EVCONV_EXE, fs::path(name).filename().string()});
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+      if (entry.path().extension() == ".dat") {
+        outputs[entry.path().filename().string()] = read_file(entry.path());
+      }
+    }
+  }
+  return outputs;
+}
+
+std::map<std::string, std::string> dat_files(const fs::path& folder) {
+  std::map<std::string, std::string> outputs;
+  for (const auto& [name, bytes] : files_under(folder)) {
+    if (name.ends_with(".dat")) {
+      outputs[fs::path(name).filename().string()] = bytes;
+    }
+  }
+  return outputs;
+}
+
+// Writes the examples and generated scripts and tables, one number each, into the folder.
+void write_scenario(const fs::path& folder, unsigned seed, int scripts, int tables) {
+  fs::create_directories(folder / "ev" / "town");
+  for (const fs::directory_entry& example : fs::directory_iterator(EVCONV_EXAMPLES_DIR)) {
+    fs::copy_file(example.path(), folder / example.path().filename());
+  }
+  std::mt19937 rng(seed);
+  for (int i = 0; i < scripts; ++i) {
+    write_file(folder / (i % 2 == 0 ? "ev" : "ev/town") / (std::to_string(100 + i) + ".txt"),
+               generated_script(rng));
+  }
+  for (int i = 0; i < tables; ++i) {
+    write_file(folder / "ev" / (std::to_string(100 + i) + ".csv"), generated_table(rng));
+  }
+}
+
+TEST(BuildOutputs, AreTheCompilersOwnOverTheExamplesAndGeneratedInputs) {
+  ScratchDirectory scratch;
+  write_scenario("scenario", 2024, 400, 60);
+  const std::map<std::string, std::string> expected = compiler_outputs("scenario", "compiler");
+  // Most inputs must compile and some must fail, or the comparison shows little.
+  ASSERT_GT(expected.size(), (400U + 60U + 2U) / 2);
+  ASSERT_LT(expected.size(), 400U + 60U + 2U - 10U);
+
+  const KitRun into_folder = run_kit({"build", "-j", "4", "-o", "out", "scenario"});
+  EXPECT_EQ(into_folder.status, kExitProblems);
+  EXPECT_EQ(dat_files("out"), expected);
+
+  // In the compiler's places: scripts beside themselves, tables in the current folder.
+  fs::create_directories("beside");
+  fs::copy("scenario", "beside/scenario", fs::copy_options::recursive);
+  fs::current_path("beside");
+  const KitRun in_place = run_kit({"build", "scenario"});
+  EXPECT_EQ(in_place.status, kExitProblems);
+  std::map<std::string, std::string> placed = dat_files("scenario");
+  for (const fs::directory_entry& entry : fs::directory_iterator(".")) {
+    if (entry.path().extension() == ".dat") {
+      EXPECT_TRUE(entry.path().filename().string().starts_with("area")) << entry.path();
+      placed[entry.path().filename().string()] = read_file(entry.path());
+    }
+  }
+  EXPECT_EQ(placed, expected);
+  for (const auto& [name, bytes] : dat_files("scenario")) {
+    EXPECT_FALSE(name.starts_with("area")) << name;
+  }
+  // The diagnostics are the same either way, and name every failed file once or more.
+  EXPECT_EQ(without_time(in_place.out), without_time(into_folder.out));
+}
+
+struct PlanCase {
+  std::string name;
+  std::vector<std::string> inputs;   // files created (empty), then built as given
+  std::vector<std::string> refused;  // the refusals, one per refused input, in input order
+};
+
+TEST(BuildPlan, RefusesInputsThatShareAnOutputOrWouldWriteOverAnInput) {
+  const std::vector<PlanCase> cases = {
+      {.name = "two names without a number",
+       .inputs = {"town_evening.txt", "town_morning.txt", "5.txt"},
+       .refused = {"town_evening.txt: its output 0.dat is also the output of town_morning.txt: none of them "
+                   "is built",
+                   "town_morning.txt: its output 0.dat is also the output of town_evening.txt: none of them "
+                   "is built"}},
+      {.name = "one number written two ways",
+       .inputs = {"ev/012.txt", "ev/12b.txt", "ev/13.txt"},
+       .refused =
+           {"ev/012.txt: its output ev/12.dat is also the output of ev/12b.txt: none of them is built",
+            "ev/12b.txt: its output ev/12.dat is also the output of ev/012.txt: none of them is built"}},
+      {.name = "a script and a table of one number", .inputs = {"12.txt", "12.csv"}, .refused = {}},
+      {.name = "three tables of one number in different folders",
+       .inputs = {"a/7.csv", "b/7.csv", "c/7x.csv"},
+       .refused =
+           {"a/7.csv: its output area7.dat is also the output of b/7.csv, c/7x.csv: none of them is built",
+            "b/7.csv: its output area7.dat is also the output of a/7.csv, c/7x.csv: none of them is built",
+            "c/7x.csv: its output area7.dat is also the output of a/7.csv, b/7.csv: none of them is built"}},
+      {.name = "an input that is its own output",
+       .inputs = {"12.dat"},
+       .refused = {"12.dat: it would be its own output: not built"}},
+      {.name = "an output over another input",
+       .inputs = {"4.txt", "ev/4.dat.txt", "ev/4.dat"},
+       .refused =
+           {"ev/4.dat.txt: its output ev/4.dat is also the output of ev/4.dat: none of them is built",
+            "ev/4.dat: its output ev/4.dat is also the output of ev/4.dat.txt: none of them is built"}},
+      {.name = "a table whose output is a script given",
+       .inputs = {"x/3.csv", "area3.dat"},
+       .refused = {"x/3.csv: its output area3.dat would be written over the input area3.dat: not built"}},
+  };
+  for (const PlanCase& plan_case : cases) {
+    SCOPED_TRACE(plan_case.name);
+    ScratchDirectory scratch;
+    std::vector<CheckInput> inputs;
+    for (const std::string& name : plan_case.inputs) {
+      if (fs::path(name).has_parent_path()) {
+        fs::create_directories(fs::path(name).parent_path());
+      }
+      write_file(name, "");
+      inputs.push_back({.path = name, .shown = name, .problem = {}});
+    }
+    std::vector<std::string> refused;
+    const std::vector<PlannedOutput> plan = plan_outputs(inputs, "");
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+      if (!plan[i].refused.empty()) {
+        refused.push_back(inputs[i].shown + ": " + plan[i].refused);
+      }
+    }
+    EXPECT_EQ(refused, plan_case.refused);
+  }
+}
+
+TEST(BuildPlan, NothingIsWrittenForInputsThatShareAnOutputAndTheRestIsBuilt) {
+  ScratchDirectory scratch;
+  fs::create_directories("ev");
+  write_file("ev/012.txt", wait_script(1, 1));
+  write_file("ev/12b.txt", wait_script(1, 2));
+  write_file("ev/13.txt", wait_script(1, 3));
+  const KitRun run = run_kit({"build", "ev"});
+  EXPECT_EQ(run.status, kExitProblems);
+  EXPECT_EQ(
+      without_time(run.out),
+      "ev/012.txt: error: its output ev/12.dat is also the output of ev/12b.txt: none of them is built\n"
+      "ev/12b.txt: error: its output ev/12.dat is also the output of ev/012.txt: none of them is built\n"
+      "built 1, failed 2, up to date 0 in <t> s\n");
+  EXPECT_FALSE(fs::exists("ev/12.dat"));
+  EXPECT_EQ(read_file("ev/13.dat"), wait_image(1, 3));
+}
+
+// The modification times of every file under the folder.
+std::map<std::string, fs::file_time_type> times_under(const fs::path& folder) {
+  std::map<std::string, fs::file_time_type> times;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+    times[entry.path().generic_string()] = entry.last_write_time();
+  }
+  return times;
+}
+
+// Sets a file's time back, as if it had been written well before the build that follows.
+void age(const fs::path& path) {
+  using Ticks = fs::file_time_type::duration;
+  fs::last_write_time(path,
+                      fs::last_write_time(path) - Ticks(Ticks::period::den / Ticks::period::num * 3600));
+}
+
+TEST(BuildIncremental, ANoChangeRebuildWritesNothingAndAChangeRebuildsOnlyItsInput) {
+  ScratchDirectory scratch;
+  fs::create_directories("ev");
+  for (int i = 1; i <= 3; ++i) {
+    write_file("ev/" + std::to_string(i) + ".txt", wait_script(i, 7));
+    age("ev/" + std::to_string(i) + ".txt");
+  }
+  write_file("ev/9.csv", "100,0,5\r\n,2,1,2,3\r\n");
+  age("ev/9.csv");
+  EXPECT_EQ(without_time(run_kit({"build", "-o", "out", "ev"}).out),
+            "built 4, failed 0, up to date 0 in <t> s\n");
+  EXPECT_EQ(read_file("out/2.dat"), wait_image(2, 7));
+  EXPECT_EQ(hex(read_file("out/area9.dat")), "00 14 00 00 00 01 00 0D 00 64 00 05 01 02 01 00 02 00 03 00");
+
+  // Inputs written just before a build may change again within one tick of the clock: their manifest
+  // entries are checked by their bytes until the manifest is written again. Aging it takes that away.
+  age("out/.evkit-build.json");
+  const auto before = times_under("out");
+  const KitRun again = run_kit({"build", "-o", "out", "ev"});
+  EXPECT_EQ(again.status, kExitClean);
+  EXPECT_EQ(without_time(again.out), "built 0, failed 0, up to date 4 in <t> s\n");
+  EXPECT_EQ(times_under("out"), before);
+
+  // Touched but not changed: up to date; changed: built; gone: built; forced: all built.
+  fs::last_write_time("ev/1.txt", fs::file_time_type::clock::now());
+  write_file("ev/3.txt", wait_script(3, 8));
+  fs::remove("out/area9.dat");
+  EXPECT_EQ(without_time(run_kit({"build", "-o", "out", "ev"}).out),
+            "built 2, failed 0, up to date 2 in <t> s\n");
+  EXPECT_EQ(read_file("out/3.dat"), wait_image(3, 8));
+  EXPECT_TRUE(fs::exists("out/area9.dat"));
+  EXPECT_EQ(without_time(run_kit({"build", "-o", "out", "--force", "ev"}).out),
+            "built 4, failed 0, up to date 0 in <t> s\n");
+}
+
+TEST(BuildIncremental, AFailedInputKeepsItsOldOutputAndIsBuiltAgainUntilItCompiles) {
+  ScratchDirectory scratch;
+  write_file("5.txt", wait_script(2, 1));
+  age("5.txt");
+  ASSERT_EQ(run_kit({"build", "5.txt"}).status, kExitClean);
+  write_file("5.txt", "WAIT 0\r\n");
+  for (int round = 0; round < 2; ++round) {
+    const KitRun failed = run_kit({"build", "5.txt"});
+    EXPECT_EQ(failed.status, kExitProblems);
+    EXPECT_EQ(without_time(failed.out).substr(failed.out.find("built")),
+              "built 0, failed 1, up to date 0 in <t> s\n");
+    EXPECT_TRUE(failed.out.starts_with("5.txt:1:")) << failed.out;
+    EXPECT_EQ(read_file("5.dat"), wait_image(2, 1));
+  }
+  // Back to the bytes the old output was made of: up to date again.
+  write_file("5.txt", wait_script(2, 1));
+  EXPECT_EQ(without_time(run_kit({"build", "5.txt"}).out), "built 0, failed 0, up to date 1 in <t> s\n");
+}
+
+TEST(BuildIncremental, AManifestOfAnotherVersionOrThatCannotBeReadHoldsNothing) {
+  for (const std::string& manifest :
+       {std::string("{\"tool\": \"evkit\", \"version\": \"0.9\", \"outputs\": {}}"),
+        std::string("{\"outputs\": [1, 2"), std::string("\xFF\xFE"), std::string()}) {
+    SCOPED_TRACE(manifest);
+    ScratchDirectory scratch;
+    write_file("5.txt", wait_script(1, 1));
+    ASSERT_EQ(run_kit({"build", "-o", "out", "5.txt"}).status, kExitClean);
+    Manifest recorded = *parse_manifest(read_file("out/.evkit-build.json"));
+    recorded.version = "0.9";
+    write_file("out/.evkit-build.json", manifest.empty() ? manifest_text(recorded) : manifest);
+    EXPECT_EQ(without_time(run_kit({"build", "-o", "out", "5.txt"}).out),
+              "built 1, failed 0, up to date 0 in <t> s\n");
+    EXPECT_EQ(parse_manifest(read_file("out/.evkit-build.json"))->version, kToolVersion);
+  }
+}
+
+TEST(BuildManifest, RecordsEachOutputsInputAndReadsBackWhatItWrote) {
+  EXPECT_EQ(content_hash({}), 0xcbf29ce484222325U);  // FNV-1a's offset basis
+  const unsigned char a[] = {'a'};
+  EXPECT_EQ(content_hash(a), 0xaf63dc4c8601ec8cU);
+  const Manifest manifest{.version = "1.0.0",
+                          .outputs = {{"12.dat",
+                                       {.input_size = 336,
+                                        .input_time = -46398246724964,
+                                        .input_hash = 0xab79275343fbc2f2,
+                                        .output_size = 133,
+                                        .output_time = 1}},
+                                      {"area0.dat", {}}}};
+  EXPECT_EQ(parse_manifest(manifest_text(manifest)), manifest);
+  // An entry without all its fields is left out; a document without its version or outputs is none.
+  EXPECT_EQ(parse_manifest(R"({"version": "1", "outputs": {"1.dat": {"input_size": 1, "input_time": 2,
+            "input_hash": "00000000000000zz", "output_size": 3, "output_time": 4}, "2.dat": {"input_size": 1}}})")
+                ->outputs.size(),
+            0U);
+  EXPECT_EQ(parse_manifest(R"({"outputs": {}})"), std::nullopt);
+  EXPECT_EQ(parse_manifest(R"({"version": 1, "outputs": {}})"), std::nullopt);
+  EXPECT_EQ(parse_manifest("[]"), std::nullopt);
+}
+
+TEST(BuildOutput, JsonLinesHoldOnlyTheDiagnosticsAndTheSummaryGoesToTheErrorStream) {
+  ScratchDirectory scratch;
+  write_file("5.txt", "BGG 3\r\n");
+  const KitRun run = run_kit({"build", "--format", "json", "5.txt"});
+  EXPECT_EQ(run.status, kExitProblems);
+  EXPECT_EQ(
+      run.out,
+      R"({"file":"5.txt","line":1,"column":1,"severity":"error","code":"E239","message":"unknown command",)"
+      R"("detail":["BGG"],"notes":["did you mean 'BG'?"]})"
+      "\n");
+  EXPECT_EQ(without_time(run.err), "built 0, failed 1, up to date 0 in <t> s\n");
+}
+
+}  // namespace
