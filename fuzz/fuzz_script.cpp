@@ -82,6 +82,18 @@ MessageCode normalise_in_blocks(const std::uint8_t* data, std::size_t size, Scri
 constexpr MessageCode kFullWidthSpace = 115;
 constexpr MessageCode kUndefinedHashCode = 117;
 
+// The kept lines that are compiled: a text without any LF may keep a byte of its first line, which is
+// never compiled (and never a "#": that stops the normalisation), and which the two readings need not
+// agree on.
+std::string_view compiled_lines(const NormalisedSource& source) {
+  const std::string_view text = source.text();
+  std::size_t end = 0;
+  for (std::int32_t line = 0; line < source.normalised_line_count; ++line) {
+    end = text.find('\n', end) + 1;
+  }
+  return text.substr(0, end);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -96,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::span<const unsigned char>(input.bytes.data(), static_cast<std::size_t>(input.size)),
         input.newline_count, whole);
     if (whole_code != code || (code == code::normalised &&
-                               (whole.source.text() != run.source.text() ||
+                               (compiled_lines(whole.source) != compiled_lines(run.source) ||
                                 whole.source.normalised_line_count != run.source.normalised_line_count))) {
       fuzz_failure("the text read in blocks of " + std::to_string(block_size_for(size)) +
                        " normalises otherwise than read whole",
