@@ -1,0 +1,22 @@
+#pragma once
+// evkit report: a scenario as a static site that a browser opens from its folder, with nothing loaded
+// from anywhere else and nothing that needs JavaScript. Pages, all UTF-8:
+//   index.html            every script and table with its status (the check's errors and warnings)
+//   scripts/N.html        a script as a writer reads it, beside its source lines ("N-2.html" and on
+//                         for further files of one number)
+//   graph.html            the flow graph, each script node a link to its page
+//   flags.html            each flag with where it is set and where it is tested
+//   areas.html            the script rows of each area table
+//   style.css
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "scenario/load.h"
+
+// Writes one file of the report: its name in the report's folder ("/" between folders), its bytes.
+using ReportWriter = std::function<bool(const std::string& name, const std::string& bytes)>;
+
+// Writes every file of the report; the name of the first that could not be written, or nothing.
+std::optional<std::string> write_report(const LoadedScenario& scenario, const ReportWriter& write);

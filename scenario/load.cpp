@@ -1,0 +1,172 @@
+#include "scenario/load.h"
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <system_error>
+#include <thread>
+
+#include "driver/numbers.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool is_number_name(std::string_view name) {
+  return !name.empty() && std::all_of(name.begin(), name.end(), is_digit);
+}
+
+std::string_view file_name(std::string_view path) {
+  const std::size_t separator = file_name_separator(path);
+  return separator == std::string_view::npos ? path : path.substr(separator + 1);
+}
+
+// Whether a folder walk takes the file: the two source kinds by their ending, the compiled kinds by the
+// names the compiler gives them.
+bool walk_takes(std::string_view name) {
+  if (name.ends_with(".txt") || name.ends_with(".csv")) {
+    return true;
+  }
+  if (!name.ends_with(".dat")) {
+    return false;
+  }
+  std::string_view stem = name.substr(0, name.size() - 4);
+  if (stem.starts_with("area")) {
+    stem.remove_prefix(4);
+  }
+  return is_number_name(stem);
+}
+
+void walk_folder(const fs::path& folder, const std::string& shown, std::set<std::string>& found) {
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().generic_string();
+    if (name.starts_with(".")) {
+      continue;
+    }
+    const std::string path = shown.ends_with("/") ? shown + name : shown + "/" + name;
+    if (it->is_directory(error)) {
+      walk_folder(it->path(), path, found);
+    } else if (walk_takes(name)) {
+      found.insert(path);
+    }
+  }
+}
+
+std::string read_bytes(const std::string& path, std::string& problem) {
+  std::ifstream stream(fs::path(path), std::ios::binary);
+  if (!stream) {
+    problem = "cannot be opened";
+    return {};
+  }
+  std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+  if (stream.bad()) {
+    problem = "cannot be read";
+  }
+  return bytes;
+}
+
+}  // namespace
+
+InputKind input_kind(std::string_view path) {
+  const std::string_view name = file_name(path);
+  if (is_table_path(name)) {
+    return InputKind::table;
+  }
+  if (name.ends_with(".dat")) {
+    return name.starts_with("area") ? InputKind::compiled_table : InputKind::compiled_script;
+  }
+  return InputKind::script;
+}
+
+InputList scenario_inputs(const std::vector<std::string>& paths) {
+  InputList list;
+  std::set<std::string> found;
+  for (const std::string& path : paths) {
+    std::error_code error;
+    const fs::file_status status = fs::status(fs::path(path), error);
+    if (fs::is_directory(status)) {
+      walk_folder(fs::path(path), path, found);
+    } else if (fs::exists(status)) {
+      found.insert(path);
+    } else {
+      list.missing.push_back(path);
+    }
+  }
+  for (const std::string& path : found) {
+    list.inputs.push_back({path, input_kind(path)});
+  }
+  return list;
+}
+
+FileFacts read_scenario_file(const ScenarioInput& input, const LoadOptions& options) {
+  FileFacts facts;
+  facts.file.input = input;
+  const std::string bytes = read_bytes(input.path, facts.file.problem);
+  if (!facts.file.problem.empty()) {
+    return facts;
+  }
+  switch (input.kind) {
+    case InputKind::script:
+    case InputKind::table:
+      facts.file.source = bytes;
+      break;
+    case InputKind::compiled_script:
+    case InputKind::compiled_table:
+      facts.file.problem = "a compiled file, and this evkit cannot turn one back into its source";
+      return facts;
+  }
+  if (is_table_kind(input.kind)) {
+    facts.table = index_table(input.path, facts.file.source);
+  } else {
+    facts.script = index_script(input.path, facts.file.source);
+  }
+  if (options.check) {
+    const std::string& source = facts.file.source;
+    facts.file.diagnostics =
+        check_bytes(input.path, {reinterpret_cast<const unsigned char*>(source.data()), source.size()},
+                    options.check_options);
+  }
+  return facts;
+}
+
+LoadedScenario load_scenario(const std::vector<ScenarioInput>& inputs, const LoadOptions& options) {
+  std::vector<FileFacts> read(inputs.size());
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i = next++; i < inputs.size(); i = next++) {
+      read[i] = read_scenario_file(inputs[i], options);
+    }
+  };
+  const unsigned threads = std::max(
+      1u, std::min<unsigned>(options.threads != 0 ? options.threads : std::thread::hardware_concurrency(),
+                             static_cast<unsigned>(inputs.size())));
+  std::vector<std::jthread> workers;
+  for (unsigned t = 1; t < threads; ++t) {
+    workers.emplace_back(work);
+  }
+  work();
+  workers.clear();
+
+  LoadedScenario scenario;
+  for (FileFacts& facts : read) {
+    if (facts.file.problem.empty()) {
+      if (is_table_kind(facts.file.input.kind)) {
+        scenario.index.add_table(std::move(facts.table));
+      } else {
+        scenario.index.add_script(std::move(facts.script));
+      }
+    }
+    scenario.file_by_path.emplace(facts.file.input.path, scenario.files.size());
+    scenario.files.push_back(std::move(facts.file));
+  }
+  return scenario;
+}
+
+const LoadedFile* LoadedScenario::file(std::string_view path) const {
+  const auto found = file_by_path.find(path);
+  return found == file_by_path.end() ? nullptr : &files[found->second];
+}
