@@ -1,6 +1,7 @@
 #include "report/flow_svg.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <set>

@@ -27,9 +27,9 @@ table.list th, table.list td { border: 1px solid #ccc; padding: .2em .6em; text-
 .error, .missing { color: #b00020; }
 .diagnostics { padding-left: 1.2em; }
 .script { display: grid; grid-template-columns: minmax(20em, 1fr) minmax(20em, 1fr); gap: 1.5em; align-items: start; }
-.row { display: grid; grid-template-columns: 7em 1fr; gap: .5em; margin: .3em 0; }
+.row { display: grid; grid-template-columns: 9em 1fr; gap: .5em; margin: .3em 0; }
 .ln { font-size: .75em; color: #888; text-align: right; text-decoration: none; padding-top: .3em; }
-a.mark { display: block; font-size: .75em; color: #666; text-decoration: none; width: 7em; text-align: right;
+a.mark { display: block; font-size: .75em; color: #666; text-decoration: none; width: 12em; text-align: right;
   overflow: hidden; text-overflow: ellipsis; white-space: nowrap; }
 a.mark.sound { color: #1f5fa8; }
 a.mark.stage { color: #6b3fa0; }
@@ -45,7 +45,7 @@ section.if { border: 1px dashed #aa8; border-radius: 6px; padding: .2em .6em; ma
 .cond { font-family: monospace; font-size: .85em; color: #665; }
 .source table { border-collapse: collapse; font-family: monospace; font-size: .85em; background: #fff; width: 100%; }
 .source th { color: #888; font-weight: normal; text-align: right; padding-right: .6em; user-select: none; }
-.source td { white-space: pre-wrap; word-break: break-all; }
+.source td { white-space: pre-wrap; word-break: break-all; tab-size: 4; }
 .source tr:target { background: #fff3b0; }
 svg.flow rect { fill: #fff; stroke: #556; }
 svg.flow .area rect { fill: #e8eefc; }
@@ -57,7 +57,7 @@ svg.flow text.number { font-weight: bold; }
 svg.flow path { fill: none; stroke: #778; }
 svg.flow .goto path { stroke-width: 2; }
 svg.flow .entry path { stroke-dasharray: 2 3; }
-svg.flow .answer text, svg.flow .entry text { font-size: 10px; fill: #556; }
+svg.flow .answer text { font-size: 10px; fill: #556; }
 svg.flow marker path { fill: #778; stroke: none; }
 )";
 
@@ -322,6 +322,13 @@ class Site {
   std::map<std::int32_t, std::set<std::int32_t>> leads_here_;
 };
 
+// A kept line as written, without the blanks a comment left at its end.
+std::string written_line(const ScriptLine& line) {
+  std::string text = line.parameters.empty() ? line.command : line.command + " " + line.parameters;
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
 std::string line_anchor(std::int32_t line) {
   return "<a class=\"ln\" href=\"#L" + std::to_string(line) + "\">" + std::to_string(line) + "</a>";
 }
@@ -393,8 +400,8 @@ std::string Site::script_page(const ScriptFacts& script) const {
     const auto message = message_at.find(line.line);
     const auto [first_link, last_link] = links_at.equal_range(line.line);
     if (line.command == "IF") {
-      body += "<section class=\"if\"><div class=\"cond\">" + line_anchor(line.line) + " IF " +
-              escaped(line.parameters) + "</div>\n";
+      body += "<section class=\"if\"><div class=\"cond\">" + line_anchor(line.line) + " " +
+              escaped(written_line(line)) + "</div>\n";
       ++open_blocks;
     } else if (line.command == "ENDIF" && open_blocks > 0) {
       body += "</section>\n";
@@ -415,7 +422,7 @@ std::string Site::script_page(const ScriptFacts& script) const {
         body += "<li data-target=\"" + number_text(link.target) + "\">";
         body += href.empty() ? "<span class=\"missing\">" + escaped(link.text) + "</span> (script " +
                                    number_text(link.target) + ", missing)"
-                             : "<a href=\"" + href + "\">" + escaped(link.text) + "</a> (script " +
+                             : "<a href=\"../scripts/" + href + "\">" + escaped(link.text) + "</a> (script " +
                                    number_text(link.target) + ")";
         body += "</li>";
       }
@@ -437,6 +444,9 @@ std::string Site::script_page(const ScriptFacts& script) const {
   body += "</div>\n<div class=\"source\"><table>\n";
   std::int32_t number = 0;
   for (const StoredLine& stored : stored_lines(file.source)) {
+    if (!stored.has_line_feed && stored.text.empty()) {
+      break;  // the end of a text that ends in a line feed
+    }
     ++number;
     body += "<tr id=\"L" + std::to_string(number) + "\"><th>" + std::to_string(number) + "</th><td>" +
             escaped(cp932_to_utf8(stored.text)) + "</td></tr>\n";

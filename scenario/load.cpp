@@ -102,17 +102,13 @@ InputList scenario_inputs(const std::vector<std::string>& paths) {
   return list;
 }
 
-FileFacts read_scenario_file(const ScenarioInput& input, const LoadOptions& options) {
+FileFacts index_scenario_file(const ScenarioInput& input, std::string bytes, const LoadOptions& options) {
   FileFacts facts;
   facts.file.input = input;
-  const std::string bytes = read_bytes(input.path, facts.file.problem);
-  if (!facts.file.problem.empty()) {
-    return facts;
-  }
   switch (input.kind) {
     case InputKind::script:
     case InputKind::table:
-      facts.file.source = bytes;
+      facts.file.source = std::move(bytes);
       break;
     case InputKind::compiled_script:
     case InputKind::compiled_table:
@@ -138,7 +134,14 @@ LoadedScenario load_scenario(const std::vector<ScenarioInput>& inputs, const Loa
   std::atomic<std::size_t> next{0};
   auto work = [&] {
     for (std::size_t i = next++; i < inputs.size(); i = next++) {
-      read[i] = read_scenario_file(inputs[i], options);
+      std::string problem;
+      std::string bytes = read_bytes(inputs[i].path, problem);
+      if (problem.empty()) {
+        read[i] = index_scenario_file(inputs[i], std::move(bytes), options);
+      } else {
+        read[i].file.input = inputs[i];
+        read[i].file.problem = std::move(problem);
+      }
     }
   };
   const unsigned threads = std::max(
@@ -153,17 +156,21 @@ LoadedScenario load_scenario(const std::vector<ScenarioInput>& inputs, const Loa
 
   LoadedScenario scenario;
   for (FileFacts& facts : read) {
-    if (facts.file.problem.empty()) {
-      if (is_table_kind(facts.file.input.kind)) {
-        scenario.index.add_table(std::move(facts.table));
-      } else {
-        scenario.index.add_script(std::move(facts.script));
-      }
-    }
-    scenario.file_by_path.emplace(facts.file.input.path, scenario.files.size());
-    scenario.files.push_back(std::move(facts.file));
+    add_scenario_file(scenario, std::move(facts));
   }
   return scenario;
+}
+
+void add_scenario_file(LoadedScenario& scenario, FileFacts facts) {
+  if (facts.file.problem.empty()) {
+    if (is_table_kind(facts.file.input.kind)) {
+      scenario.index.add_table(std::move(facts.table));
+    } else {
+      scenario.index.add_script(std::move(facts.script));
+    }
+  }
+  scenario.file_by_path.emplace(facts.file.input.path, scenario.files.size());
+  scenario.files.push_back(std::move(facts.file));
 }
 
 const LoadedFile* LoadedScenario::file(std::string_view path) const {

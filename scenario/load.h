@@ -61,11 +61,16 @@ struct LoadedScenario {
 
 LoadedScenario load_scenario(const std::vector<ScenarioInput>& inputs, const LoadOptions& options);
 
-// Reads one file into `file.source` and indexes it; a compiled file is decompiled first. The one place
-// where a file's kind decides how it is read.
+// One file read and indexed.
 struct FileFacts {
   LoadedFile file;
   ScriptFacts script;  // for a script or a compiled script
   TableFacts table;    // for a table or a compiled table
 };
-FileFacts read_scenario_file(const ScenarioInput& input, const LoadOptions& options);
+
+// Indexes (and checks, when asked) the bytes of a file of that input; a compiled file is turned back
+// into its source first. The one place where a file's kind decides how it is read.
+FileFacts index_scenario_file(const ScenarioInput& input, std::string bytes, const LoadOptions& options);
+
+// Adds a file to the scenario, and its facts to the index when it could be read.
+void add_scenario_file(LoadedScenario& scenario, FileFacts facts);
