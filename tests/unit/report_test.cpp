@@ -5,6 +5,7 @@
 #include <map>
 
 #include "report/site.h"
+#include "support/html_tags.h"
 
 namespace {
 
@@ -30,36 +31,6 @@ Pages pages_of(const LoadedScenario& scenario) {
       });
   EXPECT_FALSE(failed.has_value());
   return pages;
-}
-
-// Every tag of a page in order, with the names of its attributes: "<a href title", "</a>". Text that had
-// become markup would add tags or attributes.
-std::vector<std::string> tags_of(std::string_view html) {
-  std::vector<std::string> tags;
-  for (std::size_t at = html.find('<'); at != std::string_view::npos; at = html.find('<', at)) {
-    std::size_t end = at + 1;
-    while (end < html.size() && html[end] != ' ' && html[end] != '>') {
-      ++end;
-    }
-    std::string tag(html.substr(at, end - at));
-    while (end < html.size() && html[end] != '>') {
-      const std::size_t name = html.find_first_not_of(' ', end);
-      std::size_t name_end = html.find_first_of("=> ", name);
-      if (name == name_end) {
-        end = name_end;
-        continue;
-      }
-      tag += ' ';
-      tag += html.substr(name, name_end - name);
-      end = name_end;
-      if (html[end] == '=') {
-        end = html.find('"', html.find('"', end) + 1) + 1;  // values are always quoted
-      }
-    }
-    tags.push_back(tag);
-    at = end;
-  }
-  return tags;
 }
 
 // The value of every href of a page, in order, but the line anchors of a script page and the

@@ -1,0 +1,136 @@
+// evkit graph and evkit report run in process: their outputs, exit statuses and messages.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include "kit/graphviz.h"
+#include "kit/kit.h"
+#include "support/test_support.h"
+
+namespace {
+
+const std::filesystem::path kExamples = EVCONV_EXAMPLES_DIR;
+const std::filesystem::path kGraphFixtures = EVCONV_GRAPH_FIXTURES_DIR;
+
+struct KitRun {
+  int status = 0;
+  std::string out;
+  std::string err;
+};
+
+KitRun run_kit(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), "evkit");
+  std::vector<const char*> argv;
+  for (const std::string& argument : arguments) {
+    argv.push_back(argument.c_str());
+  }
+  std::ostringstream out;
+  std::ostringstream err;
+  KitIo io{out, err, false, "en_US.UTF-8", true};
+  const int status = run_evkit(static_cast<int>(argv.size()), argv.data(), io);
+  return {status, out.str(), err.str()};
+}
+
+// PATH set to a value while the object lives.
+class PathSetting {
+ public:
+  explicit PathSetting(const char* value) {
+    const char* before = std::getenv("PATH");
+    had_ = before != nullptr;
+    before_ = had_ ? before : "";
+    setenv("PATH", value, 1);
+  }
+  ~PathSetting() {
+    if (had_) {
+      setenv("PATH", before_.c_str(), 1);
+    } else {
+      unsetenv("PATH");
+    }
+  }
+  PathSetting(const PathSetting&) = delete;
+  PathSetting& operator=(const PathSetting&) = delete;
+
+ private:
+  bool had_ = false;
+  std::string before_;
+};
+
+TEST(KitGraph, WritesTheExamplesAsDotToStandardOutputOrToAFile) {
+  const std::string expected = read_file(kGraphFixtures / "examples.dot");
+  const KitRun shown = run_kit({"graph", kExamples.string()});
+  EXPECT_EQ(shown.status, kExitClean);
+  EXPECT_EQ(shown.out, expected);
+  EXPECT_EQ(shown.err, "");
+
+  const ScratchDirectory scratch;
+  const KitRun written =
+      run_kit({"graph", (kExamples / "12.txt").string(), (kExamples / "12.csv").string(), "-o", "flow.dot"});
+  EXPECT_EQ(written.status, kExitClean);
+  EXPECT_EQ(written.out, "");
+  EXPECT_EQ(read_file("flow.dot"), expected);
+}
+
+TEST(KitGraph, RefusesWhatItCannotDo) {
+  const ScratchDirectory scratch;
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string err;  // the first line
+  };
+  const std::string examples = kExamples.string();
+  const std::vector<Case> cases{
+      {{"graph", examples, "-o", "flow.txt"},
+       kExitUsage,
+       "evkit: graph: flow.txt: the output must end in .dot, .svg or .png"},
+      {{"graph", examples, "--from", "99"}, kExitProblems, "evkit: graph: no script 99 in the scenario"},
+      {{"graph", examples, "--depth", "2"}, kExitUsage, "evkit: --depth requires --from"},
+      {{"graph", "no/such/folder"}, kExitProblems, "evkit: no/such/folder: no such file or folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.back());
+    const KitRun run = run_kit(c.arguments);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.err);
+  }
+  const PathSetting no_programs("");
+  const KitRun run = run_kit({"graph", examples, "-o", "flow.svg"});
+  EXPECT_EQ(run.status, kExitProblems);
+  EXPECT_EQ(run.err,
+            "evkit: graph: Graphviz's dot program is not on PATH, and it draws the svg output; install "
+            "Graphviz, or write DOT (-o FILE.dot)\n");
+  EXPECT_FALSE(std::filesystem::exists("flow.svg"));
+}
+
+TEST(KitGraph, GraphvizDrawsSvgAndPng) {
+  if (find_on_path("dot").empty()) {
+    GTEST_SKIP() << "Graphviz's dot is not on PATH";
+  }
+  const ScratchDirectory scratch;
+  ASSERT_EQ(run_kit({"graph", kExamples.string(), "-o", "flow.svg"}).status, kExitClean);
+  ASSERT_EQ(run_kit({"graph", kExamples.string(), "--from", "12", "--depth", "1", "-o", "flow.png"}).status,
+            kExitClean);
+  const std::string svg = read_file("flow.svg");
+  EXPECT_EQ(svg.substr(0, 5), "<?xml");
+  EXPECT_NE(svg.find("<title>s1020</title>"), std::string::npos);  // the node names of the DOT
+  EXPECT_EQ(read_file("flow.png").substr(0, 8), "\x89PNG\r\n\x1A\n");
+}
+
+TEST(KitReport, WritesTheSiteOfTheExamples) {
+  const ScratchDirectory scratch;
+  const KitRun run = run_kit({"report", kExamples.string(), "-o", "site"});
+  EXPECT_EQ(run.status, kExitClean);
+  EXPECT_EQ(run.out, "evkit: report of 1 scripts and 1 tables: site/index.html\n");
+  EXPECT_EQ(run.err, "");
+  for (const char* page :
+       {"index.html", "graph.html", "flags.html", "areas.html", "style.css", "scripts/12.html"}) {
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path("site") / page)) << page;
+  }
+  const KitRun unwritable = run_kit({"report", kExamples.string(), "-o", "site/index.html"});
+  EXPECT_EQ(unwritable.status, kExitProblems);
+  EXPECT_EQ(unwritable.err, "evkit: report: site/index.html/style.css: cannot be written\n");
+}
+
+}  // namespace
