@@ -24,7 +24,7 @@ std::map<std::string, std::string> report_pages(const std::string& bytes) {
   write_report(scenario, [&pages](const std::string& name, const std::string& page) {
     pages[name] = page;
     return true;
-  });
+  }, 1);
   return pages;
 }
 

@@ -18,7 +18,7 @@ class ReportCommand : public KitCommand {
         "writer reads it beside its source, the flow graph, the flags and the areas' triggers.");
     command->add_option("paths", paths_, "Scripts, tables and folders")->required();
     command->add_option("-o,--output", folder_, "The folder to write the site into")->required();
-    command->add_option("-j,--jobs", jobs_, "Files read and checked at once (0: one per processor)")
+    command->add_option("-j,--jobs", jobs_, "Files read, checked and written at once (0: one per processor)")
         ->check(CLI::NonNegativeNumber);
     return command;
   }
@@ -38,7 +38,7 @@ class ReportCommand : public KitCommand {
       return static_cast<bool>(file.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) &&
                                file.flush());
     };
-    if (const std::optional<std::string> failed = write_report(loaded.scenario, write); failed.has_value()) {
+    if (const std::optional<std::string> failed = write_report(loaded.scenario, write, jobs_); failed.has_value()) {
       io.err << "evkit: report: " << (folder / *failed).generic_string() << ": cannot be written\n";
       return kExitProblems;
     }

@@ -159,24 +159,25 @@ class Site {
     }
   }
 
-  std::optional<std::string> write(const ReportWriter& writer) const {
-    std::vector<std::pair<std::string, std::string>> top{{"style.css", kStyle},
-                                                         {"index.html", index_page()},
-                                                         {"graph.html", graph_page()},
-                                                         {"flags.html", flags_page()},
-                                                         {"areas.html", areas_page()}};
-    for (const auto& [name, bytes] : top) {
-      if (!writer(name, bytes)) {
-        return name;
-      }
-    }
+  std::optional<std::string> write(const ReportWriter& writer, unsigned threads) const {
+    using Page = std::pair<std::string, std::function<std::string()>>;
+    std::vector<Page> pages{{"style.css", [] { return std::string(kStyle); }},
+                            {"index.html", [this] { return index_page(); }},
+                            {"graph.html", [this] { return graph_page(); }},
+                            {"flags.html", [this] { return flags_page(); }},
+                            {"areas.html", [this] { return areas_page(); }}};
     for (const ScriptFacts& script : scenario_.index.scripts) {
-      const std::string name = "scripts/" + page_of_path_.at(script.path);
-      if (!writer(name, script_page(script))) {
-        return name;
-      }
+      pages.emplace_back("scripts/" + page_of_path_.at(script.path),
+                         [this, &script] { return script_page(script); });
     }
-    return std::nullopt;
+    std::vector<char> written(pages.size(), 0);
+    run_in_parallel(pages.size(), threads,
+                    [&](std::size_t i) { written[i] = writer(pages[i].first, pages[i].second()) ? 1 : 0; });
+    const auto failed = std::find(written.begin(), written.end(), 0);
+    if (failed == written.end()) {
+      return std::nullopt;
+    }
+    return pages[static_cast<std::size_t>(failed - written.begin())].first;
   }
 
  private:
@@ -443,13 +444,14 @@ std::string Site::script_page(const ScriptFacts& script) const {
   }
   body += "</div>\n<div class=\"source\"><table>\n";
   std::int32_t number = 0;
+  Cp932Decoder decoder;
   for (const StoredLine& stored : stored_lines(file.source)) {
     if (!stored.has_line_feed && stored.text.empty()) {
       break;  // the end of a text that ends in a line feed
     }
     ++number;
     body += "<tr id=\"L" + std::to_string(number) + "\"><th>" + std::to_string(number) + "</th><td>" +
-            escaped(cp932_to_utf8(stored.text)) + "</td></tr>\n";
+            escaped(decoder.decode(stored.text)) + "</td></tr>\n";
   }
   body += "</table></div>\n</div>\n";
   return page("Script " + number_text(script.number), "../", body);
@@ -457,6 +459,7 @@ std::string Site::script_page(const ScriptFacts& script) const {
 
 }  // namespace
 
-std::optional<std::string> write_report(const LoadedScenario& scenario, const ReportWriter& write) {
-  return Site(scenario).write(write);
+std::optional<std::string> write_report(const LoadedScenario& scenario, const ReportWriter& write,
+                                        unsigned threads) {
+  return Site(scenario).write(write, threads);
 }

@@ -15,8 +15,11 @@
 
 #include "scenario/load.h"
 
-// Writes one file of the report: its name in the report's folder ("/" between folders), its bytes.
+// Writes one file of the report: its name in the report's folder ("/" between folders), its bytes. It is
+// called from several threads at once, a name once.
 using ReportWriter = std::function<bool(const std::string& name, const std::string& bytes)>;
 
-// Writes every file of the report; the name of the first that could not be written, or nothing.
-std::optional<std::string> write_report(const LoadedScenario& scenario, const ReportWriter& write);
+// Writes every file of the report, the pages made and written on up to `threads` threads (0: as many as
+// the machine has); the name of the first (in the order above) that could not be written, or nothing.
+std::optional<std::string> write_report(const LoadedScenario& scenario, const ReportWriter& write,
+                                        unsigned threads);

@@ -129,30 +129,33 @@ FileFacts index_scenario_file(const ScenarioInput& input, std::string bytes, con
   return facts;
 }
 
-LoadedScenario load_scenario(const std::vector<ScenarioInput>& inputs, const LoadOptions& options) {
-  std::vector<FileFacts> read(inputs.size());
+void run_in_parallel(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& work) {
   std::atomic<std::size_t> next{0};
-  auto work = [&] {
-    for (std::size_t i = next++; i < inputs.size(); i = next++) {
-      std::string problem;
-      std::string bytes = read_bytes(inputs[i].path, problem);
-      if (problem.empty()) {
-        read[i] = index_scenario_file(inputs[i], std::move(bytes), options);
-      } else {
-        read[i].file.input = inputs[i];
-        read[i].file.problem = std::move(problem);
-      }
+  auto worker = [&] {
+    for (std::size_t i = next++; i < count; i = next++) {
+      work(i);
     }
   };
-  const unsigned threads = std::max(
-      1u, std::min<unsigned>(options.threads != 0 ? options.threads : std::thread::hardware_concurrency(),
-                             static_cast<unsigned>(inputs.size())));
-  std::vector<std::jthread> workers;
-  for (unsigned t = 1; t < threads; ++t) {
-    workers.emplace_back(work);
+  const std::size_t wanted = threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
+  std::vector<std::jthread> helpers;
+  for (std::size_t t = 1; t < std::min(wanted, count); ++t) {
+    helpers.emplace_back(worker);
   }
-  work();
-  workers.clear();
+  worker();
+}
+
+LoadedScenario load_scenario(const std::vector<ScenarioInput>& inputs, const LoadOptions& options) {
+  std::vector<FileFacts> read(inputs.size());
+  run_in_parallel(inputs.size(), options.threads, [&](std::size_t i) {
+    std::string problem;
+    std::string bytes = read_bytes(inputs[i].path, problem);
+    if (problem.empty()) {
+      read[i] = index_scenario_file(inputs[i], std::move(bytes), options);
+    } else {
+      read[i].file.input = inputs[i];
+      read[i].file.problem = std::move(problem);
+    }
+  });
 
   LoadedScenario scenario;
   for (FileFacts& facts : read) {

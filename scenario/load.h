@@ -61,6 +61,10 @@ struct LoadedScenario {
 
 LoadedScenario load_scenario(const std::vector<ScenarioInput>& inputs, const LoadOptions& options);
 
+// Runs work(0) to work(count - 1) on up to `threads` threads (0: as many as the machine has), this one
+// among them; returns when all have run.
+void run_in_parallel(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& work);
+
 // One file read and indexed.
 struct FileFacts {
   LoadedFile file;

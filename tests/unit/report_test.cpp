@@ -24,11 +24,13 @@ LoadedScenario scenario_of(const std::vector<std::pair<std::string, std::string>
 
 Pages pages_of(const LoadedScenario& scenario) {
   Pages pages;
-  const std::optional<std::string> failed =
-      write_report(scenario, [&pages](const std::string& name, const std::string& bytes) {
+  const std::optional<std::string> failed = write_report(
+      scenario,
+      [&pages](const std::string& name, const std::string& bytes) {
         pages[name] = bytes;
         return true;
-      });
+      },
+      1);
   EXPECT_FALSE(failed.has_value());
   return pages;
 }
