@@ -2,7 +2,12 @@
 
 std::string escaped(std::string_view utf8) {
   std::string out;
-  out.reserve(utf8.size());
+  append_escaped(out, utf8);
+  return out;
+}
+
+void append_escaped(std::string& out, std::string_view utf8) {
+  out.reserve(out.size() + utf8.size());
   for (const char c : utf8) {
     switch (c) {
       case '&':
@@ -24,7 +29,6 @@ std::string escaped(std::string_view utf8) {
         out += c;
     }
   }
-  return out;
 }
 
 std::string shortened(std::string_view utf8, std::size_t characters) {

@@ -74,6 +74,7 @@ void add_listed(std::string& list, std::string_view separator, std::string_view 
 // The frame of every page: `root` leads from the page back to the report's folder.
 std::string page(std::string_view title, std::string_view root, std::string_view body) {
   std::string html = "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n<title>";
+  html.reserve(body.size() + 640);
   html += escaped(title);
   html += "</title>\n<link rel=\"stylesheet\" href=\"";
   html += root;
@@ -449,9 +450,10 @@ std::string Site::script_page(const ScriptFacts& script) const {
     if (!stored.has_line_feed && stored.text.empty()) {
       break;  // the end of a text that ends in a line feed
     }
-    ++number;
-    body += "<tr id=\"L" + std::to_string(number) + "\"><th>" + std::to_string(number) + "</th><td>" +
-            escaped(decoder.decode(stored.text)) + "</td></tr>\n";
+    const std::string line = std::to_string(++number);
+    body.append("<tr id=\"L").append(line).append("\"><th>").append(line).append("</th><td>");
+    append_escaped(body, decoder.decode(stored.text));
+    body.append("</td></tr>\n");
   }
   body += "</table></div>\n</div>\n";
   return page("Script " + number_text(script.number), "../", body);
