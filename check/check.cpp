@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <system_error>
 
 #include "check/findings.h"
+#include "check/line_warnings.h"
 #include "check/script_check.h"
 #include "check/table_check.h"
 #include "text/codec.h"
@@ -102,7 +101,17 @@ std::vector<Diagnostic> check_in_rounds(std::string_view path, std::string_view 
 std::vector<Diagnostic> check_bytes(std::string_view path, std::span<const unsigned char> bytes,
                                     const CheckOptions& options) {
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  return check_in_rounds(path, text, options, is_table_path(path) ? check_table : check_script);
+  const Road road = is_table_path(path) ? check_table : check_script;
+  // Rounds are only needed where a 0x1A can hide lines.
+  std::vector<Diagnostic> diagnostics = text.find('\x1A') == std::string_view::npos
+                                            ? road(path, bytes, options)
+                                            : check_in_rounds(path, text, options, road);
+  Findings file(path, options);
+  file_warnings(file, path, text);
+  for (Diagnostic& warning : file.take()) {
+    diagnostics.push_back(std::move(warning));
+  }
+  return diagnostics;
 }
 
 std::vector<Diagnostic> check_file(const std::string& path, const CheckOptions& options) {
@@ -116,9 +125,14 @@ std::vector<Diagnostic> check_file(const std::string& path, const CheckOptions& 
   bool read =
       regular && !error && size <= static_cast<std::uintmax_t>(std::numeric_limits<std::int32_t>::max());
   if (read) {
-    std::ifstream stream(file, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-    read = !stream.bad() && stream.is_open();
+    std::FILE* stream = std::fopen(path.c_str(), "rb");
+    read = stream != nullptr;
+    if (read) {
+      bytes.resize(static_cast<std::size_t>(size));
+      bytes.resize(std::fread(bytes.data(), 1, bytes.size(), stream));
+      read = std::ferror(stream) == 0;
+      std::fclose(stream);
+    }
   }
   if (!read) {
     Findings findings(path, options);

@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "check/diagnostic.h"
+#include "check/warnings.h"
 
 enum class Language : std::uint8_t { japanese, english };
 
 struct CheckOptions {
   Language language = Language::japanese;
   std::size_t max_errors = 0;  // errors reported per file; 0 for all
+  WarningSettings warnings{};
 };
 
 // How the compiler decides what a path holds: a table when its last four characters are ".csv".

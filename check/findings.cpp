@@ -1,5 +1,7 @@
 #include "check/findings.h"
 
+#include <algorithm>
+
 #include "driver/log.h"
 #include "text/codec.h"
 
@@ -24,16 +26,18 @@ std::vector<StoredLine> stored_lines(std::string_view bytes) {
 namespace {
 
 // The ASCII numbers of a line, in order: within "[...]" when it has brackets, else every run of digits.
+// The line is CP932: a byte behind a lead byte is part of its character, never a bracket.
 std::vector<std::string> numbers_of(std::string_view line) {
-  std::vector<std::string> numbers;
-  const bool bracketed = line.find('[') != std::string_view::npos;
+  std::vector<std::string_view> brackets;
+  std::vector<std::string_view> runs;
   for (std::size_t i = 0; i < line.size(); ++i) {
-    if (bracketed) {
-      if (line[i] != '[') {
-        continue;
-      }
+    if (is_cp932_lead_byte(static_cast<unsigned char>(line[i]))) {
+      ++i;
+      continue;
+    }
+    if (line[i] == '[') {
       const std::size_t close = line.find(']', i);
-      numbers.emplace_back(line.substr(i + 1, close == std::string_view::npos ? 0 : close - i - 1));
+      brackets.push_back(line.substr(i + 1, close == std::string_view::npos ? 0 : close - i - 1));
       continue;
     }
     std::size_t end = i;
@@ -41,11 +45,12 @@ std::vector<std::string> numbers_of(std::string_view line) {
       ++end;
     }
     if (end > i) {
-      numbers.emplace_back(line.substr(i, end - i));
-      i = end;
+      runs.push_back(line.substr(i, end - i));
+      i = end - 1;
     }
   }
-  return numbers;
+  const std::vector<std::string_view>& numbers = brackets.empty() ? runs : brackets;
+  return std::vector<std::string>(numbers.begin(), numbers.end());
 }
 
 std::string number_or_blank(const std::vector<std::string>& numbers, std::size_t i) {
@@ -61,6 +66,13 @@ std::string in_language(std::string_view japanese, std::string_view english, Lan
 
 std::string english_producer_line(std::string_view line) {
   const std::vector<std::string> n = numbers_of(line);
+  if (line.starts_with("ファイルが見つかりません(") && line.ends_with(")")) {
+    return "file not found (" +
+           cp932_to_utf8(
+               line.substr(std::string_view("ファイルが見つかりません(").size(),
+                           line.size() - std::string_view("ファイルが見つかりません(").size() - 1)) +
+           ")";
+  }
   if (line.starts_with("スクリプト命令が間違っています。")) {
     return "unknown command";
   }
@@ -165,12 +177,16 @@ Diagnostic& Findings::error(MessageCode code, std::int32_t line, std::string_vie
   return diagnostic;
 }
 
-Diagnostic& Findings::warning(std::string_view code, std::int32_t line, std::string_view line_text,
+Diagnostic* Findings::warning(std::string_view code, std::int32_t line, std::string_view line_text,
                               std::size_t at, std::string_view japanese, std::string_view english) {
+  const std::vector<std::string> ignored = ignored_on_line(line_text);
+  if (!options_.warnings.reports(code) || std::find(ignored.begin(), ignored.end(), code) != ignored.end()) {
+    return nullptr;
+  }
   Diagnostic& diagnostic = add(Severity::warning, line, line_text, at);
   diagnostic.code = std::string(code);
   diagnostic.message = in_language(japanese, english, options_.language);
-  return diagnostic;
+  return &diagnostic;
 }
 
 void Findings::note(Diagnostic& diagnostic, std::string_view japanese, std::string_view english) const {

@@ -1,9 +1,35 @@
 #include "check/kept_lines.h"
 
+#include <algorithm>
+
 #include "check/findings.h"
 
 NormalisedLine normalise_line(std::string_view line, std::uint8_t inside_quotes) {
-  NormalisedLine result;
+  NormalisedLine form;
+  normalise_line_into(line, inside_quotes, form);
+  return form;
+}
+
+void normalise_line_into(std::string_view line, std::uint8_t inside_quotes, NormalisedLine& result) {
+  result.refused = 0;
+  result.refused_at = 0;
+  result.hash_name.clear();
+  result.kept = false;
+  result.text.clear();
+  result.dropped = 0;
+  result.quotes_after = inside_quotes;
+  while (result.dropped < line.size() && (line[result.dropped] == ' ' || line[result.dropped] == '\t')) {
+    ++result.dropped;
+  }
+  const std::string_view rest = line.substr(result.dropped);
+  if (std::none_of(rest.begin(), rest.end(),
+                   [](char c) { return c == '"' || c == '/' || c == '#' || c == '\x81' || c == '\t'; })) {
+    // Nothing on the line that a rule looks at: it is kept as it stands behind its blanks.
+    result.kept = !rest.empty();
+    result.text.assign(rest);
+    return;
+  }
+  result.dropped = 0;
   bool line_start = true;
   for (std::size_t p = 0; p < line.size(); ++p) {
     const char c = line[p];
@@ -18,7 +44,7 @@ NormalisedLine normalise_line(std::string_view line, std::uint8_t inside_quotes)
       if (c == '\x81' && n == '\x40') {
         result.refused = code::full_width_space;
         result.refused_at = p;
-        return result;
+        return;
       }
       if (c == '#') {
         const std::size_t end = line.find_first_of("\t ,", p);
@@ -26,7 +52,7 @@ NormalisedLine normalise_line(std::string_view line, std::uint8_t inside_quotes)
         result.refused_at = p;
         result.hash_name =
             std::string(line.substr(p, end == std::string_view::npos ? line.size() - p : end - p));
-        return result;
+        return;
       }
     }
     if (line_start && (c == ' ' || c == '\t')) {
@@ -38,7 +64,6 @@ NormalisedLine normalise_line(std::string_view line, std::uint8_t inside_quotes)
   }
   result.kept = !line_start;
   result.quotes_after = inside_quotes;
-  return result;
 }
 
 std::vector<KeptLine> kept_lines(std::string_view bytes) {

@@ -24,6 +24,8 @@ struct NormalisedLine {
 };
 
 NormalisedLine normalise_line(std::string_view line, std::uint8_t inside_quotes);
+// The same into `form`, whose text keeps its room from one line to the next.
+void normalise_line_into(std::string_view line, std::uint8_t inside_quotes, NormalisedLine& form);
 
 // A kept line of a script with the place it came from.
 struct KeptLine {

@@ -6,6 +6,7 @@
 #include "check/findings.h"
 #include "check/kept_lines.h"
 #include "check/line_notes.h"
+#include "check/line_warnings.h"
 #include "commands/operands.h"
 #include "driver/file_io.h"
 #include "script/command_table.h"
@@ -39,6 +40,101 @@ struct Checkpoint {
 // The command name of a kept line: up to its first blank.
 std::string_view command_name(std::string_view kept) { return kept.substr(0, kept.find(' ')); }
 
+// The warnings of the compiled lines, given in order: each line's own, a quote left open, and blocks
+// that nest wrongly though their counts agree (told at the end).
+class ScriptWarnings {
+ public:
+  explicit ScriptWarnings(Findings& findings) : findings_(findings) {}
+
+  void line(std::int32_t number, std::string_view stored, const NormalisedLine& form,
+            std::uint8_t quotes_before) {
+    script_line_warnings(findings_, number, stored, form.text, form.dropped);
+    if (quotes_before == 0 && form.quotes_after == 1) {
+      findings_.warning(
+          "W015", number, stored, form.dropped + form.text.rfind('"'),
+          "この行の「\"」が閉じられていません。次の「\"」までの行はすべて引用符の中として読まれます。",
+          "this double quote is never closed on its line: the lines after it, up to the next quote, "
+          "are read as inside quotes (their comments are kept as text)");
+    }
+    const std::string_view name = command_name(form.text);
+    if (name == "IF") {
+      open_ifs_.push_back(number);
+    } else if (name == "ENDIF") {
+      if (open_ifs_.empty()) {
+        stray_endifs_.push_back({number, stored, form.dropped});
+      } else {
+        open_ifs_.pop_back();
+      }
+    }
+  }
+
+  void finish() {
+    if (open_ifs_.size() != stray_endifs_.size()) {
+      return;  // the counts differ: an error of its own
+    }
+    for (std::size_t k = 0; k < stray_endifs_.size(); ++k) {
+      const PlacedLine& at = stray_endifs_[k];
+      const std::string open_line = std::to_string(open_ifs_[k]);
+      findings_.warning(
+          "W007", at.number, at.stored, at.dropped,
+          ("この ENDIF の前に開いた IF がありません（行 " + open_line + " の IF は閉じられません）。")
+              .c_str(),
+          ("this ENDIF comes before any open IF, and the IF on line " + open_line +
+           " is never closed: the blocks nest wrongly though their counts agree")
+              .c_str());
+    }
+  }
+
+ private:
+  struct PlacedLine {
+    std::int32_t number;
+    std::string_view stored;
+    std::size_t dropped;
+  };
+  Findings& findings_;
+  std::vector<std::int32_t> open_ifs_;
+  std::vector<PlacedLine> stray_endifs_;
+};
+
+// The last line of a script, when no LF ends it, is never compiled.
+void last_line_warning(Findings& findings, const std::vector<StoredLine>& lines) {
+  if (!lines.back().text.empty()) {
+    findings.warning("W001", static_cast<std::int32_t>(lines.size()), lines.back().text, 0,
+                     "最後の行が改行で終わっていないため、この行はコンパイルされません。",
+                     "the last line does not end in a line feed: the compiler ignores it");
+  }
+}
+
+// Whether the compiler compiles the script: most files do, and for them only the warnings are left.
+bool compiles(std::span<const unsigned char> bytes) {
+  SilentConsole console;
+  KeepingStopSink sink;
+  Diagnostics diag(console, sink);
+  ScriptRun run(diag);
+  Stream input = memory_input(bytes);
+  return compile_script_stream(input, run);
+}
+
+// The warnings of a script that compiles, in one pass over its lines.
+std::vector<Diagnostic> warnings_of_compiling_script(std::string_view path, std::string_view text,
+                                                     const CheckOptions& options) {
+  Findings findings(path, options);
+  const std::vector<StoredLine> lines = stored_lines(text);
+  ScriptWarnings warnings(findings);
+  NormalisedLine form;
+  std::uint8_t quotes = 0;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    normalise_line_into(lines[i].text, quotes, form);
+    if (form.kept) {
+      warnings.line(static_cast<std::int32_t>(i + 1), lines[i].text, form, quotes);
+    }
+    quotes = form.quotes_after;
+  }
+  warnings.finish();
+  last_line_warning(findings, lines);
+  return findings.take();
+}
+
 class ScriptChecker {
  public:
   ScriptChecker(std::string_view path, std::span<const unsigned char> bytes, const CheckOptions& options)
@@ -64,17 +160,23 @@ class ScriptChecker {
         check_text_without_line_feed(last.text, static_cast<std::int32_t>(line_count_ + 1));
       }
     }
-    if (!last.text.empty()) {
-      findings_.warning("W001", static_cast<std::int32_t>(line_count_ + 1), last.text, 0,
-                        "最後の行が改行で終わっていないため、この行はコンパイルされません。",
-                        "the last line does not end in a line feed: the compiler ignores it");
-    }
+    line_warnings();
+    last_line_warning(findings_, lines_);
     return findings_.take();
   }
 
  private:
   std::int32_t line_number(std::size_t i) const { return static_cast<std::int32_t>(i + 1); }
   std::string_view text_of(std::size_t i) const { return lines_[i].text; }
+
+  // The warnings of the lines that compile, once every error is taken out.
+  void line_warnings() {
+    ScriptWarnings warnings(findings_);
+    for (std::size_t i = next_compiled(0); i < line_count_; i = next_compiled(i + 1)) {
+      warnings.line(line_number(i), text_of(i), forms_[i], quotes_before_[i]);
+    }
+    warnings.finish();
+  }
 
   std::size_t remaining_lines() const {
     std::size_t remaining = 0;
@@ -377,6 +479,10 @@ class ScriptChecker {
 
 std::vector<Diagnostic> check_script(std::string_view path, std::span<const unsigned char> bytes,
                                      const CheckOptions& options) {
+  if (compiles(bytes)) {
+    return warnings_of_compiling_script(
+        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), options);
+  }
   ScriptChecker checker(path, bytes, options);
   return checker.check();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "check/findings.h"
+#include "check/line_warnings.h"
 #include "filter/filter_csv.h"
 
 // The checking road of trigger-filter tables runs the compiler's own table reader on the rows in memory.
@@ -159,6 +160,7 @@ std::vector<Diagnostic> check_table(std::string_view path, std::span<const unsig
     any_taken_out = true;
     (whole.code == code::decreasing_trigger ? first_possible_decrease : first_possible) = low;
   }
+  table_warnings(findings, readable);
   const bool has_line_feed = readable.find('\n') != std::string_view::npos;
   if (has_line_feed && !readable.ends_with('\n')) {
     const std::size_t last = readable.rfind('\n') + 1;

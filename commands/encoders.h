@@ -9,9 +9,12 @@
 #include "script/command_table.h"
 #include "script/script_run.h"
 
-// Logs the start line: "スクリプト命令　" and the command's name as the table gives it.
+// What the start line begins with, before the command's name (shapes.cpp).
+extern const std::string_view kStartLineHead;
+
+// Logs the start line: kStartLineHead and the command's name as the table gives it.
 inline void log_start_line(ScriptRun& run, const Command& command) {
-  log_line(run.diag, LastingText{"スクリプト命令　"}, LastingText{command.log_name});
+  log_line(run.diag, LastingText{kStartLineHead}, LastingText{command.log_name});
 }
 
 // NONE, TXTDELETE, SKIPSTOP, VOICESTOP, ALCHEMY, BATTLETUTORIAL, RESULT, GCHANCE, SUBTITLE, SUBDISPON,

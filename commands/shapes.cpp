@@ -3,6 +3,8 @@
 #include "commands/encoders.h"
 #include "commands/operands.h"
 
+constexpr std::string_view kStartLineHead = "スクリプト命令　";
+
 // NAME, KEYWAIT, MSGCHG, BG, OBJDEL, BGM, BGMSTOP, SE, SESTOP, MOVIE, AREA, BATTLE, MINIGAME value
 //   ->  +0 u8 opcode  +1 u8 value
 // The value must begin with a digit and be at most 255; BG, MOVIE, AREA and BATTLE need ADV mode first.

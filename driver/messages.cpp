@@ -3,6 +3,8 @@
 #include <array>
 #include <initializer_list>
 
+constexpr std::string_view kDefaultMessage = "設定外のログ表示。プログラム修正が必要か？";
+
 namespace {
 
 struct Row {
@@ -263,6 +265,230 @@ constexpr Row kRows[] = {
     {310, "スクリプト命令「GOTO」の後にもスクリプト命令が書かれています。"},
 };
 
+// The English texts, one for every code with a Japanese text and for every code a check can stop on
+// that logs another's text or none (the silent codes, 182, 236, 290 to 292).
+constexpr Row kEnglishRows[] = {
+    {0, "Converting CSV data (filters)"},
+    {1, "Converting TXT data (script)"},
+    {2, "Extracted the needed data from the CSV data."},
+    {7, "Finished processing the definition data."},
+    {8, "Finished replacing in the TXT data."},
+    {9, "Finished processing the TXT data.\n"},
+    {10, "  NONE converted.\n"},
+    {11, "  MSG converted.\n"},
+    {12, "  NAME converted.\n"},
+    {13, "  SELECT converted.\n"},
+    {14, "  GOTO converted.\n"},
+    {15, "  WAIT converted.\n"},
+    {16, "  KEYWAIT converted.\n"},
+    {17, "  FLAGSET converted.\n"},
+    {18, "  FLAGADD converted.\n"},
+    {19, "  FLAGSUB converted.\n"},
+    {20, "  FLAGMUL converted.\n"},
+    {21, "  FLAGDIV converted.\n"},
+    {22, "  FLAGMOD converted.\n"},
+    {23, "  FLAGBG converted.\n"},
+    {24, "  ADV converted.\n"},
+    {25, "  TOP converted.\n"},
+    {26, "  CH converted.\n"},
+    {27, "  CHOUT converted.\n"},
+    {28, "  SHOWWINDOW converted.\n"},
+    {29, "  MONEY converted.\n"},
+    {30, "  ITEM converted.\n"},
+    {31, "  BGM converted.\n"},
+    {32, "  BGMSTOP converted.\n"},
+    {33, "  SE converted.\n"},
+    {34, "  SESTOP converted.\n"},
+    {35, "  VOICE converted.\n"},
+    {36, "  VOICESTOP converted.\n"},
+    {37, "  OBJSET converted.\n"},
+    {38, "  OBJDEL converted.\n"},
+    {39, "  AREA converted.\n"},
+    {40, "  DATEADD converted.\n"},
+    {41, "  PARTY converted.\n"},
+    {42, "  BATTLE converted.\n"},
+    {43, "  ALCHEMY converted.\n"},
+    {44, "  MOVIE converted.\n"},
+    {45, "  SHAKE converted.\n"},
+    {46, "  FLASH converted.\n"},
+    {47, "  FADE converted.\n"},
+    {48, "  MOSAIC converted.\n"},
+    {49, "  FRIENDSHIP converted.\n"},
+    {50, "  TXTDELETE converted.\n"},
+    {51, "  SKIPSTOP converted.\n"},
+    {52, "  IF converted.\n"},
+    {53, "  ENDIF converted.\n"},
+    {54, "  DELIVERYSELECT converted.\n"},
+    {55, "  DELIVERYITEMSUB converted.\n"},
+    {56, "  QUESTSET converted.\n"},
+    {57, "  QUESTCANCEL converted.\n"},
+    {58, "  RUMORSET converted.\n"},
+    {59, "  RUMORCANCEL converted.\n"},
+    {60, "  FQPARAM converted.\n"},
+    {61, "  BATTLETUTORIAL converted.\n"},
+    {62, "  SCALE converted.\n"},
+    {63, "  MOVE converted.\n"},
+    {64, "  BGBRIGHT converted.\n"},
+    {65, "  CHBRIGHT converted.\n"},
+    {66, "  BG2 converted.\n"},
+    {67, "  MSGN converted.\n"},
+    {68, "  MINIGAME converted.\n"},
+    {69, "  RESULT converted.\n"},
+    {70, "  GCHANCE converted.\n"},
+    {71, "  SUBTITE converted.\n"},
+    {72, "  CONV_SUBDISPON converted.\n"},
+    {73, "  CONV_SUBDISPOFF converted.\n"},
+    {74, "  MSGCHG converted.\n"},
+    {90, "Log written.\n"},
+    {91, "There is no log."},
+    {100, "No option was given."},
+    {101, "Wrong kind of data: give a 'csv' or a 'txt' file."},
+    {102, "The file could not be opened."},
+    {103, "The file could not be closed."},
+    {104, "The file could not be written."},
+    {106, "The trigger types of the script rows decrease."},
+    {107, "The data does not begin with a number: give a script ID."},
+    {108, "A filter row lacks values: give all three."},
+    {109, "The size of the output differs from the size it was planned to have."},
+    {110, "The definition data holds a full-width space."},
+    {111, "Is the 'DEFINE' of the definition data written wrongly?"},
+    {112, "In the definition data, write something holding # after 'DEFINE'."},
+    {113, "In the definition data, write something after the # of 'DEFINE'."},
+    {114, "Something in the script file is not enclosed in '\"' correctly."},
+    {115, "The script file holds a full-width space."},
+    {116, "A '#' was found in the script file, but there is no definition file."},
+    {117, "A '#' code outside quotes was found in the script file, but there is no definition file."},
+    {118, "MSG: the parameter does not begin with '\"'."},
+    {119, "MSG: the parameter does not end with '\"'."},
+    {120, "MSG: a line of the text is longer than the most characters a line may hold."},
+    {121, "MSG: the text has more lines than the most allowed."},
+    {122, "NAME: the parameter is not a number."},
+    {123, "SELECT: the parameter does not begin with '\"'."},
+    {124, "SELECT: an answer is not enclosed in '\"' correctly."},
+    {125, "SELECT: more answers than the most allowed."},
+    {126, "SELECT: fewer answers than the least allowed."},
+    {127, "SELECT: the answers are not separated by ','."},
+    {128, "SELECT: the parameter is not a number."},
+    {129, "SELECT: the size of the script ID has changed; the program needs fixing."},
+    {130, "GOTO: the parameter is not a number."},
+    {131, "GOTO: the size of the script ID has changed; the program needs fixing."},
+    {132, "WAIT: the size of the script ID has changed; the program needs fixing."},
+    {133, "WAIT: the parameter is 0; give 1 to 255."},
+    {134, "WAIT: the parameter is above 255; give 0 to 255."},
+    {135, "KEYWAIT: the size of the script ID has changed; the program needs fixing."},
+    {136, "FLAGSET: the parameter is not a number."},
+    {137, "FLAGSET: the parameters are not separated by ','."},
+    {138, "FLAGADD: the parameter is not a number."},
+    {139, "FLAGADD: the parameters are not separated by ','."},
+    {140, "FLAGSUB: the parameter is not a number."},
+    {141, "FLAGSUB: the parameters are not separated by ','."},
+    {142, "FLAGMUL: the parameter is not a number."},
+    {143, "FLAGMUL: the parameters are not separated by ','."},
+    {144, "FLAGDIV: the parameter is not a number."},
+    {145, "FLAGDIV: the parameters are not separated by ','."},
+    {146, "FLAGDIV: divides by the value 0."},
+    {147, "FLAGMOD: the parameter is not a number."},
+    {148, "FLAGMOD: the parameters are not separated by ','."},
+    {149, "FLAGMOD: divides by the value 0."},
+    {150, "BG: the parameter is not a number."},
+    {151, "ADV: the parameter is not a number."},
+    {152, "A command for ADV mode is used before 'ADV' was called."},
+    {153, "TOP: the parameter is not a number."},
+    {154, "CH: the parameter is not a number."},
+    {155, "CH: the parameters are not separated by ','."},
+    {156, "CH: the second parameter is above 255; give 1 to 255."},
+    {157, "CH: the second parameter is below 1; give 1 to 255."},
+    {158, "CH: the first parameter is not valid. Was '0' mistaken for 'O' or a full-width zero?"},
+    {159, "CHOUT: the parameter is not a number."},
+    {160, "SHOWWINDOW: the parameter is not a number."},
+    {161, "SHOWWINDOW: the first parameter is above 1; give 0 to 1."},
+    {162, "MONEY: the parameter is not a number."},
+    {163, "MONEY: the parameter is out of range; give -100000000 to 100000000."},
+    {164, "ITEM: the parameter is not a number."},
+    {165, "ITEM: the parameters are not separated by ','."},
+    {166, "ITEM: the first parameter is above 255; give 0 to 255."},
+    {167, "ITEM: the second parameter is out of range; give -99 to 99."},
+    {168, "ITEM: too few parameters; give 3."},
+    {169, "BGM: the parameter is not a number."},
+    {170, "BGMSTOP: the parameter is not a number."},
+    {171, "SE: the parameter is not a number."},
+    {172, "SESTOP: the parameter is not a number."},
+    {173, "VOICE: the parameter is not a number."},
+    {174, "OBJSET: the parameters are not separated by ','."},
+    {175, "OBJSET: the parameter is not a number."},
+    {176, "OBJSET: the first parameter is above 255; give 0 to 255."},
+    {177, "OBJSET: the second parameter is above 255; give 0 to 255."},
+    {178, "OBJSET: the third parameter is above 255; give 0 to 191."},
+    {179,
+     "OBJSET: the fourth parameter is above 7; give 0 to 7.\n\tThe directions are 0: front 1: front right 2: "
+     "right 3: back right 4: back 5: back left 6: left 7: front left."},
+    {180, "OBJDEL: the parameter is not a number."},
+    {181, "AREA: the parameter is not a number."},
+    {182, "PARTY: the parameter is not a number."},
+    {183, "BATTLE: the parameter is not a number."},
+    {184, "MOVIE: the parameter is not a number."},
+    {185, "SHAKE: the parameters are not separated by ','."},
+    {186, "SHAKE: the parameter is not a number."},
+    {187, "SHAKE: the first parameter is above 5; give 0 to 5."},
+    {188, "SHAKE: the first parameter is above 255; give 0 to 255."},
+    {189, "SHAKE: the first parameter is above 255; give 0 to 255."},
+    {190, "FLASH: the parameters are not separated by ','."},
+    {191, "FLASH: the parameter is not a number."},
+    {192, "FLASH: the first parameter times 2 is at least the second parameter times 6."},
+    {193, "FADE: the parameters are not separated by ','."},
+    {194, "FADE: the parameter is not a number."},
+    {195, "FADE: the first parameter is above 1; give 0 to 1."},
+    {196, "MOSAIC: the parameters are not separated by ','."},
+    {197, "MOSAIC: the parameter has no name."},
+    {198, "FRIENDSHIP: too few parameters."},
+    {199, "FRIENDSHIP: a parameter is not a number."},
+    {200, "IF: the parameter is not enclosed in '()'."},
+    {201, "IF: the numbers of '(' and ')' differ."},
+    {202, "IF: an undefined condition is written in '()'."},
+    {203, "IF: something other than a number is written in 'FLAG()'."},
+    {204, "IF: something other than a number is written in 'ITEM1()'."},
+    {205, "IF: something other than a number is written in 'ITEM2()'."},
+    {206, "IF: the parameters in 'ITEM2()' are not separated by ','."},
+    {207, "IF: something other than a number is written in 'ITEM3()'."},
+    {208, "IF: the parameters in 'ITEM3()' are not separated by ','."},
+    {209, "The numbers of 'IF' and 'ENDIF' differ. They come in pairs: make them match."},
+    {210, "DELIVERYSELECT: too few parameters."},
+    {211, "DELIVERYSELECT: a parameter is not a number."},
+    {212, "DELIVERYITEMSUB: too few parameters."},
+    {213, "DELIVERYITEMSUB: a parameter is not a number."},
+    {214, "DELIVERYITEMSUB: no parameters are given, but 'DELIVERYSELECT' was not called."},
+    {215, "QUESTSET: too few parameters."},
+    {216, "QUESTSET: a parameter is not a number."},
+    {217, "QUESTCANCEL: too few parameters."},
+    {218, "QUESTCANCEL: a parameter is not a number."},
+    {219, "RUMORSET: too few parameters."},
+    {220, "RUMORSET: a parameter is not a number."},
+    {221, "RUMORCANCEL: too few parameters."},
+    {222, "RUMORCANCEL: a parameter is not a number."},
+    {223, "FQPARAM: too few parameters."},
+    {224, "FQPARAM: a parameter is not a number."},
+    {225, "SCALE: the scale value is not a number."},
+    {226, "MOVE: too few parameters."},
+    {227, "MOVE: a parameter is not a number."},
+    {228, "BGBRIGHT: too few parameters."},
+    {229, "BGBRIGHT: a parameter is not a number."},
+    {230, "CHBRIGHT: too few parameters."},
+    {231, "CHBRIGHT: a parameter is not a number."},
+    {232, "BG2: the parameter is not a number."},
+    {233, "MSGN: the parameters are not separated by ','."},
+    {234, "MSGN: the parameter has no name."},
+    {235, "MINIGAME: the parameter is not a number."},
+    {236, "MSGCHG: the parameter is not a number."},
+    {237, "A parameter is above 255; give 0 to 255."},
+    {238, "A parameter is above 65535; give 0 to 65535."},
+    {239, "Unknown command."},
+    {290, "The trigger type is outside 0 to 9."},
+    {291, "A script row has more than 255 filter rows."},
+    {292, "The table has more than 65535 script rows."},
+    {300, "This command is on hold for now."},
+    {310, "A command is written after 'GOTO'."},
+};
+
 // Their producers log lines of their own instead of a message.
 constexpr MessageCode kSilentCodes[] = {106, 108, 117, 239};
 
@@ -279,18 +505,29 @@ constexpr std::array<Message, kMessageTableSize> build_table() {
   return table;
 }
 
-constexpr bool rows_ascend_within_table() {
-  for (std::size_t i = 0; i < std::size(kRows); ++i) {
-    if (kRows[i].code >= kMessageTableSize || (i > 0 && kRows[i - 1].code >= kRows[i].code)) {
+constexpr std::array<std::string_view, kMessageTableSize> build_english_table() {
+  std::array<std::string_view, kMessageTableSize> table{};
+  table.fill(kEnglishDefaultMessage);
+  for (const Row& row : kEnglishRows) {
+    table[row.code] = row.text;
+  }
+  return table;
+}
+
+template <std::size_t N>
+constexpr bool rows_ascend_within_table(const Row (&rows)[N]) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (rows[i].code >= kMessageTableSize || (i > 0 && rows[i - 1].code >= rows[i].code)) {
       return false;
     }
   }
   return true;
 }
-static_assert(rows_ascend_within_table(), "message rows must be unique, ascending and below 311");
+static_assert(rows_ascend_within_table(kRows), "message rows must be unique, ascending and below 311");
+static_assert(rows_ascend_within_table(kEnglishRows), "English rows must be unique, ascending and below 311");
 
 }  // namespace
 
 constexpr std::array<Message, kMessageTableSize> kMessageTable = build_table();
 
-std::string_view english_message(MessageCode) { return {}; }
+constexpr std::array<std::string_view, kMessageTableSize> kEnglishMessageTable = build_english_table();

@@ -1,5 +1,5 @@
 #pragma once
-// The fixed table that turns a MessageCode into its Japanese message.
+// The fixed table that turns a MessageCode into its Japanese message, and its English counterpart.
 
 #include <array>
 #include <cstddef>
@@ -22,7 +22,8 @@ struct Message {
   std::string_view text;
 };
 
-inline constexpr std::string_view kDefaultMessage = "設定外のログ表示。プログラム修正が必要か？";
+// The message of a code without one of its own (messages.cpp).
+extern const std::string_view kDefaultMessage;
 
 // One entry per code from 0 to 310; a gap holds the default message, marked as falling back to it.
 inline constexpr std::size_t kMessageTableSize = 311;
@@ -36,8 +37,16 @@ inline Message lookup_message(MessageCode code) {
   return kMessageTable[code];
 }
 
-// The English text of a code for the companion's diagnostics; empty where there is none yet.
-std::string_view english_message(MessageCode code);
+// The English texts the companion shows instead, indexed like kMessageTable. Besides every code with a
+// Japanese text, the codes a check can stop on that log none or the default text have one. A gap, and
+// every code past the end, gives the English default message.
+inline constexpr std::string_view kEnglishDefaultMessage =
+    "No message is set for this code. Does the program need fixing?";
+extern const std::array<std::string_view, kMessageTableSize> kEnglishMessageTable;
+
+inline std::string_view english_message(MessageCode code) {
+  return code < kMessageTableSize ? kEnglishMessageTable[code] : kEnglishDefaultMessage;
+}
 
 // Codes the tool's steps hand to report_code, named where several places use them.
 namespace code {

@@ -530,7 +530,8 @@ void group_by_trigger(FilterRun& run, const ScriptRow& row) {
       store_plain_filter_rows(run, at, rows_end);
       length = run.image_length;
       filter_count = run.pass.filter_count;
-      if (length > room) {
+      // The vector reading may have taken every row there was: the byte behind them is none.
+      if (length > room || at == rows_end) {
         break;
       }
     }

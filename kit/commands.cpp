@@ -1,9 +1,13 @@
+#include "kit/check_command.h"
 #include "kit/graph_command.h"
 #include "kit/kit.h"
+#include "kit/lsp_command.h"
 #include "kit/report_command.h"
 
 std::vector<std::unique_ptr<KitCommand>> kit_commands() {
   std::vector<std::unique_ptr<KitCommand>> commands;
+  commands.push_back(make_check_command());
+  commands.push_back(make_lsp_command());
   commands.push_back(make_graph_command());
   commands.push_back(make_report_command());
   return commands;

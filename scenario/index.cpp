@@ -25,6 +25,8 @@ class LineReader {
 
   std::string_view text() const { return text_; }
 
+  std::string source() const { return cp932_to_utf8(line_.stored); }
+
   SourcePlace place(std::size_t at, std::size_t length) const {
     const std::size_t stored_at = line_.dropped + at;
     const std::int32_t column = cp932_columns(line_.stored, stored_at) + 1;
@@ -95,7 +97,7 @@ void index_select(const LineReader& reader, std::size_t parameters, Cp932Decoder
     }
     facts.links.push_back({LinkKind::answer, low16(decimal_value(text.substr(id))),
                            decoder.decode(answer.text), decoder.decode(question.text),
-                           reader.place(id, length)});
+                           reader.place(id, length), reader.source()});
     cursor = id + length;
   }
 }
@@ -110,7 +112,7 @@ void index_flags(const LineReader& reader, std::string_view command, std::size_t
       const std::size_t length = number_length(text.substr(number));
       if (length > 0) {
         facts.flags.push_back({low16(decimal_value(text.substr(number))), false, std::string(command),
-                               reader.place(number, length)});
+                               reader.place(number, length), reader.source()});
       }
     }
     return;
@@ -120,7 +122,7 @@ void index_flags(const LineReader& reader, std::string_view command, std::size_t
     return;
   }
   facts.flags.push_back({low16(decimal_value(text.substr(parameters))), true, std::string(command),
-                         reader.place(parameters, length)});
+                         reader.place(parameters, length), reader.source()});
   const std::size_t comma = text.find(',', parameters);
   if (comma == std::string_view::npos) {
     return;
@@ -130,7 +132,7 @@ void index_flags(const LineReader& reader, std::string_view command, std::size_t
     const std::size_t operand_length = number_length(text.substr(operand + 4));
     if (operand_length > 0) {
       facts.flags.push_back({low16(decimal_value(text.substr(operand + 4))), false, std::string(command),
-                             reader.place(operand + 4, operand_length)});
+                             reader.place(operand + 4, operand_length), reader.source()});
     }
   }
 }
@@ -142,7 +144,7 @@ bool is_flag_arithmetic(std::string_view command) {
 
 }  // namespace
 
-ScriptFacts index_script(std::string_view path, std::string_view bytes) {
+ScriptFacts index_script(std::string_view path, std::string_view bytes, IndexDetail detail) {
   ScriptFacts facts;
   facts.path = std::string(path);
   facts.number = file_name_number(path);
@@ -158,8 +160,10 @@ ScriptFacts index_script(std::string_view path, std::string_view bytes) {
     if (command == "ENDIF" && depth > 0) {
       --depth;
     }
-    facts.lines.push_back({kept.line, decoder.decode(command), decoder.decode(text.substr(parameters)), depth,
-                           reader.place(0, name_end)});
+    if (detail == IndexDetail::full) {
+      facts.lines.push_back({kept.line, decoder.decode(command), decoder.decode(text.substr(parameters)),
+                             depth, reader.place(0, name_end)});
+    }
     if (command == "IF") {
       ++depth;
     }
@@ -169,13 +173,14 @@ ScriptFacts index_script(std::string_view path, std::string_view bytes) {
                                low16(decimal_value(text.substr(parameters))),
                                {},
                                {},
-                               reader.place(parameters, length)});
+                               reader.place(parameters, length),
+                               reader.source()});
       }
     } else if (command == "SELECT") {
       index_select(reader, parameters, decoder, facts);
     } else if (command == "NAME") {
       speaker = decimal_value(text.substr(parameters)) & 0xFF;
-    } else if (command == "MSG" || command == "MSGN") {
+    } else if ((command == "MSG" || command == "MSGN") && detail == IndexDetail::full) {
       if (command == "MSGN") {
         speaker = decimal_value(text.substr(parameters)) & 0xFF;
       }
@@ -224,7 +229,8 @@ TableFacts index_table(std::string_view path, std::string_view bytes) {
                               column(1),
                               priority > 255 ? 255 : priority,
                               0,
-                              {static_cast<std::int32_t>(i + 1), 1, cp932_columns(row, id_length)}});
+                              {static_cast<std::int32_t>(i + 1), 1, cp932_columns(row, id_length)},
+                              cp932_to_utf8(row)});
   }
   return facts;
 }

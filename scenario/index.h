@@ -28,6 +28,7 @@ struct ScriptLink {
   std::string text;         // UTF-8: the answer's text; empty for a GOTO
   std::string question;     // UTF-8: the SELECT's question; empty for a GOTO
   SourcePlace at;           // the target's number in the source
+  std::string source;       // UTF-8: the line as stored
 };
 
 // A flag named by a command: set (FLAGSET and the other FLAG arithmetic change their first flag) or
@@ -37,6 +38,7 @@ struct FlagUse {
   bool sets = false;
   std::string command;
   SourcePlace at;
+  std::string source;  // UTF-8: the line as stored
 };
 
 // A message box: its speaker (the NAME number before it, or MSGN's), and its text (UTF-8; "/" breaks it
@@ -71,7 +73,8 @@ struct TriggerEntry {
   std::int32_t trigger_type = 0;
   std::int32_t priority = 0;  // as stored: a value above 255 becomes 255
   std::int32_t filter_count = 0;
-  SourcePlace at;  // the script ID's column
+  SourcePlace at;      // the script ID's column
+  std::string source;  // UTF-8: the row as stored
 };
 
 struct TableFacts {
@@ -80,7 +83,12 @@ struct TableFacts {
   std::vector<TriggerEntry> triggers;
 };
 
-ScriptFacts index_script(std::string_view path, std::string_view bytes);
+// How much of a script the index keeps: everything, or only what connects files (links and flags), as a
+// check of a whole folder needs.
+enum class IndexDetail : std::uint8_t { full, connections };
+
+ScriptFacts index_script(std::string_view path, std::string_view bytes,
+                         IndexDetail detail = IndexDetail::full);
 TableFacts index_table(std::string_view path, std::string_view bytes);
 
 // A scenario's files together, with the scripts found by number.

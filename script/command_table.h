@@ -18,6 +18,94 @@ inline constexpr std::uint8_t opcode(CommandId id) { return static_cast<std::uin
 
 struct Command;
 
+// The record layouts, as data: what each field of a command's record holds and how the source's value
+// becomes it. The docs, the decompiler and the checks of the encoders read them; the encoders do not.
+
+// Where a field takes its value from.
+enum class FieldSource : std::uint8_t {
+  constant,   // always `value`
+  selector,   // the value the command's spelling sets
+  parameter,  // the parameter `parameter`, converted as `conversion` says
+  derived,    // worked out from the form of the parameters (the record's notes say how)
+};
+
+// How a parameter's value becomes its field.
+enum class Conversion : std::uint8_t {
+  low_bits,  // cut to the field's width, without a test
+  checked,   // refused outside [min, max] (with `below` or `above`; 0 where no test is made), kept whole
+};
+
+struct FieldLayout {
+  std::string_view name{};
+  FieldSource source = FieldSource::parameter;
+  std::uint8_t width = 1;  // bytes: 1, 2 or 4, little-endian
+  bool is_signed = false;
+  std::uint8_t parameter = 0;  // the parameter's place in the source line, from 0
+  Conversion conversion = Conversion::low_bits;
+  std::int32_t min = 0;
+  std::int32_t max = 0;
+  MessageCode below = 0;
+  MessageCode above = 0;
+  std::int32_t value = 0;  // of a constant field
+};
+
+// Records of one shape are read alike; all but `fields` have a reader of their own.
+enum class RecordShape : std::uint8_t {
+  fields,             // the opcode, then the fields as listed
+  message,            // MSG: a text field
+  name_and_message,   // MSGN: a NAME record, then a MSG record
+  choice,             // SELECT: a question, then answers with their script IDs
+  flag_arithmetic,    // the flag record: flag, operand kind, operand
+  condition,          // IF: two operands and their comparison
+  ratio,              // FLASH: the fields, whose bytes must also keep first x 2 < second x 6
+  fade,               // FADEIN, FADEOUT: the first field holds the first parameter plus the selector
+  background_change,  // BG2: a MOSAICOUT, a BG and a MOSAICIN record
+  delivery_item,      // DELIVERYITEMSUB: a form byte, then the numbers (0 in the form without them)
+  no_record,          // DATEADD: always refused
+};
+
+struct ParameterInfo {
+  std::string_view name{};
+  std::string_view meaning{};
+};
+
+inline constexpr std::size_t kMaxParameters = 4;
+inline constexpr std::size_t kMaxFields = 9;
+
+struct RecordLayout {
+  RecordShape shape = RecordShape::fields;
+  std::string_view synopsis{};  // one line: what the command does
+  std::array<ParameterInfo, kMaxParameters> parameters{};
+  std::uint8_t parameter_count = 0;
+  std::array<FieldLayout, kMaxFields> fields{};  // behind the opcode, in the order of the record
+  std::uint8_t field_count = 0;
+  std::string_view notes{};  // what the fields cannot say: the form of a text, a rule between fields
+
+  constexpr std::span<const ParameterInfo> parameter_list() const {
+    return {parameters.data(), parameter_count};
+  }
+  constexpr std::span<const FieldLayout> field_list() const { return {fields.data(), field_count}; }
+};
+
+// The bytes of a record of this layout, the opcode included; 0 when its texts decide its size (MSG,
+// MSGN, SELECT) or it has no record.
+constexpr std::int32_t record_size(const RecordLayout& layout) {
+  switch (layout.shape) {
+    case RecordShape::message:
+    case RecordShape::name_and_message:
+    case RecordShape::choice:
+    case RecordShape::no_record:
+      return 0;
+    default:
+      break;
+  }
+  std::int32_t size = 1;
+  for (std::size_t i = 0; i < layout.field_count; ++i) {
+    size += layout.fields[i].width;
+  }
+  return size;
+}
+
 // Checks the parameters and appends the command's record; returns its success code or an error code.
 using Encoder = MessageCode (*)(std::string_view parameters, ScriptRun& run, const Command& command);
 
@@ -40,9 +128,15 @@ struct Command {
   // and second parameter (0 for a parameter the command does not take).
   std::uint8_t first_width = 0;
   std::uint8_t second_width = 0;
+  // The record's layout, as the language reference and the decompiler read it (never the encoder).
+  const RecordLayout* layout = nullptr;
 };
 
 std::span<const Command> command_table();
+
+// The rows whose records begin with this byte, in table order: every spelling of the command whose
+// number it is, unless its first record is another command's (BG2, MSGN) or it has none (DATEADD).
+std::span<const Command* const> commands_with_opcode(std::uint8_t opcode);
 
 // The rows grouped by their spelling's first letter and length, worked out from the table at compile
 // time, so that a lookup compares the name with the one or two spellings that could match it.

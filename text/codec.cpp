@@ -143,6 +143,12 @@ Cp932Text utf8_to_cp932(std::string_view utf8) {
 
 #else
 
+// Whether the text is ASCII alone, which both encodings store alike: most lines of a script are, and
+// they are given back without opening a conversion.
+bool ascii_only(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 struct Cp932Decoder::Conversion : IconvConversion {
   Conversion() : IconvConversion("UTF-8", "CP932") {}
 };
@@ -151,8 +157,7 @@ Cp932Decoder::Cp932Decoder() = default;
 Cp932Decoder::~Cp932Decoder() = default;
 
 std::string Cp932Decoder::decode(std::string_view cp932) {
-  // An ASCII text is its own UTF-8, as on Windows, and opens no conversion.
-  if (std::all_of(cp932.begin(), cp932.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+  if (ascii_only(cp932)) {
     return std::string(cp932);
   }
   if (conversion_ == nullptr) {
@@ -175,6 +180,10 @@ std::string cp932_to_utf8(std::string_view cp932) { return Cp932Decoder().decode
 
 Cp932Text utf8_to_cp932(std::string_view utf8) {
   Cp932Text result;
+  if (ascii_only(utf8)) {
+    result.bytes = std::string(utf8);
+    return result;
+  }
   IconvConversion conversion("CP932", "UTF-8");
   const char* in = utf8.data();
   std::size_t left = utf8.size();

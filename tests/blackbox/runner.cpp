@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "blackbox/blackbox_case.h"
+#include "support/process.h"
 #include "support/record_walker.h"
 #include "support/test_support.h"
 
@@ -42,13 +43,6 @@ struct RunnerSettings {
   std::vector<std::string> launcher;
   std::string program_echo;
   int timeout_seconds = 300;
-};
-
-struct RunOutcome {
-  std::string failure;  // empty when the process ended by itself
-  int exit_status = -1;
-  std::string console;
-  std::string errors;
 };
 
 // File name (relative, "/"-separated) -> contents.
@@ -196,69 +190,6 @@ bool make_faults(const fs::path& directory, const Faults& faults) {
     return ::chdir(working.c_str()) == 0 && ::rmdir(working.c_str()) == 0;
   }
   return true;
-}
-
-[[noreturn]] void start_child(const fs::path& directory, const std::vector<std::string>& command,
-                              const fs::path& console, const fs::path& errors, const Faults& faults) {
-  ::setpgid(0, 0);
-  const int input = ::open("/dev/null", O_RDONLY);
-  const int output = ::open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const int error = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (input < 0 || output < 0 || error < 0 || ::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 ||
-      ::dup2(error, 2) < 0 || ::chdir(directory.c_str()) != 0 || !make_faults(directory, faults)) {
-    ::_exit(126);
-  }
-  std::vector<char*> argv;
-  for (const std::string& word : command) {
-    argv.push_back(const_cast<char*>(word.c_str()));
-  }
-  argv.push_back(nullptr);
-  ::execvp(argv[0], argv.data());
-  ::_exit(127);
-}
-
-RunOutcome run_command(const fs::path& directory, const std::vector<std::string>& command,
-                       int timeout_seconds, const Faults& faults) {
-  const fs::path console = directory.parent_path() / "console.out";
-  const fs::path errors = directory.parent_path() / "errors.out";
-  RunOutcome outcome;
-  const pid_t child = ::fork();
-  if (child < 0) {
-    outcome.failure = "fork failed";
-    return outcome;
-  }
-  if (child == 0) {
-    start_child(directory, command, console, errors, faults);
-  }
-  // <chrono> cannot be compiled with the CP932 execution character set, hence the C clock.
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  const time_t deadline = now.tv_sec + timeout_seconds;
-  int status = 0;
-  while (::waitpid(child, &status, WNOHANG) == 0) {
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    if (now.tv_sec > deadline) {
-      ::kill(-child, SIGKILL);
-      ::waitpid(child, &status, 0);
-      outcome.failure = "did not end within " + std::to_string(timeout_seconds) + " s and was killed";
-      break;
-    }
-    const timespec pause{.tv_sec = 0, .tv_nsec = 5'000'000};
-    ::nanosleep(&pause, nullptr);
-  }
-  if (outcome.failure.empty()) {
-    if (WIFEXITED(status)) {
-      outcome.exit_status = WEXITSTATUS(status);
-      if (outcome.exit_status == 126 || outcome.exit_status == 127) {
-        outcome.failure = "could not be started (status " + std::to_string(outcome.exit_status) + ")";
-      }
-    } else {
-      outcome.failure = "ended by signal " + std::to_string(WTERMSIG(status));
-    }
-  }
-  outcome.console = read_file(console);
-  outcome.errors = read_file(errors);
-  return outcome;
 }
 
 void check_console(const BlackBoxCase& test, const RunnerSettings& settings, const RunOutcome& outcome) {
@@ -430,7 +361,8 @@ TEST_P(BlackBox, Run) {
                           ? directory.string() + argument.substr(std::string_view(kCaseDirectory).size())
                           : argument);
   }
-  const RunOutcome outcome = run_command(directory, command, settings.timeout_seconds, test.faults);
+  const RunOutcome outcome = run_command(directory, command, settings.timeout_seconds,
+                                         [&] { return make_faults(directory, test.faults); });
   const std::string errors = outcome.errors.empty() ? "" : "\n  standard error:\n" + readable(outcome.errors);
   ASSERT_TRUE(outcome.failure.empty()) << settings.exe << " " << outcome.failure << errors;
   EXPECT_EQ(outcome.exit_status, test.exit_status) << "exit status" << errors;

@@ -13,6 +13,7 @@
 #include "check/check.h"
 #include "check/kept_lines.h"
 #include "check/script_check.h"
+#include "driver/file_io.h"
 #include "script/normalise.h"
 #include "support/deletion_rule.h"
 #include "support/test_support.h"
@@ -139,16 +140,14 @@ TEST(CheckNormalisation, KeepsWhatTheCompilerKeeps) {
     const std::string text = generated(rng, kScriptLines, 14);
     CapturedDiagnostics captured;
     ScriptRun run(captured.diag);
-    WholeText read;  // the text as read_text stores it: translated, then filler
-    {
-      ScratchDirectory dir;
-      write_file("in.txt", text);
-      read = read_whole_text("in.txt");
-    }
-    const MessageCode code =
-        normalise_source(std::span<const unsigned char>(
-                             reinterpret_cast<const unsigned char*>(read.bytes.data()), read.bytes.size()),
-                         read.newlines, run);
+    // The text as read_text stores it: translated, then filler.
+    Stream stream = memory_input(bytes_of(text));
+    const std::int32_t size = file_size(stream);
+    std::vector<unsigned char> stored(static_cast<std::size_t>(size) + 1, 0);
+    std::int32_t newlines = 0;
+    read_text(stream, size, stored.data(), &newlines);
+    const MessageCode code = normalise_source(
+        std::span<const unsigned char>(stored.data(), static_cast<std::size_t>(size)), newlines, run);
     if (code != code::normalised) {
       continue;
     }

@@ -72,15 +72,17 @@ std::vector<Expected> expectations_of(const std::filesystem::path& fixture, cons
     const std::size_t lf = bytes.find('\n', start);
     const std::string_view line =
         std::string_view(bytes).substr(start, lf == std::string::npos ? std::string::npos : lf - start);
-    for (const auto& [marker, offset] :
-         {std::pair<std::string_view, std::int32_t>{"// expect ", 0}, {"// expect-next ", 1}}) {
-      if (const std::size_t at = line.find(marker); at != std::string_view::npos) {
-        std::string_view rest = line.substr(at + marker.size());
-        if (rest.ends_with('\r')) {
-          rest.remove_suffix(1);
-        }
-        expected.push_back(parse_expectation(rest, number + offset));
+    for (std::size_t at = line.find("// expect"); at != std::string_view::npos;) {
+      const std::size_t next = line.find("// expect", at + 1);
+      std::string_view rest =
+          line.substr(at, next == std::string_view::npos ? std::string_view::npos : next - at);
+      const bool next_line = rest.starts_with("// expect-next ");
+      rest.remove_prefix(next_line ? 15 : 10);
+      while (!rest.empty() && (rest.back() == '\r' || rest.back() == ' ')) {
+        rest.remove_suffix(1);
       }
+      expected.push_back(parse_expectation(rest, number + (next_line ? 1 : 0)));
+      at = next;
     }
     ++number;
     start = lf == std::string::npos ? bytes.size() : lf + 1;
@@ -151,7 +153,24 @@ TEST(CheckFixtures, ErrorsComeInTheCompilersOrder) {
       std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()), {});
   std::vector<std::int32_t> lines;
   for (const Diagnostic& d : diagnostics) {
-    lines.push_back(d.line);
+    if (d.severity == Severity::error) {
+      lines.push_back(d.line);
+    }
   }
   EXPECT_EQ(lines, (std::vector<std::int32_t>{3, 4, 5, 6, 8, 10, 14, 12}));
+}
+
+TEST(CheckFixtures, TheBundledExamplesAreClean) {
+  for (const char* name : {"12.txt", "12.csv"}) {
+    const std::string bytes = read_file(std::filesystem::path(EVCONV_EXAMPLES_DIR) / name);
+    const std::vector<Diagnostic> diagnostics = check_bytes(
+        name,
+        std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()),
+        {});
+    std::vector<std::string> found;
+    for (const Diagnostic& d : diagnostics) {
+      found.push_back(std::to_string(d.line) + ":" + std::to_string(d.column) + " " + d.code);
+    }
+    EXPECT_EQ(found, std::vector<std::string>{}) << name;
+  }
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "support/test_support.h"
 
 namespace {
@@ -70,6 +72,46 @@ TEST(MessageTable, EveryCodeUpTo310HasAnEntryOfItsKind) {
   }
   // 0-2, 7-9, 10-74, 90-91, and the 135 error codes with texts of their own.
   EXPECT_EQ(own, 3 + 3 + 65 + 2 + 135);
+}
+
+// Every code a check can report: the file that cannot be opened, the table's and the normalisation's
+// codes, every command's, the limits of a table, the command on hold and the command after GOTO.
+std::vector<MessageCode> codes_a_check_reports() {
+  std::vector<MessageCode> codes = {102, 106, 107, 108, 109, 115, 116, 117, 290, 291, 292, 300, 310};
+  for (MessageCode code = 118; code <= 239; ++code) {
+    codes.push_back(code);
+  }
+  return codes;
+}
+
+TEST(EnglishMessages, EveryJapaneseTextAndEveryCodeACheckReportsHasOne) {
+  std::vector<MessageCode> codes = codes_a_check_reports();
+  for (int code = 0; code < static_cast<int>(kMessageTableSize); ++code) {
+    if (lookup_message(static_cast<MessageCode>(code)).kind == MessageKind::own) {
+      codes.push_back(static_cast<MessageCode>(code));
+    }
+  }
+  for (MessageCode code : codes) {
+    const std::string_view text = english_message(code);
+    EXPECT_NE(text, kEnglishDefaultMessage) << code;
+    EXPECT_FALSE(text.empty()) << code;
+    // Printable ASCII, so that the execution character set cannot touch it (179 keeps its line break).
+    for (char c : text) {
+      EXPECT_TRUE((c >= 0x20 && c < 0x7F) || c == '\n' || c == '\t') << code << ": " << text;
+    }
+  }
+}
+
+TEST(EnglishMessages, TextsBySampleAndTheFallback) {
+  EXPECT_EQ(english_message(102), "The file could not be opened.");
+  EXPECT_EQ(english_message(156), "CH: the second parameter is above 255; give 1 to 255.");
+  EXPECT_EQ(english_message(209),
+            "The numbers of 'IF' and 'ENDIF' differ. They come in pairs: make them match.");
+  EXPECT_EQ(english_message(11), "  MSG converted.\n");
+  for (MessageCode code : {3, 105, 240, 289, 293, 301, 311, 65535}) {
+    EXPECT_EQ(english_message(code), "No message is set for this code. Does the program need fixing?")
+        << code;
+  }
 }
 
 }  // namespace

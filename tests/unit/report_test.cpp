@@ -115,9 +115,10 @@ TEST(ReportSite, TheIndexGivesEveryFileWithItsStatus) {
   EXPECT_EQ(scripts[1][0], "<a href=\"scripts/13.html\">13</a>");
   EXPECT_EQ(scripts[2][0], "<a href=\"scripts/13-2.html\">13</a>");
   EXPECT_EQ(scripts[2][4], "1 error");
+  // The priority 300 of row 3 is stored as 255: a warning.
   EXPECT_EQ(rows_of(index, "tables"),
             (std::vector<std::vector<std::string>>{
-                {"<a href=\"areas.html#area-5\">5</a>", "tables/5.csv", "2", "ok"}}));
+                {"<a href=\"areas.html#area-5\">5</a>", "tables/5.csv", "2", "1 warning"}}));
 }
 
 TEST(ReportSite, AScriptPageLinksEachChoiceAndJumpToItsScriptAndShowsWhatLeadsThere) {

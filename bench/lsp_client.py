@@ -1,0 +1,138 @@
+#!/usr/bin/env python3
+"""A scripted client that measures `evkit lsp` (figures in bench/lsp.md):
+  - on the largest legal script (65,533 one-byte commands, the image's 65,535 bytes): the time from a
+    one-character didChange to its publishDiagnostics (median of 50 edits), hover and completion
+    answers (median of 50 each), and the server's resident memory with the script open;
+  - a workspace of 10,000 scripts: the time initialize takes to index it, and a references request
+    across it.
+Usage: bench/lsp_client.py EVKIT"""
+import json
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+
+class Server:
+    def __init__(self, evkit):
+        self.process = subprocess.Popen([evkit, "lsp"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        stderr=subprocess.DEVNULL)
+        self.next_id = 0
+
+    def send(self, message):
+        data = json.dumps(message).encode()
+        self.process.stdin.write(b"Content-Length: %d\r\n\r\n" % len(data) + data)
+        self.process.stdin.flush()
+
+    def read(self):
+        header = b""
+        while not header.endswith(b"\r\n\r\n"):
+            header += self.process.stdout.read(1)
+        length = int(header.split(b":")[1].split(b"\r\n")[0])
+        return json.loads(self.process.stdout.read(length))
+
+    def request(self, method, params):
+        self.next_id += 1
+        self.send({"jsonrpc": "2.0", "id": self.next_id, "method": method, "params": params})
+        while True:
+            message = self.read()
+            if message.get("id") == self.next_id:
+                return message
+
+    def notify(self, method, params):
+        self.send({"jsonrpc": "2.0", "method": method, "params": params})
+
+    def diagnostics_of(self, version):
+        while True:
+            message = self.read()
+            if message.get("method") == "textDocument/publishDiagnostics" and \
+                    message["params"].get("version") == version:
+                return message["params"]["diagnostics"]
+
+    def rss_kib(self):
+        with open(f"/proc/{self.process.pid}/status") as status:
+            for line in status:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1])
+        return 0
+
+    def stop(self):
+        self.request("shutdown", None)
+        self.notify("exit", None)
+        self.process.wait()
+
+
+def median_ms(samples):
+    return statistics.median(samples) * 1000
+
+
+def largest_script(evkit):
+    text = "TXTDELETE\n" * 65533
+    uri = "file:///bench/1.txt"
+    server = Server(evkit)
+    server.request("initialize", {"capabilities": {}})
+    server.notify("initialized", {})
+    server.notify("textDocument/didOpen", {"textDocument": {"uri": uri, "languageId": "evscript",
+                                                            "version": 1, "text": text}})
+    assert server.diagnostics_of(1) == [], "the script is not legal"
+    edits = []
+    for version in range(2, 52):
+        line = (version * 1237) % 65533
+        # Odd edits turn the line's first letter into a lower case one (an unknown command), even ones
+        # turn it back.
+        letter = "t" if version % 2 == 0 else "T"
+        start = time.perf_counter()
+        server.notify("textDocument/didChange", {
+            "textDocument": {"uri": uri, "version": version},
+            "contentChanges": [{"range": {"start": {"line": line, "character": 0},
+                                          "end": {"line": line, "character": 1}}, "text": letter}]})
+        server.diagnostics_of(version)
+        edits.append(time.perf_counter() - start)
+    hovers, completions = [], []
+    for k in range(50):
+        position = {"textDocument": {"uri": uri}, "position": {"line": k * 1000, "character": 2}}
+        start = time.perf_counter()
+        server.request("textDocument/hover", position)
+        hovers.append(time.perf_counter() - start)
+        start = time.perf_counter()
+        server.request("textDocument/completion", position)
+        completions.append(time.perf_counter() - start)
+    rss = server.rss_kib()
+    server.stop()
+    return {"document_kib": len(text) / 1024, "edit_ms": median_ms(edits), "edit_max_ms": max(edits) * 1000,
+            "hover_ms": median_ms(hovers), "completion_ms": median_ms(completions), "rss_kib": rss}
+
+
+def large_workspace(evkit):
+    with tempfile.TemporaryDirectory() as folder:
+        for number in range(1, 10001):
+            with open(os.path.join(folder, f"{number}.txt"), "wb") as script:
+                script.write(b"ADV\r\nNAME 1\r\nMSG \"\x82\xA0\"\r\nFLAGSET %d, 1\r\nIF (FLAG(%d) == 1)\r\n"
+                             b"WAIT 10\r\nENDIF\r\nGOTO %d\r\n" % (number % 500, number % 500, number % 10000 + 1))
+        server = Server(evkit)
+        start = time.perf_counter()
+        server.request("initialize", {"capabilities": {}, "rootUri": "file://" + folder})
+        indexed = time.perf_counter() - start
+        server.notify("initialized", {})
+        uri = "file://" + os.path.join(folder, "1.txt")
+        start = time.perf_counter()
+        found = server.request("textDocument/references", {
+            "textDocument": {"uri": uri}, "position": {"line": 3, "character": 8},
+            "context": {"includeDeclaration": False}})
+        references = time.perf_counter() - start
+        rss = server.rss_kib()
+        server.stop()
+        return {"index_ms": indexed * 1000, "references_ms": references * 1000,
+                "references": len(found["result"]), "rss_kib": rss}
+
+
+def main():
+    evkit = sys.argv[1]
+    print(json.dumps({"largest_script": largest_script(evkit), "workspace_10000": large_workspace(evkit)},
+                     indent=2))
+
+
+if __name__ == "__main__":
+    main()

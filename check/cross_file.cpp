@@ -1,0 +1,139 @@
+#include "check/cross_file.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+
+#include "check/warnings.h"
+#include "script/script_file.h"
+#include "text/codec.h"
+
+namespace {
+
+class CrossFile {
+ public:
+  explicit CrossFile(const CheckOptions& options) : options_(options) {}
+
+  // A warning at a place whose column is known, unless the settings or the line's own comment silence
+  // it. The Japanese is a literal of this code (CP932).
+  void add(std::string_view code, const std::string& file, const SourcePlace& at, const std::string& source,
+           const std::string& japanese, const std::string& english) {
+    const std::vector<std::string> ignored = ignored_on_line(source);
+    if (!options_.warnings.reports(code) ||
+        std::find(ignored.begin(), ignored.end(), code) != ignored.end()) {
+      return;
+    }
+    Diagnostic& diagnostic = found_.emplace_back();
+    diagnostic.file = file;
+    diagnostic.line = at.line;
+    diagnostic.column = at.column;
+    diagnostic.severity = Severity::warning;
+    diagnostic.code = std::string(code);
+    diagnostic.message = options_.language == Language::english ? english : cp932_to_utf8(japanese);
+    diagnostic.source_line = source;
+  }
+
+  std::vector<Diagnostic> take() { return std::move(found_); }
+
+ private:
+  const CheckOptions& options_;
+  std::vector<Diagnostic> found_;
+};
+
+void undefined_scripts(const ScenarioIndex& index, CrossFile& out) {
+  for (const ScriptFacts& script : index.scripts) {
+    for (const ScriptLink& link : script.links) {
+      if (!index.scripts_numbered(link.target).empty()) {
+        continue;
+      }
+      const std::string id = std::to_string(link.target);
+      const std::string what = link.kind == LinkKind::go_to ? "GOTO" : "SELECT";
+      out.add("W020", script.path, link.at, link.source,
+              what + " の行き先のスクリプト " + id + " がありません。",
+              what + " leads to script " + id + ", and no input is script " + id);
+    }
+  }
+  for (const TableFacts& table : index.tables) {
+    for (const TriggerEntry& trigger : table.triggers) {
+      if (index.scripts_numbered(trigger.script_id).empty()) {
+        const std::string id = std::to_string(trigger.script_id);
+        out.add("W020", table.path, trigger.at, trigger.source, "スクリプト " + id + " がありません。",
+                "the table starts script " + id + ", and no input is script " + id);
+      }
+    }
+  }
+}
+
+void output_collisions(const ScenarioIndex& index, CrossFile& out) {
+  std::map<std::string, const std::string*> outputs;
+  auto claim = [&](const std::string& output, const std::string& path) {
+    const auto [it, fresh] = outputs.emplace(output, &path);
+    if (!fresh) {
+      out.add("W021", path, SourcePlace{1, 1, 0}, {}, *it->second + " と同じ出力 " + output + " を書きます。",
+              "writes " + output + ", as " + *it->second + " does");
+    }
+  };
+  for (const ScriptFacts& script : index.scripts) {
+    claim(script_file_name(script.path), script.path);
+  }
+  for (const TableFacts& table : index.tables) {
+    claim("area" + std::to_string(table.number) + ".dat", table.path);
+  }
+}
+
+void flags_never_set(const ScenarioIndex& index, CrossFile& out) {
+  std::set<std::int32_t> set_somewhere;
+  for (const ScriptFacts& script : index.scripts) {
+    for (const FlagUse& use : script.flags) {
+      if (use.sets) {
+        set_somewhere.insert(use.flag);
+      }
+    }
+  }
+  for (const ScriptFacts& script : index.scripts) {
+    std::set<std::int32_t> told;  // once a flag and file
+    for (const FlagUse& use : script.flags) {
+      if (use.sets || set_somewhere.contains(use.flag) || !told.insert(use.flag).second) {
+        continue;
+      }
+      const std::string flag = std::to_string(use.flag);
+      out.add("W022", script.path, use.at, use.source,
+              "フラグ " + flag + " はどの入力でも設定されていません。",
+              "flag " + flag + " is tested, and no input sets it");
+    }
+  }
+}
+
+void unreferenced_scripts(const ScenarioIndex& index, CrossFile& out) {
+  std::set<std::int32_t> named;
+  for (const ScriptFacts& script : index.scripts) {
+    for (const ScriptLink& link : script.links) {
+      named.insert(link.target);
+    }
+  }
+  for (const TableFacts& table : index.tables) {
+    for (const TriggerEntry& trigger : table.triggers) {
+      named.insert(trigger.script_id);
+    }
+  }
+  for (const ScriptFacts& script : index.scripts) {
+    if (!named.contains(script.number & 0xFFFF)) {
+      const std::string id = std::to_string(script.number);
+      out.add("W023", script.path, SourcePlace{1, 1, 0}, {},
+              "スクリプト " + id + " はどこからも呼ばれません。",
+              "no GOTO, SELECT answer or table row names script " + id);
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<Diagnostic> cross_file_warnings(const ScenarioIndex& index, const CheckOptions& options) {
+  CrossFile out(options);
+  undefined_scripts(index, out);
+  output_collisions(index, out);
+  flags_never_set(index, out);
+  unreferenced_scripts(index, out);
+  return out.take();
+}

@@ -1,0 +1,11 @@
+#pragma once
+// The warnings that only the files together can tell: a script that is named but that no input has, two
+// inputs that write one output, a flag that is tested but never set, and (off by default) a script that
+// nothing names.
+
+#include <vector>
+
+#include "check/check.h"
+#include "scenario/index.h"
+
+std::vector<Diagnostic> cross_file_warnings(const ScenarioIndex& index, const CheckOptions& options);

@@ -1,0 +1,374 @@
+#include "check/line_warnings.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "commands/encoders.h"
+#include "driver/numbers.h"
+#include "script/command_table.h"
+#include "text/codec.h"
+
+namespace {
+
+// The records whose parameters are all numbers, read up to the first byte that is no digit.
+bool takes_numbers(const RecordLayout& layout) {
+  switch (layout.shape) {
+    case RecordShape::fields:
+    case RecordShape::ratio:
+    case RecordShape::fade:
+    case RecordShape::background_change:
+    case RecordShape::delivery_item:
+      return layout.parameter_count > 0;
+    default:
+      return false;
+  }
+}
+
+// The value a field of the width keeps of a number, or the number itself when it fits.
+std::int64_t kept_value(std::int64_t value, const FieldLayout& field) {
+  const int bits = 8 * field.width;
+  const std::int64_t range = std::int64_t{1} << bits;
+  std::int64_t kept = ((value % range) + range) % range;
+  if (field.is_signed && kept >= range / 2) {
+    kept -= range;
+  }
+  return kept;
+}
+
+constexpr std::array<std::string_view, 5> kByteWords = {"", "one byte", "two bytes", "", "four bytes"};
+
+// A parameter whose value its field cannot hold: the game gets the low bits.
+void value_changed(Findings& findings, std::int32_t line, std::string_view stored, std::size_t dropped,
+                   const RecordLayout& layout, std::size_t place, std::size_t at, std::string_view text) {
+  for (const FieldLayout& field : layout.field_list()) {
+    if (field.source != FieldSource::parameter || field.parameter != place ||
+        field.conversion != Conversion::low_bits) {
+      continue;
+    }
+    const std::int64_t value = decimal_value(text);
+    const std::int64_t kept = kept_value(value, field);
+    if (kept != value) {
+      const std::string given = std::to_string(value);
+      const std::string got = std::to_string(kept);
+      findings.warning("W003", line, stored, dropped + at,
+                       (given + " は " + std::to_string(field.width) + " バイトに収まりません。値は " + got +
+                        " になります。")
+                           .c_str(),
+                       (given + " does not fit in " + std::string(kByteWords[field.width]) +
+                        (field.is_signed ? " (signed)" : "") + ": the game gets " + got)
+                           .c_str());
+    }
+    return;
+  }
+}
+
+// The end of a number at `at`: a sign, then digits.
+std::size_t number_end(std::string_view text, std::size_t at) {
+  std::size_t end = at < text.size() && (text[at] == '-' || text[at] == '+') ? at + 1 : at;
+  while (end < text.size() && is_digit(text[end])) {
+    ++end;
+  }
+  return end;
+}
+
+// What follows a number up to the next comma (or the line's end), without the blanks around it.
+std::string_view after_number(std::string_view text, std::size_t end) {
+  const std::size_t comma = text.find(',', end);
+  std::string_view rest =
+      text.substr(end, comma == std::string_view::npos ? std::string_view::npos : comma - end);
+  const std::size_t first = rest.find_first_not_of(' ');
+  if (first == std::string_view::npos) {
+    return {};
+  }
+  rest.remove_prefix(first);
+  return rest.substr(0, rest.find_last_not_of(' ') + 1);
+}
+
+void ignored_after_number(Findings& findings, std::int32_t line, std::string_view stored, std::size_t dropped,
+                          std::string_view kept, std::size_t start, std::size_t end) {
+  const std::string_view rest = after_number(kept, end);
+  if (rest.empty()) {
+    return;
+  }
+  const std::string number(kept.substr(start, end - start));
+  const std::string text = cp932_to_utf8(rest);
+  const std::size_t at = kept.find(rest, end);
+  const std::string value =
+      number.empty() || number == "-" || number == "+" ? "0" : std::to_string(decimal_value(number));
+  findings.warning(
+      "W004", line, stored, dropped + at,
+      ("数値の後の「" + std::string(rest) + "」は無視されます。値は " + value + " になります。").c_str(),
+      ("'" + text + "' after the number is ignored: the game gets " + value).c_str());
+}
+
+// Text after the first closing quote of a MSG or MSGN.
+void ignored_after_quote(Findings& findings, std::int32_t line, std::string_view stored, std::size_t dropped,
+                         std::string_view kept, std::size_t from) {
+  const std::size_t opening = kept.find('"', from);
+  const std::size_t closing = opening == std::string_view::npos ? opening : kept.find('"', opening + 1);
+  if (closing == std::string_view::npos) {
+    return;
+  }
+  const std::size_t rest = kept.find_first_not_of(' ', closing + 1);
+  if (rest == std::string_view::npos) {
+    return;
+  }
+  const std::string text = cp932_to_utf8(kept.substr(rest, kept.find_last_not_of(' ') + 1 - rest));
+  findings.warning("W004", line, stored, dropped + rest, "閉じる「\"」の後の文字は無視されます。",
+                   ("'" + text + "' after the closing quote is ignored: the text ends at the quote").c_str());
+}
+
+void ignored_after_condition(Findings& findings, std::int32_t line, std::string_view stored,
+                             std::size_t dropped, std::string_view kept, std::size_t from) {
+  std::size_t depth = 0;
+  for (std::size_t at = kept.find('(', from); at != std::string_view::npos && at < kept.size(); ++at) {
+    if (kept[at] == '(') {
+      ++depth;
+    } else if (kept[at] == ')' && --depth == 0) {
+      const std::size_t rest = kept.find_first_not_of(' ', at + 1);
+      if (rest != std::string_view::npos) {
+        findings.warning(
+            "W006", line, stored, dropped + rest, "IF の閉じ括弧の後の条件や文字は無視されます。",
+            "the text after the condition's closing parenthesis is ignored: only the first test counts");
+      }
+      return;
+    }
+  }
+}
+
+bool is_trail_byte(unsigned char byte) { return byte >= 0x40 && byte <= 0xFC && byte != 0x7F; }
+
+// The offset of the first byte of the line that begins no Shift-JIS character, or npos.
+std::size_t invalid_shift_jis(std::string_view line) {
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(line[i]);
+    if (is_cp932_lead_byte(byte)) {
+      if (i + 1 >= line.size() || !is_trail_byte(static_cast<unsigned char>(line[i + 1]))) {
+        return i;
+      }
+      ++i;
+    } else if (byte == 0x80 || byte == 0xA0 || byte >= 0xFD) {
+      return i;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// Whether the text is well-formed UTF-8 with at least one character of three bytes (as Japanese is).
+bool looks_like_utf8(std::string_view text) {
+  bool wide = false;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const std::size_t size = byte < 0x80             ? 1
+                             : (byte & 0xE0) == 0xC0 ? 2
+                             : (byte & 0xF0) == 0xE0 ? 3
+                             : (byte & 0xF8) == 0xF0 ? 4
+                                                     : 0;
+    if (size == 0 || i + size > text.size()) {
+      return false;
+    }
+    for (std::size_t k = 1; k < size; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
+        return false;
+      }
+    }
+    wide = wide || size >= 3;
+    i += size;
+  }
+  return wide;
+}
+
+}  // namespace
+
+void script_line_warnings(Findings& findings, std::int32_t line, std::string_view stored,
+                          std::string_view kept, std::size_t dropped) {
+  const std::size_t name_end = std::min(kept.find(' '), kept.size());
+  const Command* command = find_command(kept.substr(0, name_end));
+  if (command == nullptr) {
+    return;
+  }
+  const std::size_t parameters = skip_blanks(kept, name_end);
+  if (command->encode == encode_parameterless || command->encode == encode_adv ||
+      command->encode == encode_endif) {
+    if (parameters < kept.size()) {
+      findings.warning(
+          "W005", line, stored, dropped + parameters,
+          ("「" + std::string(command->spelling) + "」はパラメータを取りません。行の残りは無視されます。")
+              .c_str(),
+          (std::string(command->spelling) + " takes no parameters: the rest of the line is ignored").c_str());
+    }
+    return;
+  }
+  if (command->encode == encode_msg) {
+    ignored_after_quote(findings, line, stored, dropped, kept, parameters);
+    return;
+  }
+  if (command->encode == encode_msgn) {
+    ignored_after_number(findings, line, stored, dropped, kept, parameters, number_end(kept, parameters));
+    ignored_after_quote(findings, line, stored, dropped, kept, parameters);
+    return;
+  }
+  if (command->encode == encode_if) {
+    ignored_after_condition(findings, line, stored, dropped, kept, parameters);
+    return;
+  }
+  if (command->encode == encode_flag_arithmetic) {
+    ignored_after_number(findings, line, stored, dropped, kept, parameters, number_end(kept, parameters));
+    const std::size_t comma = kept.find(',', parameters);
+    if (comma != std::string_view::npos) {
+      std::size_t operand = skip_blanks(kept, comma + 1);
+      const std::size_t digits = kept.substr(operand).starts_with("FLAG") ? operand + 4 : operand;
+      ignored_after_number(findings, line, stored, dropped, kept, operand, number_end(kept, digits));
+    }
+    return;
+  }
+  if (command->layout == nullptr || !takes_numbers(*command->layout)) {
+    return;
+  }
+  const RecordLayout& layout = *command->layout;
+  std::size_t place = 0;
+  for (std::size_t start = parameters; start < kept.size(); ++place) {
+    start = skip_blanks(kept, start);
+    if (place == layout.parameter_count) {
+      findings.warning(
+          "W005", line, stored, dropped + start,
+          ("「" + std::string(command->spelling) + "」のパラメータは " +
+           std::to_string(layout.parameter_count) + " 個です。これより後は無視されます。")
+              .c_str(),
+          (std::string(command->spelling) + " takes " + std::to_string(layout.parameter_count) +
+           (layout.parameter_count == 1 ? " parameter" : " parameters") + ": the rest of the line is ignored")
+              .c_str());
+      break;
+    }
+    const std::size_t end = number_end(kept, start);
+    ignored_after_number(findings, line, stored, dropped, kept, start, end);
+    if (end > start) {
+      value_changed(findings, line, stored, dropped, layout, place, start, kept.substr(start));
+    }
+    const std::size_t comma = kept.find(',', start);
+    if (comma == std::string_view::npos) {
+      break;
+    }
+    start = comma + 1;
+  }
+}
+
+void file_warnings(Findings& findings, std::string_view path, std::string_view bytes) {
+  const std::size_t dot = path.rfind('.');
+  const std::string_view extension = dot == std::string_view::npos ? std::string_view() : path.substr(dot);
+  if (extension == ".CSV" || extension == ".Csv" || extension == ".cSV" || extension == ".CsV") {
+    findings.warning(
+        "W014", 1, {}, 0, "拡張子が大文字の .CSV のため、表ではなくスクリプトとしてコンパイルされます。",
+        "the name ends in an upper-case .CSV: the compiler reads it as an event script, not as a table");
+  } else if (extension.size() == 4 && extension != ".txt" && (extension[1] | 0x20) == 't' &&
+             (extension[2] | 0x20) == 'x' && (extension[3] | 0x20) == 't') {
+    findings.warning("W014", 1, {}, 0,
+                     "拡張子が大文字の .TXT です。フォルダの検索では見落とされることがあります。",
+                     "the name ends in an upper-case .TXT: it compiles as a script, but tools that look for "
+                     "*.txt miss it");
+  }
+  // Most sources are plain ASCII, which can be neither.
+  if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    return;
+  }
+  if (bytes.starts_with("\xEF\xBB\xBF") || looks_like_utf8(bytes)) {
+    findings.warning("W009", 1, bytes.substr(0, std::min(bytes.find_first_of("\r\n"), bytes.size())), 0,
+                     "ファイルが UTF-8 のようです。Shift-JIS で保存してください。",
+                     bytes.starts_with("\xEF\xBB\xBF")
+                         ? "the file begins with a UTF-8 byte order mark: the game gets its bytes as text; "
+                           "save it as Shift-JIS"
+                         : "the file looks like UTF-8: the game reads Shift-JIS; save it as Shift-JIS");
+    return;
+  }
+  // One pass over the bytes: a line is only cut out when it holds a byte to report.
+  std::int32_t number = 1;
+  std::size_t line_start = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (byte < 0x80) {
+      if (byte == '\n') {
+        ++number;
+        line_start = i + 1;
+      }
+      continue;
+    }
+    std::size_t line_end = bytes.find('\n', i);
+    line_end = line_end == std::string_view::npos ? bytes.size() : line_end;
+    std::string_view line = bytes.substr(line_start, line_end - line_start);
+    if (line.ends_with('\r')) {
+      line.remove_suffix(1);
+    }
+    const std::size_t from = i - line_start;
+    if (const std::size_t bad = invalid_shift_jis(line.substr(from)); bad != std::string_view::npos) {
+      const std::size_t at = from + bad;
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(static_cast<unsigned char>(line[at])));
+      findings.warning("W008", number, line, at,
+                       ("Shift-JIS ではないバイト 0x" + std::string(hex) + " があります。").c_str(),
+                       ("the byte 0x" + std::string(hex) + " begins no Shift-JIS character").c_str());
+    }
+    i = line_end == bytes.size() ? line_end : line_end - 1;  // on with the next line
+  }
+}
+
+void table_warnings(Findings& findings, std::string_view bytes) {
+  const std::vector<StoredLine> lines = stored_lines(bytes);
+  const std::size_t rows = lines.size() == 1 ? 1 : lines.size() - 1;
+  bool first_row = true;
+  for (std::size_t i = 0; i < rows; ++i) {
+    const std::string_view row = lines[i].text;
+    const auto line = static_cast<std::int32_t>(i + 1);
+    // The columns the reader reads: the first six.
+    std::size_t end = 0;
+    for (int commas = 0; end < row.size(); ++end) {
+      if (row[end] == ',' && ++commas == 6) {
+        break;
+      }
+    }
+    const std::string_view read = row.substr(0, end);
+    for (std::size_t at = 0; at + 1 < read.size(); ++at) {
+      const auto lead = static_cast<unsigned char>(read[at]);
+      const auto trail = static_cast<unsigned char>(read[at + 1]);
+      if (lead == 0x81 && trail == 0x43) {
+        findings.warning("W010", line, row, at, "全角の「，」は区切りになりません。",
+                         "a full-width comma separates nothing: the columns shift");
+        break;
+      }
+      if (lead == 0x82 && trail >= 0x4F && trail <= 0x58) {
+        findings.warning("W010", line, row, at, "全角の数字は数値として読まれません。",
+                         "a full-width digit is no digit: the value reads as 0 or stops there");
+        break;
+      }
+      at += is_cp932_lead_byte(lead) ? 1 : 0;
+    }
+    if (const std::size_t quote = read.find('"'); quote != std::string_view::npos) {
+      findings.warning("W011", line, row, quote,
+                       "表には引用符がありません。「\"」はそのまま値として読まれます。",
+                       "a table has no quoting: the double quote is read as part of the value");
+    }
+    if (row.empty() || row.front() == ',') {
+      first_row = first_row && row.empty();
+      continue;
+    }
+    if (first_row &&
+        !is_digit(
+            row[row.find_first_not_of(" +-") == std::string_view::npos ? 0 : row.find_first_not_of(" +-")])) {
+      findings.warning("W012", line, row, 0,
+                       "最初の行が見出しのようです。スクリプトID 0 の行として読まれます。",
+                       "the first row looks like a header: it is read as a script row of script ID 0");
+    }
+    first_row = false;
+    std::size_t priority = row.find(',');
+    priority = priority == std::string_view::npos ? priority : row.find(',', priority + 1);
+    if (priority != std::string_view::npos) {
+      const std::int32_t value = decimal_value(row.substr(priority + 1)) & 0xFFFF;
+      if (value > 255) {
+        findings.warning("W013", line, row, priority + 1,
+                         ("優先度 " + std::to_string(value) + " は 255 として格納されます。").c_str(),
+                         ("the priority " + std::to_string(value) + " is stored as 255").c_str());
+      }
+    }
+  }
+}

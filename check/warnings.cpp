@@ -1,0 +1,178 @@
+#include "check/warnings.h"
+
+#include <toml++/toml.h>
+
+#include <array>
+#include <sstream>
+
+namespace {
+
+constexpr auto kWarnings = std::to_array<WarningKind>({
+    {"W001", "missing-newline", true,
+     "the last line of a script does not end in a line feed: it is not compiled"},
+    {"W002", "table-missing-newline", true,
+     "the last row of a table does not end in a line feed: it is not read"},
+    {"W003", "value-changed", true,
+     "a value does not fit its field: the game gets its low bits or a clamped value"},
+    {"W004", "ignored-text", true, "text after a number or after a closing quote is ignored"},
+    {"W005", "extra-parameters", true, "parameters beyond the command's last are ignored"},
+    {"W006", "if-trailing-text", true,
+     "text after an IF's closing parenthesis (a second condition) is ignored"},
+    {"W007", "if-nesting", true, "an ENDIF before its IF: the blocks nest wrongly though their counts agree"},
+    {"W008", "invalid-shift-jis", true, "a byte sequence that is not valid Shift-JIS"},
+    {"W009", "utf-8", true, "the file has a UTF-8 byte order mark or looks like UTF-8, not Shift-JIS"},
+    {"W010", "full-width-separator", true,
+     "a full-width comma or digit in a table, which the reader takes as text"},
+    {"W011", "table-quotes", true, "double quotes in a table, which has no quoting"},
+    {"W012", "header-row", true, "the first row looks like a header: it is read as a script row"},
+    {"W013", "priority-clamped", true, "a priority above 255 is stored as 255"},
+    {"W014", "upper-case-extension", true,
+     "an upper-case .CSV or .TXT: the compiler decides by the exact ending"},
+    {"W015", "unclosed-quote", true,
+     "a line leaves a double quote open: the lines after it are read as inside quotes"},
+    {"W020", "undefined-script", true, "a GOTO, SELECT answer or table row names a script that no input has"},
+    {"W021", "output-collision", true, "two inputs write the same output file"},
+    {"W022", "flag-never-set", true, "a flag is tested but no input sets it"},
+    {"W023", "unreferenced", false, "a script that no GOTO, SELECT answer or table row names"},
+});
+
+constexpr bool codes_and_names_are_unique() {
+  for (std::size_t i = 0; i < kWarnings.size(); ++i) {
+    for (std::size_t j = i + 1; j < kWarnings.size(); ++j) {
+      if (kWarnings[i].code == kWarnings[j].code || kWarnings[i].name == kWarnings[j].name) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+static_assert(codes_and_names_are_unique(), "every warning has a code and a name of its own");
+
+}  // namespace
+
+std::span<const WarningKind> warning_kinds() { return kWarnings; }
+
+const WarningKind* find_warning(std::string_view code_or_name) {
+  for (const WarningKind& kind : kWarnings) {
+    if (kind.code == code_or_name || kind.name == code_or_name) {
+      return &kind;
+    }
+  }
+  return nullptr;
+}
+
+bool WarningSettings::reports(std::string_view code) const {
+  const std::string key(code);
+  if (disabled.contains(key)) {
+    return false;
+  }
+  const WarningKind* kind = find_warning(code);
+  return kind == nullptr || kind->on_by_default || enabled.contains(key);
+}
+
+std::optional<std::string> WarningSettings::apply(std::string_view flag) {
+  if (!flag.starts_with("-W")) {
+    return "not a warning flag: " + std::string(flag);
+  }
+  std::string_view name = flag.substr(2);
+  if (name == "error") {
+    as_errors = true;
+    return std::nullopt;
+  }
+  if (name == "no-error") {
+    as_errors = false;
+    return std::nullopt;
+  }
+  if (name == "all") {
+    disabled.clear();
+    for (const WarningKind& kind : kWarnings) {
+      enabled.insert(std::string(kind.code));
+    }
+    return std::nullopt;
+  }
+  const bool off = name.starts_with("no-");
+  if (off) {
+    name.remove_prefix(3);
+  }
+  const WarningKind* kind = find_warning(name);
+  if (kind == nullptr) {
+    return "unknown warning: " + std::string(flag);
+  }
+  const std::string code(kind->code);
+  if (off) {
+    disabled.insert(code);
+    enabled.erase(code);
+  } else {
+    enabled.insert(code);
+    disabled.erase(code);
+  }
+  return std::nullopt;
+}
+
+bool counts_as_error(const Diagnostic& diagnostic, const WarningSettings& settings) {
+  return diagnostic.severity == Severity::error || settings.as_errors;
+}
+
+std::vector<std::string> ignored_on_line(std::string_view stored_line) {
+  std::vector<std::string> codes;
+  const std::size_t marker = stored_line.find("// evkit: ignore");
+  if (marker == std::string_view::npos) {
+    return codes;
+  }
+  std::istringstream words{std::string(stored_line.substr(marker + 16))};
+  std::string word;
+  while (words >> word) {
+    while (!word.empty() && word.back() == ',') {
+      word.pop_back();
+    }
+    if (const WarningKind* kind = find_warning(word); kind != nullptr) {
+      codes.emplace_back(kind->code);
+    }
+  }
+  return codes;
+}
+
+std::optional<std::string> read_project_settings(std::string_view text, WarningSettings& settings) {
+  toml::table table;
+  try {
+    table = toml::parse(text);
+  } catch (const toml::parse_error& error) {
+    std::ostringstream message;
+    message << "line " << error.source().begin.line << ": " << error.description();
+    return message.str();
+  }
+  const toml::node_view<toml::node> warnings = table["warnings"];
+  if (!warnings) {
+    return std::nullopt;
+  }
+  if (!warnings.is_table()) {
+    return "[warnings] must be a table";
+  }
+  if (const toml::node_view<toml::node> error = warnings["error"]; error) {
+    if (!error.is_boolean()) {
+      return "warnings.error must be true or false";
+    }
+    settings.as_errors = error.value_or(false);
+  }
+  for (const auto& [key, off] : {std::pair<std::string_view, bool>{"disable", true}, {"enable", false}}) {
+    const toml::node_view<toml::node> list = warnings[key];
+    if (!list) {
+      continue;
+    }
+    const toml::array* entries = list.as_array();
+    if (entries == nullptr) {
+      return "warnings." + std::string(key) + " must be a list of warning codes or names";
+    }
+    for (const toml::node& entry : *entries) {
+      const std::optional<std::string_view> name = entry.value<std::string_view>();
+      if (!name) {
+        return "warnings." + std::string(key) + " must hold only texts";
+      }
+      if (const std::optional<std::string> bad =
+              settings.apply(std::string(off ? "-Wno-" : "-W") + std::string(*name))) {
+        return *bad;
+      }
+    }
+  }
+  return std::nullopt;
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The warnings: what the compiler accepts but changes, drops or cannot connect. One table gives each its
+// code, the name that -W / -Wno- take, whether it is on by default and a line of help; the checks that
+// raise them, the controls and --help all read it.
+
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check/diagnostic.h"
+
+struct WarningKind {
+  std::string_view code;  // "W001"
+  std::string_view name;  // "missing-newline": -Wmissing-newline, -Wno-missing-newline
+  bool on_by_default = true;
+  std::string_view help;  // one line, English
+};
+
+std::span<const WarningKind> warning_kinds();
+
+// The warning of that code or name, or null.
+const WarningKind* find_warning(std::string_view code_or_name);
+
+// Which warnings are reported and whether they count as errors, as -W flags and evkit.toml set them.
+struct WarningSettings {
+  std::set<std::string> enabled;   // codes turned on that are off by default
+  std::set<std::string> disabled;  // codes turned off
+  bool as_errors = false;          // -Werror
+
+  bool reports(std::string_view code) const;
+  // Applies one flag: "-Werror", "-Wno-error", "-WNAME", "-Wno-NAME" (a code is taken for a name too),
+  // "-Wall" (every warning, the ones off by default too). An error text for a flag it does not know.
+  std::optional<std::string> apply(std::string_view flag);
+};
+
+// Whether a diagnostic makes the run fail: every error, and with -Werror every warning.
+bool counts_as_error(const Diagnostic& diagnostic, const WarningSettings& settings);
+
+// The codes a line's own comment silences: "// evkit: ignore W012 W004" at the end of the line.
+std::vector<std::string> ignored_on_line(std::string_view stored_line);
+
+// Settings from the text of an evkit.toml:
+//   [warnings]
+//   error = true                  # -Werror
+//   disable = ["W004", "extra-parameters"]
+//   enable = ["unreferenced"]
+// An error text (with its line) when the file cannot be read as such.
+std::optional<std::string> read_project_settings(std::string_view toml, WarningSettings& settings);

@@ -1,0 +1,109 @@
+'use strict';
+// The client: starts `evkit lsp` (the executable that `evkit.path` names) for event scripts and
+// trigger-filter tables, and talks to it over stdin and stdout. Without evkit the extension still
+// highlights; it says once per start what is missing and where to set it.
+
+const vscode = require('vscode');
+const {LanguageClient} = require('vscode-languageclient/node');
+const {findServer} = require('./server-path');
+
+const CLIENT_ID = 'evkit';  // the client also reads its trace setting, evkit.trace.server, by this id
+
+function firstWorkspaceFolder() {
+  const folders = vscode.workspace.workspaceFolders;
+  return folders && folders.length > 0 && folders[0].uri.scheme === 'file' ? folders[0].uri.fsPath :
+                                                                             undefined;
+}
+
+function describe(error) {
+  return error && error.message ? error.message : String(error);
+}
+
+// Shows a warning or an error with a button that opens the setting.
+async function tellUser(severity, message) {
+  const show = severity === 'error' ? 'showErrorMessage' : 'showWarningMessage';
+  const choice = await vscode.window[show](message, 'Open Settings');
+  if (choice === 'Open Settings') {
+    await vscode.commands.executeCommand('workbench.action.openSettings', 'evkit.path');
+  }
+}
+
+async function startServer(session) {
+  const setting = vscode.workspace.getConfiguration('evkit').get('path', 'evkit');
+  const found = findServer(setting, {base: firstWorkspaceFolder()});
+  if (found.error) {
+    session.output.appendLine(found.error);
+    tellUser('warning', found.error);
+    return;
+  }
+  session.output.appendLine(`starting ${found.command} lsp`);
+  const client = new LanguageClient(
+      CLIENT_ID,
+      'evkit',
+      {command: found.command, args: ['lsp']},
+      {
+        documentSelector: [
+          {scheme: 'file', language: 'evscript'},
+          {scheme: 'untitled', language: 'evscript'},
+          {scheme: 'file', language: 'evfilter'},
+        ],
+        // Scripts and tables that are not open are read from disk by the server; it hears of changes.
+        synchronize: {fileEvents: session.watcher},
+        outputChannel: session.output,
+      },
+  );
+  session.client = client;
+  try {
+    await client.start();
+  } catch (error) {
+    session.client = undefined;
+    const message = `evkit lsp could not be started (${found.command}): ${describe(error)}`;
+    session.output.appendLine(message);
+    tellUser('error', message);
+  }
+}
+
+async function stopServer(session) {
+  const client = session.client;
+  session.client = undefined;
+  if (client && client.needsStop()) {
+    try {
+      await client.stop();
+    } catch (error) {
+      session.output.appendLine(`evkit lsp did not stop cleanly: ${describe(error)}`);
+    }
+  }
+}
+
+// Restarts run one after another, so that a restart asked for while one is under way follows it.
+function restartServer(session) {
+  session.queue = session.queue.then(async () => {
+    await stopServer(session);
+    await startServer(session);
+  });
+  return session.queue;
+}
+
+function activate(context) {
+  const session = {
+    client: undefined,
+    queue: Promise.resolve(),
+    output: vscode.window.createOutputChannel('evkit'),
+    watcher: vscode.workspace.createFileSystemWatcher('**/*.{txt,csv}'),
+  };
+  context.subscriptions.push(
+      session.output,
+      session.watcher,
+      vscode.commands.registerCommand('evkit.restartServer', () => restartServer(session)),
+      vscode.workspace.onDidChangeConfiguration((event) => {
+        if (event.affectsConfiguration('evkit.path')) {
+          restartServer(session);
+        }
+      }),
+      {dispose: () => stopServer(session)},
+  );
+  // Activation does not wait for the server: highlighting is there at once.
+  session.queue = session.queue.then(() => startServer(session));
+}
+
+module.exports = {activate};

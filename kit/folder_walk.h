@@ -1,0 +1,34 @@
+#pragma once
+// The files a check reads, found from the paths of its command line: a file is taken whatever its name;
+// a folder is walked down through every level (links followed) for its scripts (".txt") and tables
+// (".csv"), skipping hidden entries (a name that begins with "."). What cannot be walked or read is kept
+// as an input with the reason, so that it is reported in its place among the others.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct CheckInput {
+  std::filesystem::path path;  // as the platform opens it
+  std::string shown;           // UTF-8, with "/" between the folders the walk added: the diagnostics' name
+  std::string problem;         // empty, or why the file cannot be read (then it is not read)
+};
+
+// Every input under the paths, in sorted path order, each once.
+std::vector<CheckInput> collect_inputs(const std::vector<std::string>& paths);
+
+// The size of an input that is a regular file, or the reason it cannot be read. A file that is not
+// regular (a pipe, a device) is refused unread, so that a check never waits for one.
+struct InputSize {
+  std::uintmax_t size = 0;
+  std::string problem;
+};
+InputSize input_size(const std::filesystem::path& path);
+
+// The bytes of a regular file of about `size` bytes, or the reason they cannot be read.
+struct InputBytes {
+  std::string bytes;
+  std::string problem;
+};
+InputBytes read_input(const std::filesystem::path& path, std::uintmax_t size);

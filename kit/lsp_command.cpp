@@ -1,0 +1,149 @@
+// evkit lsp: the language server on standard input and output. A reader thread cuts the input into
+// frames; the main thread answers them in order and publishes the diagnostics whose wait is over
+// whenever no message is waiting. Standard output carries nothing but the protocol; the server's own
+// log goes to standard error, or to the file of --log.
+
+#include "kit/lsp_command.h"
+
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "kit/lsp_server.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+// Frames read by the reader thread, waiting for the main thread.
+struct FrameQueue {
+  std::mutex mutex;
+  std::condition_variable arrived;
+  std::deque<Frame> frames;
+  bool ended = false;
+};
+
+long read_input(char* buffer, unsigned size) {
+#ifdef _WIN32
+  return _read(0, buffer, size);
+#else
+  return static_cast<long>(::read(STDIN_FILENO, buffer, size));
+#endif
+}
+
+void write_output(const std::string& bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }
+
+void read_frames(const std::shared_ptr<FrameQueue>& shared) {
+  FrameQueue& queue = *shared;
+  FrameReader reader;
+  char buffer[1 << 16];
+  while (true) {
+    const long got = read_input(buffer, sizeof buffer);
+    if (got <= 0) {
+      break;
+    }
+    reader.feed(std::string_view(buffer, static_cast<std::size_t>(got)));
+    std::lock_guard lock(queue.mutex);
+    for (std::optional<Frame> frame = reader.next(); frame; frame = reader.next()) {
+      queue.frames.push_back(std::move(*frame));
+    }
+    queue.arrived.notify_one();
+  }
+  std::lock_guard lock(queue.mutex);
+  queue.ended = true;
+  queue.arrived.notify_one();
+}
+
+LanguageServer::Time server_time() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+int serve(LanguageServer& server) {
+#ifdef _WIN32
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
+  // The reader shares the queue: it may still be blocked in a read when the client has sent exit and
+  // keeps the pipe open, so it is left behind and ends with the process.
+  const auto shared = std::make_shared<FrameQueue>();
+  FrameQueue& queue = *shared;
+  std::thread(read_frames, shared).detach();
+  const auto send = [](const std::vector<Json>& messages) {
+    for (const Json& message : messages) {
+      write_output(frame_message(message));
+    }
+    std::fflush(stdout);
+  };
+  while (!server.exit_status()) {
+    std::vector<Frame> frames;
+    bool ended = false;
+    {
+      std::unique_lock lock(queue.mutex);
+      const auto ready = [&] { return !queue.frames.empty() || queue.ended; };
+      if (const auto deadline = server.next_deadline()) {
+        queue.arrived.wait_for(lock, std::chrono::microseconds(*deadline - server_time()), ready);
+      } else {
+        queue.arrived.wait(lock, ready);
+      }
+      frames.assign(std::make_move_iterator(queue.frames.begin()),
+                    std::make_move_iterator(queue.frames.end()));
+      queue.frames.clear();
+      ended = queue.ended;
+    }
+    const LanguageServer::Time now = server_time();
+    send(server.receive(frames, now));
+    if (frames.empty()) {
+      send(server.publish_due(now));
+    }
+    if (ended && !server.exit_status()) {
+      // The client went away without exit.
+      return 1;
+    }
+  }
+  return *server.exit_status();
+}
+
+class LspCommand final : public KitCommand {
+ public:
+  CLI::App* add_to(CLI::App& app) override {
+    CLI::App* command = app.add_subcommand("lsp", "Runs the language server on standard input and output.");
+    command->add_option("--log", log_path_, "Writes the server's log to FILE instead of standard error")
+        ->option_text("FILE");
+    return command;
+  }
+
+  int run(KitIo& io) override {
+    std::ofstream file;
+    if (!log_path_.empty()) {
+      file.open(log_path_, std::ios::app);
+      if (!file) {
+        io.err << "evkit lsp: cannot write the log " << log_path_ << "\n";
+        return kExitProblems;
+      }
+    }
+    ServerOptions options;
+    options.language =
+        io.locale.empty() || io.locale.starts_with("ja") ? Language::japanese : Language::english;
+    options.log = log_path_.empty() ? &io.err : &file;
+    LanguageServer server(options);
+    return serve(server);
+  }
+
+ private:
+  std::string log_path_;
+};
+
+}  // namespace
+
+std::unique_ptr<KitCommand> make_lsp_command() { return std::make_unique<LspCommand>(); }

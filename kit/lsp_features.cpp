@@ -1,0 +1,604 @@
+#include "kit/lsp_features.h"
+
+#include <algorithm>
+#include <map>
+#include <span>
+
+#include "commands/encoders.h"
+#include "driver/numbers.h"
+#include "kit/lsp_format.h"
+#include "script/command_table.h"
+#include "text/codec.h"
+
+namespace {
+
+// Kinds of the protocol's enumerations that the features use.
+constexpr int kSeverityError = 1;
+constexpr int kSeverityWarning = 2;
+constexpr int kCompletionValue = 12;
+constexpr int kCompletionKeyword = 14;
+constexpr int kSnippetFormat = 2;
+constexpr int kSymbolNamespace = 3;
+constexpr int kSymbolEnum = 10;
+constexpr int kSymbolEnumMember = 22;
+constexpr int kSymbolEvent = 24;
+
+// The code of the error at a character that CP932 cannot hold: no code of the compiler's, since the
+// compiler never sees such a character (an editor saving the file writes a "?" or refuses).
+constexpr std::string_view kUnmappableCode = "E000";
+
+WorkspaceFile& named_file(const FeatureContext& context, const Json& params) {
+  const std::string uri = params.at("textDocument").at("uri").get<std::string>();
+  WorkspaceFile* file = context.workspace.find(uri);
+  if (file == nullptr) {
+    throw FeatureError(rpc_error::kInvalidParams, "no such document: " + uri);
+  }
+  return *file;
+}
+
+TextPoint cursor(const FeatureContext& context, const WorkspaceFile& file, const Json& params) {
+  const Json& position = params.at("position");
+  const std::optional<std::size_t> offset =
+      file.text.offset(position.at("line").get<std::int64_t>(), position.at("character").get<std::int64_t>(),
+                       context.encoding);
+  if (!offset) {
+    throw FeatureError(rpc_error::kInvalidParams, "the position lies outside the document");
+  }
+  return file.text.point(*offset);
+}
+
+Json position_json(const FeatureContext& context, const WorkspaceFile& file, std::size_t line,
+                   std::size_t column) {
+  return {{"line", line}, {"character", file.text.character(line, column, context.encoding)}};
+}
+
+Json range_json(const FeatureContext& context, const WorkspaceFile& file, std::size_t line, std::size_t begin,
+                std::size_t end) {
+  return {{"start", position_json(context, file, line, begin)},
+          {"end", position_json(context, file, line, end)}};
+}
+
+// A place of the index (1-based, in characters) as a range.
+Json place_range(const FeatureContext& context, const WorkspaceFile& file, const SourcePlace& place) {
+  const auto line = static_cast<std::size_t>(std::max(place.line - 1, 0));
+  const auto column = static_cast<std::size_t>(std::max(place.column - 1, 0));
+  return range_json(context, file, line, column,
+                    column + static_cast<std::size_t>(std::max(place.length, 0)));
+}
+
+Json place_location(const FeatureContext& context, const WorkspaceFile& file, const SourcePlace& place) {
+  return {{"uri", file.uri}, {"range", place_range(context, file, place)}};
+}
+
+Json file_start(const WorkspaceFile& file) {
+  const Json start = {{"line", 0}, {"character", 0}};
+  return {{"uri", file.uri}, {"range", {{"start", start}, {"end", start}}}};
+}
+
+// Whether the cursor stands on the place or right after it.
+bool on_place(const SourcePlace& place, const TextPoint& at) {
+  const auto column = static_cast<std::int64_t>(at.column) + 1;
+  return static_cast<std::int64_t>(at.line) + 1 == place.line && column >= place.column &&
+         column <= place.column + place.length;
+}
+
+// What a cursor can name across files: a script ID (a GOTO's, a SELECT answer's, a table's first
+// column) or a flag.
+struct Target {
+  enum class Kind : std::uint8_t { none, script, flag } kind = Kind::none;
+  std::int32_t number = 0;
+  SourcePlace at;
+};
+
+Target target_at(const WorkspaceFile& file, const TextPoint& at) {
+  if (file.table) {
+    for (const TriggerEntry& entry : file.triggers.triggers) {
+      if (on_place(entry.at, at)) {
+        return {Target::Kind::script, entry.script_id, entry.at};
+      }
+    }
+    return {};
+  }
+  for (const ScriptLink& link : file.script.links) {
+    if (on_place(link.at, at)) {
+      return {Target::Kind::script, link.target, link.at};
+    }
+  }
+  for (const FlagUse& use : file.script.flags) {
+    if (on_place(use.at, at)) {
+      return {Target::Kind::flag, use.flag, use.at};
+    }
+  }
+  return {};
+}
+
+// The parameters the server can name for a command: none for a command without parameters, the field
+// widths the table gives for the first two numbers, else one list of parameters.
+std::vector<std::string> parameter_labels(const Command& command) {
+  if (command.encode == encode_parameterless) {
+    return {};
+  }
+  std::vector<std::string> labels;
+  std::size_t index = 0;
+  for (const std::uint8_t width : {command.first_width, command.second_width}) {
+    ++index;
+    if (width != 0) {
+      labels.push_back("n" + std::to_string(index) + (width == 1 ? ": u8" : ": u16"));
+    }
+  }
+  if (labels.empty()) {
+    labels.emplace_back("parameters");
+  }
+  return labels;
+}
+
+std::string synopsis(const Command& command) {
+  std::string text(command.spelling);
+  const std::vector<std::string> labels = parameter_labels(command);
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    text += (i == 0 ? " " : ", ") + labels[i];
+  }
+  return text;
+}
+
+std::string command_markdown(const Command& command) {
+  std::string text = "```\n" + synopsis(command) + "\n```\n\nCommand " + std::to_string(opcode(command.id));
+  if (command.log_name != command.spelling) {
+    text += ", of the family " + std::string(command.log_name);
+  }
+  text += ".";
+  if (command.first_width != 0) {
+    text +=
+        " Its first number is stored in " + std::string(command.first_width == 1 ? "one byte" : "two bytes");
+    if (command.second_width != 0) {
+      text += ", its second in " + std::string(command.second_width == 1 ? "one byte" : "two bytes");
+    }
+    text += ".";
+  }
+  text += command.needs_adv ? " Needs ADV mode before it." : "";
+  return text;
+}
+
+// The script line of a 0-based line number, or null when the line holds no command.
+const ScriptLine* script_line(const WorkspaceFile& file, std::size_t line) {
+  const auto& lines = file.script.lines;
+  const auto found =
+      std::lower_bound(lines.begin(), lines.end(), static_cast<std::int32_t>(line) + 1,
+                       [](const ScriptLine& l, std::int32_t number) { return l.line < number; });
+  return found != lines.end() && found->line == static_cast<std::int32_t>(line) + 1 ? &*found : nullptr;
+}
+
+// The byte of a line at a column in characters.
+std::size_t byte_at(std::string_view line, std::size_t column) {
+  std::size_t at = 0;
+  for (std::size_t k = 0; k < column && at < line.size(); ++k) {
+    at += utf8_sequence_length(static_cast<unsigned char>(line[at]));
+  }
+  return std::min(at, line.size());
+}
+
+// Where the typing on a command line stands: the command's name, and which parameter the cursor is in
+// (commas outside quotes before it), or that it is still in the name or inside quotes.
+struct LineContext {
+  std::size_t name_begin = 0;  // bytes
+  std::string_view name;
+  bool in_name = false;
+  bool in_quotes = false;
+  std::size_t parameter = 0;
+};
+
+LineContext line_context(std::string_view line, std::size_t cursor_byte) {
+  LineContext context;
+  const std::string_view before = line.substr(0, cursor_byte);
+  context.name_begin = std::min(before.find_first_not_of(" \t"), before.size());
+  const std::size_t name_end = std::min(line.find_first_of(" \t", context.name_begin), line.size());
+  context.name = line.substr(context.name_begin, name_end - context.name_begin);
+  context.in_name = cursor_byte <= name_end;
+  for (std::size_t i = name_end; i < before.size(); ++i) {
+    if (before[i] == '"') {
+      context.in_quotes = !context.in_quotes;
+    } else if (before[i] == ',' && !context.in_quotes) {
+      ++context.parameter;
+    } else if (before[i] == '/' && i + 1 < before.size() && before[i + 1] == '/' && !context.in_quotes) {
+      context.in_quotes = true;  // a comment: nothing to offer
+    }
+  }
+  return context;
+}
+
+// The scripts of the workspace by number: the first file of each number.
+std::map<std::int32_t, const WorkspaceFile*> scripts_by_number(const Workspace& workspace) {
+  std::map<std::int32_t, const WorkspaceFile*> scripts;
+  for (const auto& [path, file] : workspace.files()) {
+    if (!file.table) {
+      scripts.emplace(file.script.number, &file);
+    }
+  }
+  return scripts;
+}
+
+Json script_id_items(const Workspace& workspace) {
+  Json items = Json::array();
+  for (const auto& [number, file] : scripts_by_number(workspace)) {
+    Json item = {{"label", std::to_string(number)},
+                 {"kind", kCompletionValue},
+                 {"detail", file->path.substr(file_name_separator(file->path) + 1)}};
+    if (!file->script.messages.empty()) {
+      item["documentation"] = file->script.messages.front().text;
+    }
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+Json command_items(const FeatureContext& context, const WorkspaceFile& file, std::size_t line,
+                   std::size_t begin, std::size_t end) {
+  Json items = Json::array();
+  const Json range = range_json(context, file, line, begin, end);
+  for (const Command& command : command_table()) {
+    std::string snippet(command.spelling);
+    const std::vector<std::string> labels = parameter_labels(command);
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+      snippet += (i == 0 ? " ${" : ", ${") + std::to_string(i + 1) + ":" + labels[i] + "}";
+    }
+    items.push_back({{"label", command.spelling},
+                     {"kind", kCompletionKeyword},
+                     {"detail", synopsis(command)},
+                     {"documentation", {{"kind", "markdown"}, {"value", command_markdown(command)}}},
+                     {"insertTextFormat", kSnippetFormat},
+                     {"textEdit", {{"range", range}, {"newText", snippet}}}});
+  }
+  return items;
+}
+
+std::string number_markdown(const Target& target, std::string_view written, std::uint8_t width) {
+  const std::int32_t value = decimal_value(written);
+  std::string text = "`" + std::string(written) + "`";
+  if (target.kind == Target::Kind::flag) {
+    text += ": flag " + std::to_string(target.number);
+  } else if (target.kind == Target::Kind::script) {
+    text += ": script ID " + std::to_string(target.number);
+  } else if (width != 0) {
+    const std::int32_t kept = value & (width == 1 ? 0xFF : 0xFFFF);
+    text += ": stored in " + std::string(width == 1 ? "one byte" : "two bytes") + ", the game gets " +
+            std::to_string(kept);
+    if (kept != value) {
+      text +=
+          std::string(" (the low ") + (width == 1 ? "8" : "16") + " bits of " + std::to_string(value) + ")";
+    }
+    return text;
+  } else {
+    return text + ": the value " + std::to_string(value);
+  }
+  if (target.number != value) {
+    text += " (the low 16 bits of " + std::to_string(value) + ")";
+  }
+  return text;
+}
+
+// The number under the cursor in a line: its first byte and its end, or nothing.
+std::optional<std::pair<std::size_t, std::size_t>> number_under(std::string_view line, std::size_t at) {
+  std::size_t begin = at;
+  while (begin > 0 && is_digit(line[begin - 1])) {
+    --begin;
+  }
+  std::size_t end = at;
+  while (end < line.size() && is_digit(line[end])) {
+    ++end;
+  }
+  if (begin == end) {
+    return std::nullopt;
+  }
+  if (begin > 0 && (line[begin - 1] == '-' || line[begin - 1] == '+')) {
+    --begin;
+  }
+  return std::pair{begin, end};
+}
+
+Json markdown_hover(std::string text) {
+  return {{"contents", {{"kind", "markdown"}, {"value", std::move(text)}}}};
+}
+
+void add_symbol_to(std::vector<Json>& stack, Json& roots, Json symbol) {
+  if (stack.empty()) {
+    roots.push_back(std::move(symbol));
+  } else {
+    stack.back()["children"].push_back(std::move(symbol));
+  }
+}
+
+}  // namespace
+
+Json file_diagnostics(const FeatureContext& context, const WorkspaceFile& file) {
+  CheckOptions options;
+  options.language = context.language;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(file.cp932.data());
+  const std::vector<Diagnostic> found = check_bytes(file.path, std::span(bytes, file.cp932.size()), options);
+  Json diagnostics = Json::array();
+  for (const TextPoint& at : file.unmappable) {
+    diagnostics.push_back(
+        {{"range", range_json(context, file, at.line, at.column, at.column + 1)},
+         {"severity", kSeverityError},
+         {"code", kUnmappableCode},
+         {"source", "evkit"},
+         {"message", context.language == Language::japanese
+                         ? cp932_to_utf8("Shift-JIS (CP932) で表せない文字です。")
+                         : std::string("This character cannot be stored in Shift-JIS (CP932).")}});
+  }
+  for (const Diagnostic& diagnostic : found) {
+    const auto line = static_cast<std::size_t>(std::max(diagnostic.line - 1, 0));
+    const auto column = static_cast<std::size_t>(std::max(diagnostic.column - 1, 0));
+    const Json range = range_json(context, file, line, column, diagnostic.line == 0 ? column : column + 1);
+    Json related = Json::array();
+    for (const std::vector<std::string>* texts : {&diagnostic.detail, &diagnostic.notes}) {
+      for (const std::string& text : *texts) {
+        related.push_back({{"location", {{"uri", file.uri}, {"range", range}}}, {"message", text}});
+      }
+    }
+    Json item = {{"range", range},
+                 {"severity", diagnostic.severity == Severity::error ? kSeverityError : kSeverityWarning},
+                 {"code", diagnostic.code},
+                 {"source", "evkit"},
+                 {"message", diagnostic.message.empty() ? diagnostic.code : diagnostic.message}};
+    if (!related.empty()) {
+      item["relatedInformation"] = std::move(related);
+    }
+    diagnostics.push_back(std::move(item));
+  }
+  return diagnostics;
+}
+
+Json hover(const FeatureContext& context, const Json& params) {
+  const WorkspaceFile& file = named_file(context, params);
+  const TextPoint at = cursor(context, file, params);
+  const std::string_view line = file.text.line(at.line);
+  const std::size_t at_byte = byte_at(line, at.column);
+  const Target target = target_at(file, at);
+  const auto number = number_under(line, at_byte);
+  if (file.table) {
+    return target.kind == Target::Kind::none || !number
+               ? Json()
+               : markdown_hover(
+                     number_markdown(target, line.substr(number->first, number->second - number->first), 0));
+  }
+  const ScriptLine* script_line_at = script_line(file, at.line);
+  if (script_line_at == nullptr) {
+    return Json();
+  }
+  const Command* command = find_command(script_line_at->command);
+  if (on_place(script_line_at->name_at, at)) {
+    return command == nullptr ? Json() : markdown_hover(command_markdown(*command));
+  }
+  if (!number) {
+    return Json();
+  }
+  const LineContext typed = line_context(line, number->first);
+  if (typed.in_quotes) {
+    return Json();
+  }
+  std::uint8_t width = 0;
+  if (command != nullptr && typed.parameter < 2) {
+    width = typed.parameter == 0 ? command->first_width : command->second_width;
+  }
+  return markdown_hover(
+      number_markdown(target, line.substr(number->first, number->second - number->first), width));
+}
+
+Json completion(const FeatureContext& context, const Json& params) {
+  const WorkspaceFile& file = named_file(context, params);
+  const TextPoint at = cursor(context, file, params);
+  const std::string_view line = file.text.line(at.line);
+  const std::size_t at_byte = byte_at(line, at.column);
+  Json items = Json::array();
+  if (file.table) {
+    if (line.substr(0, at_byte).find(',') == std::string_view::npos) {
+      items = script_id_items(context.workspace);
+    }
+    return {{"isIncomplete", false}, {"items", items}};
+  }
+  const LineContext typed = line_context(line, at_byte);
+  if (typed.in_name) {
+    const std::size_t begin =
+        file.text.point(static_cast<std::size_t>(line.data() - file.text.text().data()) + typed.name_begin)
+            .column;
+    items = command_items(context, file, at.line, begin, at.column);
+  } else if (!typed.in_quotes && (typed.name == "GOTO" || (typed.name == "SELECT" && typed.parameter >= 2 &&
+                                                           typed.parameter % 2 == 0))) {
+    items = script_id_items(context.workspace);
+  }
+  return {{"isIncomplete", false}, {"items", items}};
+}
+
+Json signature_help(const FeatureContext& context, const Json& params) {
+  const WorkspaceFile& file = named_file(context, params);
+  const TextPoint at = cursor(context, file, params);
+  const std::string_view line = file.text.line(at.line);
+  const LineContext typed = line_context(line, byte_at(line, at.column));
+  const Command* command = file.table ? nullptr : find_command(typed.name);
+  if (command == nullptr || typed.in_name) {
+    return Json();
+  }
+  const std::vector<std::string> labels = parameter_labels(*command);
+  Json parameters = Json::array();
+  for (const std::string& label : labels) {
+    parameters.push_back({{"label", label}});
+  }
+  Json signature = {{"label", synopsis(*command)},
+                    {"documentation", {{"kind", "markdown"}, {"value", command_markdown(*command)}}},
+                    {"parameters", parameters}};
+  const std::size_t active = labels.empty() ? 0 : std::min(typed.parameter, labels.size() - 1);
+  return {{"signatures", Json::array({signature})}, {"activeSignature", 0}, {"activeParameter", active}};
+}
+
+Json definition(const FeatureContext& context, const Json& params) {
+  const WorkspaceFile& file = named_file(context, params);
+  const Target target = target_at(file, cursor(context, file, params));
+  Json locations = Json::array();
+  if (target.kind != Target::Kind::script) {
+    return locations;
+  }
+  for (const auto& [path, other] : context.workspace.files()) {
+    if (!other.table && other.script.number == target.number) {
+      locations.push_back(file_start(other));
+    }
+  }
+  return locations;
+}
+
+Json references(const FeatureContext& context, const Json& params) {
+  const WorkspaceFile& file = named_file(context, params);
+  const Target target = target_at(file, cursor(context, file, params));
+  const bool declarations =
+      params.contains("context") && params["context"].value("includeDeclaration", false);
+  Json locations = Json::array();
+  for (const auto& [path, other] : context.workspace.files()) {
+    if (target.kind == Target::Kind::flag && !other.table) {
+      for (const FlagUse& use : other.script.flags) {
+        if (use.flag == target.number) {
+          locations.push_back(place_location(context, other, use.at));
+        }
+      }
+    } else if (target.kind == Target::Kind::script && other.table) {
+      for (const TriggerEntry& entry : other.triggers.triggers) {
+        if (entry.script_id == target.number) {
+          locations.push_back(place_location(context, other, entry.at));
+        }
+      }
+    } else if (target.kind == Target::Kind::script) {
+      if (declarations && other.script.number == target.number) {
+        locations.push_back(file_start(other));
+      }
+      for (const ScriptLink& link : other.script.links) {
+        if (link.target == target.number) {
+          locations.push_back(place_location(context, other, link.at));
+        }
+      }
+    }
+  }
+  return locations;
+}
+
+Json document_symbols(const FeatureContext& context, const Json& params) {
+  const WorkspaceFile& file = named_file(context, params);
+  Json roots = Json::array();
+  if (file.table) {
+    for (const TriggerEntry& entry : file.triggers.triggers) {
+      const Json range = place_range(context, file, entry.at);
+      roots.push_back({{"name", "script " + std::to_string(entry.script_id)},
+                       {"detail", "trigger " + std::to_string(entry.trigger_type) + ", priority " +
+                                      std::to_string(entry.priority) + ", " +
+                                      std::to_string(entry.filter_count) + " filters"},
+                       {"kind", kSymbolEvent},
+                       {"range", range},
+                       {"selectionRange", range}});
+    }
+    return roots;
+  }
+  std::vector<Json> open_blocks;
+  auto close_block = [&](std::size_t last_line) {
+    Json block = std::move(open_blocks.back());
+    open_blocks.pop_back();
+    block["range"]["end"] = position_json(context, file, last_line, file.text.line(last_line).size());
+    add_symbol_to(open_blocks, roots, std::move(block));
+  };
+  auto links = file.script.links.begin();
+  for (const ScriptLine& line : file.script.lines) {
+    const auto index = static_cast<std::size_t>(line.line - 1);
+    const Json name_range = place_range(context, file, line.name_at);
+    const Json whole = range_json(context, file, index, 0, file.text.line(index).size());
+    if (line.command == "IF") {
+      open_blocks.push_back({{"name", "IF " + line.parameters},
+                             {"kind", kSymbolNamespace},
+                             {"range", whole},
+                             {"selectionRange", name_range},
+                             {"children", Json::array()}});
+    } else if (line.command == "ENDIF" && !open_blocks.empty()) {
+      close_block(index);
+    }
+    Json choices = Json::array();
+    std::string question;
+    for (; links != file.script.links.end() && links->at.line <= line.line; ++links) {
+      if (links->at.line != line.line) {
+        continue;
+      }
+      if (links->kind == LinkKind::go_to) {
+        add_symbol_to(open_blocks, roots,
+                      {{"name", "GOTO " + std::to_string(links->target)},
+                       {"kind", kSymbolEvent},
+                       {"range", whole},
+                       {"selectionRange", place_range(context, file, links->at)}});
+        continue;
+      }
+      question = links->question;
+      const Json answer_range = place_range(context, file, links->at);
+      choices.push_back({{"name", links->text.empty() ? std::string("(answer)") : links->text},
+                         {"detail", "script " + std::to_string(links->target)},
+                         {"kind", kSymbolEnumMember},
+                         {"range", answer_range},
+                         {"selectionRange", answer_range}});
+    }
+    if (line.command == "SELECT") {
+      add_symbol_to(open_blocks, roots,
+                    {{"name", "SELECT " + (question.empty() ? line.parameters : question)},
+                     {"kind", kSymbolEnum},
+                     {"range", whole},
+                     {"selectionRange", name_range},
+                     {"children", choices}});
+    }
+  }
+  const std::size_t last = file.text.line_count() - 1;
+  while (!open_blocks.empty()) {
+    close_block(last);
+  }
+  return roots;
+}
+
+Json prepare_rename(const FeatureContext& context, const Json& params) {
+  const WorkspaceFile& file = named_file(context, params);
+  const Target target = target_at(file, cursor(context, file, params));
+  if (target.kind != Target::Kind::flag) {
+    return Json();
+  }
+  return {{"range", place_range(context, file, target.at)}, {"placeholder", std::to_string(target.number)}};
+}
+
+Json rename(const FeatureContext& context, const Json& params) {
+  const WorkspaceFile& file = named_file(context, params);
+  const Target target = target_at(file, cursor(context, file, params));
+  if (target.kind != Target::Kind::flag) {
+    throw FeatureError(rpc_error::kRequestFailed, "only a flag number can be renamed");
+  }
+  const std::string name = params.at("newName").get<std::string>();
+  const bool digits = !name.empty() && name.size() <= 5 && std::all_of(name.begin(), name.end(), is_digit);
+  if (!digits || decimal_value(name) > 0xFFFF) {
+    throw FeatureError(rpc_error::kInvalidParams, "a flag is a number from 0 to 65535");
+  }
+  Json changes = Json::object();
+  for (const auto& [path, other] : context.workspace.files()) {
+    if (other.table) {
+      continue;
+    }
+    for (const FlagUse& use : other.script.flags) {
+      if (use.flag == target.number) {
+        changes[other.uri].push_back({{"range", place_range(context, other, use.at)}, {"newText", name}});
+      }
+    }
+  }
+  return {{"changes", changes}};
+}
+
+Json formatting(const FeatureContext& context, const Json& params) {
+  const WorkspaceFile& file = named_file(context, params);
+  // A character the file cannot hold would come back as the "?" that stands for it.
+  if (file.table || !file.unmappable.empty()) {
+    return Json::array();
+  }
+  const std::string formatted = canonical_script(file.cp932);
+  if (formatted == file.cp932) {
+    return Json::array();
+  }
+  const std::size_t last = file.text.line_count() - 1;
+  const Json range = {{"start", {{"line", 0}, {"character", 0}}},
+                      {"end", position_json(context, file, last, file.text.line(last).size())}};
+  return Json::array({{{"range", range}, {"newText", cp932_to_utf8(formatted)}}});
+}

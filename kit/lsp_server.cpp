@@ -1,0 +1,301 @@
+#include "kit/lsp_server.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "kit/kit.h"
+
+namespace {
+
+using Feature = Json (*)(const FeatureContext&, const Json&);
+
+struct FeatureRow {
+  std::string_view method;
+  Feature answer;
+};
+
+constexpr auto kFeatures = std::to_array<FeatureRow>({
+    {"textDocument/hover", hover},
+    {"textDocument/completion", completion},
+    {"textDocument/signatureHelp", signature_help},
+    {"textDocument/definition", definition},
+    {"textDocument/references", references},
+    {"textDocument/documentSymbol", document_symbols},
+    {"textDocument/prepareRename", prepare_rename},
+    {"textDocument/rename", rename},
+    {"textDocument/formatting", formatting},
+});
+
+// What initialize announces: exactly the features above, the documents' incremental sync and the
+// workspace folders.
+Json server_capabilities(PositionEncoding encoding) {
+  const Json triggers = Json::array({" ", ","});
+  return {{"positionEncoding", encoding == PositionEncoding::utf8 ? "utf-8" : "utf-16"},
+          {"textDocumentSync", {{"openClose", true}, {"change", 2}, {"save", {{"includeText", false}}}}},
+          {"hoverProvider", true},
+          {"completionProvider", {{"triggerCharacters", triggers}}},
+          {"signatureHelpProvider", {{"triggerCharacters", triggers}}},
+          {"definitionProvider", true},
+          {"referencesProvider", true},
+          {"documentSymbolProvider", true},
+          {"renameProvider", {{"prepareProvider", true}}},
+          {"documentFormattingProvider", true},
+          {"workspace", {{"workspaceFolders", {{"supported", true}, {"changeNotifications", true}}}}}};
+}
+
+const Json* member(const Json& object, std::initializer_list<std::string_view> path) {
+  const Json* at = &object;
+  for (const std::string_view name : path) {
+    if (!at->is_object()) {
+      return nullptr;
+    }
+    const auto found = at->find(name);
+    if (found == at->end()) {
+      return nullptr;
+    }
+    at = &*found;
+  }
+  return at;
+}
+
+}  // namespace
+
+void LanguageServer::log(const std::string& line) const {
+  if (options_.log != nullptr) {
+    *options_.log << "evkit lsp: " << line << "\n" << std::flush;
+  }
+}
+
+std::vector<Json> LanguageServer::receive(const std::vector<Frame>& frames, Time now) {
+  for (const Frame& frame : frames) {
+    if (frame.fault.empty()) {
+      const RpcMessage message = read_message(frame.body);
+      if (message.kind == RpcKind::notification && message.method == "$/cancelRequest" &&
+          message.params.is_object() && message.params.contains("id")) {
+        cancelled_.push_back(message.params["id"]);
+      }
+    }
+  }
+  std::vector<Json> out;
+  for (const Frame& frame : frames) {
+    handle(frame, now, out);
+  }
+  cancelled_.clear();
+  return out;
+}
+
+void LanguageServer::handle(const Frame& frame, Time now, std::vector<Json>& out) {
+  if (!frame.fault.empty()) {
+    log("a frame cannot be read: " + frame.fault);
+    out.push_back(error_message(nullptr, rpc_error::kParseError, frame.fault));
+    return;
+  }
+  const RpcMessage message = read_message(frame.body);
+  switch (message.kind) {
+    case RpcKind::invalid:
+      log("refused a message: " + message.error_text);
+      out.push_back(error_message(message.id, message.error_code, message.error_text));
+      return;
+    case RpcKind::response:
+      return;
+    case RpcKind::notification:
+      notification(message.method, message.params, now, out);
+      return;
+    case RpcKind::request:
+      break;
+  }
+  if (std::find(cancelled_.begin(), cancelled_.end(), message.id) != cancelled_.end()) {
+    out.push_back(error_message(message.id, rpc_error::kRequestCancelled, "cancelled"));
+    return;
+  }
+  try {
+    out.push_back(response_message(message.id, request(message.method, message.params)));
+  } catch (const FeatureError& error) {
+    out.push_back(error_message(message.id, error.code, error.what()));
+  } catch (const Json::exception& error) {
+    out.push_back(error_message(message.id, rpc_error::kInvalidParams, error.what()));
+  } catch (const std::exception& error) {
+    out.push_back(error_message(message.id, rpc_error::kInternalError, error.what()));
+  }
+  if (watch_by_registration_ && message.method == "initialize") {
+    // Asked for once initialize is answered: the client tells of changes to the scenario's files.
+    const Json watchers = Json::array({{{"globPattern", "**/*.{txt,TXT,csv,CSV}"}}});
+    out.push_back(
+        request_message("watch", "client/registerCapability",
+                        {{"registrations", Json::array({{{"id", "watch"},
+                                                         {"method", "workspace/didChangeWatchedFiles"},
+                                                         {"registerOptions", {{"watchers", watchers}}}}})}}));
+    watch_by_registration_ = false;
+  }
+}
+
+Json LanguageServer::request(const std::string& method, const Json& params) {
+  log("request " + method);
+  if (method == "initialize") {
+    if (state_ != State::waiting) {
+      throw FeatureError(rpc_error::kInvalidRequest, "initialize has already been answered");
+    }
+    return initialize(params);
+  }
+  if (state_ == State::waiting) {
+    throw FeatureError(rpc_error::kServerNotInitialized, "initialize comes first");
+  }
+  if (state_ == State::shut_down) {
+    throw FeatureError(rpc_error::kInvalidRequest, "the server has been shut down");
+  }
+  if (method == "shutdown") {
+    state_ = State::shut_down;
+    return nullptr;
+  }
+  for (const FeatureRow& row : kFeatures) {
+    if (row.method == method) {
+      if (!params.is_object()) {
+        throw FeatureError(rpc_error::kInvalidParams, "the parameters are an object");
+      }
+      return row.answer(context(), params);
+    }
+  }
+  throw FeatureError(rpc_error::kMethodNotFound, "no such method: " + method);
+}
+
+Json LanguageServer::initialize(const Json& params) {
+  if (!params.is_object()) {
+    throw FeatureError(rpc_error::kInvalidParams, "the parameters are an object");
+  }
+  encoding_ = PositionEncoding::utf16;
+  if (const Json* offered = member(params, {"capabilities", "general", "positionEncodings"});
+      offered != nullptr && offered->is_array() &&
+      std::find(offered->begin(), offered->end(), Json("utf-8")) != offered->end()) {
+    encoding_ = PositionEncoding::utf8;
+  }
+  if (const Json* locale = member(params, {"locale"}); locale != nullptr && locale->is_string()) {
+    language_ = locale->get<std::string>().starts_with("ja") ? Language::japanese : Language::english;
+  }
+  if (const Json* watch =
+          member(params, {"capabilities", "workspace", "didChangeWatchedFiles", "dynamicRegistration"});
+      watch != nullptr && watch->is_boolean()) {
+    watch_by_registration_ = watch->get<bool>();
+  }
+  std::vector<std::string> folders;
+  if (const Json* named = member(params, {"workspaceFolders"}); named != nullptr && named->is_array()) {
+    for (const Json& folder : *named) {
+      folders.push_back(path_from_uri(folder.at("uri").get<std::string>()));
+    }
+  } else if (const Json* root = member(params, {"rootUri"}); root != nullptr && root->is_string()) {
+    folders.push_back(path_from_uri(root->get<std::string>()));
+  } else if (const Json* path = member(params, {"rootPath"}); path != nullptr && path->is_string()) {
+    folders.push_back(path->get<std::string>());
+  }
+  for (const std::string& folder : folders) {
+    workspace_.add_folder(folder);
+    log("workspace folder " + folder);
+  }
+  state_ = State::running;
+  return {{"capabilities", server_capabilities(encoding_)},
+          {"serverInfo", {{"name", "evkit"}, {"version", kToolVersion}}}};
+}
+
+void LanguageServer::notification(const std::string& method, const Json& params, Time now,
+                                  std::vector<Json>& out) {
+  if (method == "exit") {
+    exit_status_ = state_ == State::shut_down ? 0 : 1;
+    return;
+  }
+  if (state_ != State::running || method.starts_with("$/")) {
+    return;
+  }
+  log("notification " + method);
+  try {
+    if (method == "textDocument/didOpen") {
+      const Json& document = params.at("textDocument");
+      const WorkspaceFile& file =
+          workspace_.open(document.at("uri").get<std::string>(), document.at("text").get<std::string>(),
+                          document.value("version", std::int64_t{0}));
+      due_[file.uri] = now;
+    } else if (method == "textDocument/didChange") {
+      did_change(params, now);
+    } else if (method == "textDocument/didClose") {
+      const std::string uri = params.at("textDocument").at("uri").get<std::string>();
+      workspace_.close(uri);
+      due_.erase(uri);
+      out.push_back(notification_message("textDocument/publishDiagnostics",
+                                         {{"uri", uri}, {"diagnostics", Json::array()}}));
+    } else if (method == "workspace/didChangeWatchedFiles") {
+      for (const Json& change : params.at("changes")) {
+        workspace_.disk_changed(change.at("uri").get<std::string>());
+      }
+    } else if (method == "workspace/didChangeWorkspaceFolders") {
+      for (const Json& folder : params.at("event").at("added")) {
+        workspace_.add_folder(path_from_uri(folder.at("uri").get<std::string>()));
+      }
+      for (const Json& folder : params.at("event").at("removed")) {
+        workspace_.remove_folder(path_from_uri(folder.at("uri").get<std::string>()));
+      }
+    }
+  } catch (const std::exception& error) {
+    // A notification has no answer: what was wrong with it goes to the log.
+    log(method + " refused: " + error.what());
+  }
+}
+
+void LanguageServer::did_change(const Json& params, Time now) {
+  const Json& document = params.at("textDocument");
+  WorkspaceFile* file = workspace_.find(document.at("uri").get<std::string>());
+  if (file == nullptr || !file->open) {
+    throw FeatureError(rpc_error::kInvalidParams, "the document is not open");
+  }
+  for (const Json& change : params.at("contentChanges")) {
+    const std::string& text = change.at("text").get_ref<const std::string&>();
+    if (!change.contains("range")) {
+      file->text = TextLines(text);
+      continue;
+    }
+    const Json& range = change.at("range");
+    const auto offset = [&](const char* end) {
+      return file->text.offset(range.at(end).at("line").get<std::int64_t>(),
+                               range.at(end).at("character").get<std::int64_t>(), encoding_);
+    };
+    const std::optional<std::size_t> begin = offset("start");
+    const std::optional<std::size_t> end = offset("end");
+    if (!begin || !end || *begin > *end) {
+      // The edits after a range outside the text would fall on the wrong places: the text stays as far
+      // as it got, and the log says so.
+      workspace_.changed(*file);
+      due_[file->uri] = now + options_.debounce;
+      throw FeatureError(rpc_error::kInvalidParams, "a change's range lies outside the document");
+    }
+    file->text.replace(*begin, *end, text);
+  }
+  file->version = document.value("version", file->version);
+  workspace_.changed(*file);
+  due_[file->uri] = now + options_.debounce;
+}
+
+std::optional<LanguageServer::Time> LanguageServer::next_deadline() const {
+  std::optional<Time> next;
+  for (const auto& [uri, due] : due_) {
+    if (!next || due < *next) {
+      next = due;
+    }
+  }
+  return next;
+}
+
+std::vector<Json> LanguageServer::publish_due(Time now) {
+  std::vector<Json> out;
+  for (auto it = due_.begin(); it != due_.end();) {
+    if (it->second > now) {
+      ++it;
+      continue;
+    }
+    if (const WorkspaceFile* file = workspace_.find(it->first); file != nullptr && file->open) {
+      out.push_back(notification_message("textDocument/publishDiagnostics",
+                                         {{"uri", file->uri},
+                                          {"version", file->version},
+                                          {"diagnostics", file_diagnostics(context(), *file)}}));
+    }
+    it = due_.erase(it);
+  }
+  return out;
+}

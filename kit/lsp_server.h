@@ -1,0 +1,66 @@
+#pragma once
+// The language server's state and its answers: the lifecycle (initialize, initialized, shutdown, exit),
+// the documents the editor opens and changes, the workspace folders, and the requests of the language
+// features. It reads frames and gives back the messages to send; the stdio loop (kit/lsp_command.cpp)
+// carries them, and tests drive it in process with their own clock.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "check/check.h"
+#include "kit/lsp_features.h"
+#include "kit/lsp_protocol.h"
+#include "kit/lsp_workspace.h"
+
+struct ServerOptions {
+  // How long the diagnostics of a changed document wait for the next change, in microseconds.
+  std::int64_t debounce = 5000;
+  // The language of the messages when the client names no locale.
+  Language language = Language::japanese;
+  std::ostream* log = nullptr;
+};
+
+class LanguageServer {
+ public:
+  // The server's clock: microseconds from any start, given by the caller with each message.
+  using Time = std::int64_t;
+
+  explicit LanguageServer(ServerOptions options) : options_(options), language_(options.language) {}
+
+  // Handles the frames that arrived together, in their order; a $/cancelRequest among them cancels the
+  // request it names if that is still among them. Gives back the messages to send.
+  std::vector<Json> receive(const std::vector<Frame>& frames, Time now);
+
+  // When the next diagnostics are due, if any wait.
+  std::optional<Time> next_deadline() const;
+  // The publishDiagnostics of every document whose wait is over, each for its latest version.
+  std::vector<Json> publish_due(Time now);
+
+  // The process's exit status once the client has sent exit: 0 after a shutdown, else 1.
+  std::optional<int> exit_status() const { return exit_status_; }
+
+ private:
+  enum class State : std::uint8_t { waiting, running, shut_down };
+
+  void handle(const Frame& frame, Time now, std::vector<Json>& out);
+  Json request(const std::string& method, const Json& params);
+  void notification(const std::string& method, const Json& params, Time now, std::vector<Json>& out);
+  Json initialize(const Json& params);
+  void did_change(const Json& params, Time now);
+  void log(const std::string& line) const;
+  FeatureContext context() { return {workspace_, encoding_, language_}; }
+
+  ServerOptions options_;
+  State state_ = State::waiting;
+  std::optional<int> exit_status_;
+  PositionEncoding encoding_ = PositionEncoding::utf16;
+  Language language_;
+  bool watch_by_registration_ = false;
+  std::vector<Json> cancelled_;
+  Workspace workspace_;
+  std::map<std::string, Time> due_;  // uri of an open document, when its diagnostics are due
+};

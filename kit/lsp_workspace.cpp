@@ -1,0 +1,220 @@
+#include "kit/lsp_workspace.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "check/check.h"
+#include "text/codec.h"
+
+namespace {
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') {
+    return c - '0';
+  }
+  if (c >= 'a' && c <= 'f') {
+    return c - 'a' + 10;
+  }
+  if (c >= 'A' && c <= 'F') {
+    return c - 'A' + 10;
+  }
+  return -1;
+}
+
+bool ends_with_any_case(std::string_view text, std::string_view ending) {
+  if (text.size() < ending.size()) {
+    return false;
+  }
+  text = text.substr(text.size() - ending.size());
+  for (std::size_t i = 0; i < ending.size(); ++i) {
+    const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+    if (c != ending[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string path_from_uri(std::string_view uri) {
+  constexpr std::string_view kScheme = "file://";
+  if (!uri.starts_with(kScheme)) {
+    return std::string(uri);
+  }
+  uri.remove_prefix(kScheme.size());
+  // The authority (a host) is left out; a local file has none.
+  uri.remove_prefix(std::min(uri.find('/'), uri.size()));
+  std::string path;
+  for (std::size_t i = 0; i < uri.size(); ++i) {
+    if (uri[i] == '%' && i + 2 < uri.size() && hex_value(uri[i + 1]) >= 0 && hex_value(uri[i + 2]) >= 0) {
+      path += static_cast<char>(hex_value(uri[i + 1]) * 16 + hex_value(uri[i + 2]));
+      i += 2;
+    } else {
+      path += uri[i];
+    }
+  }
+  // "/c:/x" is the Windows path "c:/x".
+  if (path.size() >= 3 && path[0] == '/' && path[2] == ':' &&
+      ((path[1] >= 'a' && path[1] <= 'z') || (path[1] >= 'A' && path[1] <= 'Z'))) {
+    path.erase(0, 1);
+  }
+  return path;
+}
+
+std::string uri_from_path(std::string_view path) {
+  std::string uri = "file://";
+  if (path.empty() || path.front() != '/') {
+    uri += '/';
+  }
+  constexpr char kHex[] = "0123456789ABCDEF";
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+    if (plain) {
+      uri += c;
+    } else if (c == '\\') {
+      uri += '/';
+    } else {
+      uri += '%';
+      uri += kHex[byte >> 4];
+      uri += kHex[byte & 15];
+    }
+  }
+  return uri;
+}
+
+bool is_scenario_path(std::string_view path) {
+  return ends_with_any_case(path, ".txt") || ends_with_any_case(path, ".csv");
+}
+
+EditorBytes editor_bytes(std::string_view utf8) {
+  EditorBytes result;
+  Cp932Text whole = utf8_to_cp932(utf8);
+  if (whole.ok()) {
+    result.cp932 = std::move(whole.bytes);
+    return result;
+  }
+  const TextLines lines{std::string(utf8)};
+  std::size_t from = 0;
+  while (from < utf8.size()) {
+    const Cp932Text part = utf8_to_cp932(utf8.substr(from));
+    if (part.ok()) {
+      result.cp932 += part.bytes;
+      break;
+    }
+    result.cp932 += utf8_to_cp932(utf8.substr(from, part.unmappable_at)).bytes;
+    result.cp932 += '?';
+    const std::size_t at = from + part.unmappable_at;
+    result.unmappable.push_back(lines.point(at));
+    from = at + std::min(utf8_sequence_length(static_cast<unsigned char>(utf8[at])), utf8.size() - at);
+  }
+  return result;
+}
+
+void Workspace::index(WorkspaceFile& file) {
+  file.table = is_table_path(file.path);
+  if (file.table) {
+    file.triggers = index_table(file.path, file.cp932);
+  } else {
+    file.script = index_script(file.path, file.cp932);
+  }
+}
+
+bool Workspace::read_from_disk(std::string_view uri, const std::string& path) {
+  std::ifstream stream(std::filesystem::path(path), std::ios::binary);
+  if (!stream) {
+    return false;
+  }
+  std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+  WorkspaceFile& file = files_[path];
+  file.uri = std::string(uri);
+  file.path = path;
+  file.open = false;
+  file.version = 0;
+  file.text = TextLines(cp932_to_utf8(bytes));
+  file.cp932 = std::move(bytes);
+  file.unmappable.clear();
+  index(file);
+  return true;
+}
+
+void Workspace::add_folder(const std::string& path) {
+  std::error_code error;
+  std::filesystem::recursive_directory_iterator walk(
+      std::filesystem::path(path), std::filesystem::directory_options::skip_permission_denied, error);
+  for (const std::filesystem::recursive_directory_iterator end; !error && walk != end;
+       walk.increment(error)) {
+    const std::string name = walk->path().filename().string();
+    if (walk->is_directory(error)) {
+      if (name.starts_with(".")) {
+        walk.disable_recursion_pending();
+      }
+      continue;
+    }
+    const std::string file = walk->path().generic_string();
+    if (is_scenario_path(file) && !files_.contains(file)) {
+      read_from_disk(uri_from_path(file), file);
+    }
+  }
+}
+
+void Workspace::remove_folder(const std::string& path) {
+  const std::string prefix = path.ends_with('/') ? path : path + "/";
+  std::erase_if(files_,
+                [&](const auto& entry) { return !entry.second.open && entry.first.starts_with(prefix); });
+}
+
+WorkspaceFile& Workspace::open(std::string_view uri, std::string utf8, std::int64_t version) {
+  const std::string path = path_from_uri(uri);
+  WorkspaceFile& file = files_[path];
+  file.uri = std::string(uri);
+  file.path = path;
+  file.open = true;
+  file.version = version;
+  file.text = TextLines(std::move(utf8));
+  changed(file);
+  return file;
+}
+
+void Workspace::changed(WorkspaceFile& file) {
+  EditorBytes bytes = editor_bytes(file.text.text());
+  file.cp932 = std::move(bytes.cp932);
+  file.unmappable = std::move(bytes.unmappable);
+  index(file);
+}
+
+void Workspace::close(std::string_view uri) {
+  const std::string path = path_from_uri(uri);
+  const auto found = files_.find(path);
+  if (found == files_.end()) {
+    return;
+  }
+  const std::string kept_uri = found->second.uri;
+  files_.erase(found);
+  if (is_scenario_path(path)) {
+    read_from_disk(kept_uri, path);
+  }
+}
+
+void Workspace::disk_changed(std::string_view uri) {
+  const std::string path = path_from_uri(uri);
+  const auto found = files_.find(path);
+  if (found != files_.end() && found->second.open) {
+    return;
+  }
+  if (found != files_.end()) {
+    files_.erase(found);
+  }
+  if (is_scenario_path(path)) {
+    read_from_disk(uri, path);
+  }
+}
+
+WorkspaceFile* Workspace::find(std::string_view uri) {
+  const auto found = files_.find(path_from_uri(uri));
+  return found == files_.end() ? nullptr : &found->second;
+}

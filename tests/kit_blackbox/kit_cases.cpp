@@ -1,0 +1,332 @@
+// Runs the built evkit, as a user would, in a fresh directory per case, and checks its exit status, its
+// standard output and error whole, and that it wrote nothing. Outputs are UTF-8, written here as escapes
+// (the tests are compiled with the CP932 execution character set); a CR before an LF is dropped, as a
+// Windows build writes its streams in text mode.
+//
+// The executable and how it is started come from the environment or from the same settings given as
+// arguments (which win):
+//   EVKIT_EXE       --exe=PATH           the executable (default: this build's evkit)
+//   EVKIT_LAUNCHER  --launcher=COMMAND   words put before it, split at blanks ("wine")
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/json_schema.h"
+#include "support/process.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+struct Settings {
+  std::string exe;
+  std::vector<std::string> launcher;
+  bool windows() const { return exe.ends_with(".exe"); }
+};
+
+Settings settings() {
+  Settings found;
+  const char* exe = std::getenv("EVKIT_EXE");
+  found.exe = fs::absolute(exe != nullptr && *exe != '\0' ? exe : EVKIT_DEFAULT_EXE).string();
+  const char* launcher = std::getenv("EVKIT_LAUNCHER");
+  std::istringstream words(launcher != nullptr ? launcher : "");
+  for (std::string word; words >> word;) {
+    found.launcher.push_back(word);
+  }
+  return found;
+}
+
+std::string without_crs(std::string text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::string example(const char* name) { return read_file(fs::path(EVCONV_EXAMPLES_DIR) / name); }
+
+struct File {
+  std::string name;  // "/" between folders, created as needed
+  std::string bytes;
+};
+
+using Snapshot = std::map<std::string, std::string>;
+
+Snapshot snapshot(const fs::path& root) {
+  Snapshot files;
+  for (auto entry = fs::recursive_directory_iterator(root); entry != fs::recursive_directory_iterator();
+       ++entry) {
+    files[entry->path().lexically_relative(root).generic_string()] =
+        entry->is_regular_file() && !entry->is_symlink() ? read_file(entry->path()) : "";
+  }
+  return files;
+}
+
+struct KitRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs evkit with the arguments in a directory holding the files, and checks that it changed none of
+// them and made no other.
+KitRun run_evkit_in(const fs::path& directory, const std::vector<File>& files,
+                    const std::vector<std::string>& arguments) {
+  for (const File& file : files) {
+    const fs::path path = directory / file.name;
+    fs::create_directories(path.parent_path());
+    write_file(path, file.bytes);
+  }
+  const Snapshot before = snapshot(directory);
+  const Settings found = settings();
+  std::vector<std::string> command = found.launcher;
+  command.push_back(found.exe);
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  const RunOutcome outcome = run_command(directory, command, 300);
+  EXPECT_EQ(outcome.failure, "");
+  EXPECT_EQ(snapshot(directory), before) << "the run changed its directory";
+  return {outcome.exit_status, without_crs(outcome.console), without_crs(outcome.errors)};
+}
+
+KitRun run_evkit(const std::vector<File>& files, const std::vector<std::string>& arguments) {
+  const ScratchDirectory scratch;
+  fs::create_directories(scratch.path / "run");
+  return run_evkit_in(scratch.path / "run", files, arguments);
+}
+
+// A folder of faults: a script with two errors, a table whose first row has no script ID, a script
+// whose last line has no line feed, and entries the walk leaves alone.
+const std::vector<File> kFaultyFolder = {
+    {"ev/12.txt", "ADV\r\nWAIT 300\r\nBG x\r\nNONE\r\n"},
+    {"ev/13.csv", ",1\r\n1002,1,5\r\n"},
+    {"ev/sub/14.txt", "WAIT 1"},
+    {"ev/.draft.txt", "FOO\r\n"},
+    {"ev/notes.md", "FOO\r\n"},
+};
+
+struct KitCase {
+  std::string name = {};
+  std::vector<File> files = {};
+  std::vector<std::string> arguments = {};
+  int status = 0;
+  std::string out = {};
+  std::optional<std::string> err = std::string();  // none: only that it begins with "evkit: "
+};
+
+// Shows a case by its name in GoogleTest's messages.
+void PrintTo(const KitCase& test, std::ostream* out) { *out << test.name; }
+
+class KitBlackBox : public ::testing::TestWithParam<KitCase> {};
+
+std::vector<KitCase> kit_cases() {
+  return {
+      {.name = "the bundled examples are clean",
+       .files = {{"ev/12.txt", example("12.txt")}, {"ev/12.csv", example("12.csv")}},
+       .arguments = {"check", "ev"},
+       .out = "no errors in 2 files\n"},
+      {.name = "text: every fault with its line, column, source line and caret",
+       .files = kFaultyFolder,
+       .arguments = {"check", "--lang", "en", "ev"},
+       .status = 1,
+       .out =
+           "ev/12.txt:2:6: error: WAIT: the parameter is above 255; give 0 to 255. [E134]\n"
+           "    2 | WAIT 300\n"
+           "      |      ^\n"
+           "ev/12.txt:3:4: error: BG: the parameter is not a number. [E150]\n"
+           "    3 | BG x\n"
+           "      |    ^\n"
+           "ev/13.csv:1:1: error: The data does not begin with a number: give a script ID. [E107]\n"
+           "    1 | ,1\n"
+           "      | ^\n"
+           "ev/13.csv:1:1: note: the first row of a table must be a script row, beginning with its script "
+           "ID\n"
+           "ev/sub/14.txt:1:1: warning: the last line does not end in a line feed: the compiler ignores it "
+           "[W001]\n"
+           "    1 | WAIT 1\n"
+           "      | ^\n"
+           "3 errors and 1 warning in 3 of 3 files\n"},
+      {.name = "JSON Lines: one object a line, the summary on standard error",
+       .files = kFaultyFolder,
+       .arguments = {"check", "--format", "json", "--lang", "en", "-j", "2", "ev"},
+       .status = 1,
+       .out =
+           R"j({"file":"ev/12.txt","line":2,"column":6,"severity":"error","code":"E134","message":"WAIT: the parameter is above 255; give 0 to 255.","detail":[],"notes":[],"command":"WAIT"}
+{"file":"ev/12.txt","line":3,"column":4,"severity":"error","code":"E150","message":"BG: the parameter is not a number.","detail":[],"notes":[],"command":"BG"}
+{"file":"ev/13.csv","line":1,"column":1,"severity":"error","code":"E107","message":"The data does not begin with a number: give a script ID.","detail":[],"notes":["the first row of a table must be a script row, beginning with its script ID"]}
+{"file":"ev/sub/14.txt","line":1,"column":1,"severity":"warning","code":"W001","message":"the last line does not end in a line feed: the compiler ignores it","detail":[],"notes":[]}
+)j",
+       .err = "3 errors and 1 warning in 3 of 3 files\n"},
+      {.name = "a warning alone leaves the exit status 0",
+       .files = {{"14.txt", "WAIT 1"}},
+       .arguments = {"check", "--format", "json", "--lang", "en", "14.txt"},
+       .out =
+           R"j({"file":"14.txt","line":1,"column":1,"severity":"warning","code":"W001","message":"the last line does not end in a line feed: the compiler ignores it","detail":[],"notes":[]}
+)j",
+       .err = "1 warning in 1 file\n"},
+      {.name = "Japanese: a file that cannot be read, with the compiler's not-found line",
+       .arguments = {"check", "--lang", "ja", "gone.txt"},
+       .status = 1,
+       .out =
+           "gone.txt: error: "
+           "\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB\xE3\x81\x8C\xE9\x96\x8B\xE3\x81\x91\xE3\x81\xBE"
+           "\xE3\x81\x9B\xE3\x82\x93\xE3\x81\xA7\xE3\x81\x97\xE3\x81\x9F\xE3\x80\x82 [E102]\n"
+           "gone.txt: note: "
+           "\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB\xE3\x81\x8C\xE8\xA6\x8B\xE3\x81\xA4\xE3\x81\x8B"
+           "\xE3\x82\x8A\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93(gone.txt)\n"
+           "gone.txt: note: no such file or folder\n"
+           "1 error in 1 file\n"},
+      {.name = "a file named on the command line is checked whatever its name",
+       .files = {{"notes.md", "ADV\r\nBG x\r\n"}},
+       .arguments = {"check", "--color", "always", "--lang", "en", "notes.md"},
+       .status = 1,
+       .out = "\x1b[1mnotes.md:2:4: \x1b[1;31merror: \x1b[0m\x1b[1mBG: the parameter is not a number. "
+              "[E150]\x1b[0m\n"
+              "    2 | BG x\n"
+              "      | \x1b[1;32m   ^\x1b[0m\n"
+              "1 error in 1 file\n"},
+      {.name = "--version", .arguments = {"--version"}, .out = "evkit 1.0.0\n"},
+      {.name = "usage: no path", .arguments = {"check"}, .status = 2, .err = std::nullopt},
+      {.name = "usage: an unknown format",
+       .arguments = {"check", "--format", "xml", "a.txt"},
+       .status = 2,
+       .err = std::nullopt},
+      {.name = "usage: no jobs",
+       .arguments = {"check", "-j", "0", "a.txt"},
+       .status = 2,
+       .err = std::nullopt},
+      {.name = "usage: an unknown command", .arguments = {"frob", "a.txt"}, .status = 2, .err = std::nullopt},
+  };
+}
+
+TEST_P(KitBlackBox, Run) {
+  const KitCase& test = GetParam();
+  const KitRun run = run_evkit(test.files, test.arguments);
+  EXPECT_EQ(run.status, test.status) << run.err;
+  if (test.err) {
+    EXPECT_EQ(run.out, test.out);
+    EXPECT_EQ(run.err, *test.err);
+  } else {
+    // A usage error: nothing on standard output, the message and the usage on standard error.
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.starts_with("evkit: ")) << run.err;
+    EXPECT_NE(run.err.find("Usage:"), std::string::npos) << run.err;
+  }
+}
+
+std::string case_name(const ::testing::TestParamInfo<KitCase>& info) {
+  std::string name = info.param.name;
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) {
+      c = '_';
+    }
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Check, KitBlackBox, ::testing::ValuesIn(kit_cases()), case_name);
+
+TEST(KitSarif, OneRunThatCodeScanningToolsRead) {
+  const KitRun run = run_evkit(kFaultyFolder, {"check", "--format", "sarif", "--lang", "en", "ev"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "3 errors and 1 warning in 3 of 3 files\n");
+  const json log = json::parse(run.out);
+  EXPECT_EQ(schema_violations(sarif_schema(), log), std::vector<std::string>{}) << run.out;
+  std::vector<std::string> found;
+  for (const json& result : log["runs"][0]["results"]) {
+    const json& location = result["locations"][0]["physicalLocation"];
+    found.push_back(result["ruleId"].get<std::string>() + " " + result["level"].get<std::string>() + " " +
+                    location["artifactLocation"]["uri"].get<std::string>() + ":" +
+                    std::to_string(location["region"]["startLine"].get<int>()) + ":" +
+                    std::to_string(location["region"]["startColumn"].get<int>()));
+  }
+  EXPECT_EQ(found, (std::vector<std::string>{"E134 error ev/12.txt:2:6", "E150 error ev/12.txt:3:4",
+                                             "E107 error ev/13.csv:1:1", "W001 warning ev/sub/14.txt:1:1"}));
+  std::vector<std::string> rules;
+  for (const json& rule : log["runs"][0]["tool"]["driver"]["rules"]) {
+    rules.push_back(rule["id"]);
+  }
+  EXPECT_EQ(rules, (std::vector<std::string>{"E107", "E134", "E150", "W001"}));
+}
+
+// Many files in several levels of folders: the same report, in the same order, for every -j.
+TEST(KitJobs, TheSameReportForEveryNumberOfJobs) {
+  std::vector<File> files;
+  for (int i = 0; i < 150; ++i) {
+    const std::string name =
+        "ev/" + std::to_string(i % 5) + "/" + std::to_string(i % 3) + "/" + std::to_string(i);
+    files.push_back(i % 6 == 0
+                        ? File{name + ".csv", i % 4 == 0 ? ",1\n" : "1,0,1\n"}
+                        : File{name + ".txt", "ADV\r\n" + std::string(i % 3 == 0 ? "WAIT 300\r\n" : "") +
+                                                  (i % 2 == 0 ? "BG x\r\n" : "NONE\r\n")});
+  }
+  for (const char* format : {"text", "json"}) {
+    const KitRun one = run_evkit(files, {"check", "--format", format, "-j", "1", "ev"});
+    EXPECT_EQ(one.status, 1);
+    for (const char* jobs : {"3", "16"}) {
+      const KitRun many = run_evkit(files, {"check", "--format", format, "-j", jobs, "ev"});
+      EXPECT_EQ(many.status, 1);
+      EXPECT_EQ(many.out, one.out) << format << " -j " << jobs;
+      EXPECT_EQ(many.err, one.err) << format << " -j " << jobs;
+    }
+  }
+}
+
+// What the walk cannot read is reported in its place, and nothing waits: a pipe, a link to nothing, a
+// link back to a folder above. Made by POSIX calls, so for the native build only.
+TEST(KitWalk, WhatCannotBeReadIsReportedAndNothingWaits) {
+  if (settings().windows()) {
+    GTEST_SKIP() << "pipes and links are made with POSIX calls";
+  }
+  const ScratchDirectory scratch;
+  const fs::path directory = scratch.path / "run";
+  fs::create_directories(directory / "ev/x.txt");
+  ASSERT_EQ(::mkfifo((directory / "ev/pipe.txt").c_str(), 0644), 0);
+  fs::create_symlink("nowhere", directory / "ev/dangling.txt");
+  fs::create_directory_symlink("..", directory / "ev/x.txt/up");
+  const KitRun run =
+      run_evkit_in(directory, {{"ev/x.txt/y.txt", "WAIT 1\r\n"}}, {"check", "--format", "json", "ev"});
+  EXPECT_EQ(run.status, 1);
+  std::vector<std::string> found;
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);) {
+    const json object = json::parse(line);
+    found.push_back(object["file"].get<std::string>() + " " + object["code"].get<std::string>() + " " +
+                    object["notes"].back().get<std::string>());
+  }
+  EXPECT_EQ(found, (std::vector<std::string>{
+                       "ev/dangling.txt E102 no such file or folder", "ev/pipe.txt E102 not a regular file",
+                       "ev/x.txt/up E102 a link to a folder that contains it: not walked"}));
+  EXPECT_EQ(run.err, "3 errors in 3 of 4 files\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument.starts_with("--exe=")) {
+      ::setenv("EVKIT_EXE", argv[i] + 6, 1);
+    } else if (argument.starts_with("--launcher=")) {
+      ::setenv("EVKIT_LAUNCHER", argv[i] + 11, 1);
+    } else {
+      std::fprintf(stderr, "unknown argument %s\n", argv[i]);
+      return 2;
+    }
+  }
+  return RUN_ALL_TESTS();
+}

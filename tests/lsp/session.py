@@ -1,0 +1,121 @@
+#!/usr/bin/env python3
+"""A scripted JSON-RPC session against the real `evkit lsp`: framing (split and joined frames, bad
+headers, bad bodies), the errors of the protocol, a document's diagnostics and the lifecycle up to the
+exit status. Usage: session.py EVKIT"""
+import json
+import subprocess
+import sys
+import tempfile
+
+
+def body(message):
+    return json.dumps(message).encode()
+
+
+def frame(message):
+    data = body(message)
+    return b"Content-Length: %d\r\n\r\n" % len(data) + data
+
+
+class Server:
+    def __init__(self, evkit, log):
+        self.process = subprocess.Popen([evkit, "lsp", "--log", log], stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE)
+
+    def write(self, data):
+        self.process.stdin.write(data)
+        self.process.stdin.flush()
+
+    def read(self):
+        header = b""
+        while not header.endswith(b"\r\n\r\n"):
+            byte = self.process.stdout.read(1)
+            if not byte:
+                raise AssertionError("the server closed its output")
+            header += byte
+        fields = dict(line.split(b": ", 1) for line in header.strip().split(b"\r\n"))
+        assert list(fields) == [b"Content-Length"], header
+        return json.loads(self.process.stdout.read(int(fields[b"Content-Length"])))
+
+    def expect(self, wanted):
+        got = self.read()
+        for key, value in wanted.items():
+            assert got.get(key) == value, f"{key}: wanted {value!r}, got {got!r}"
+        return got
+
+
+class ErrorCode(dict):
+    """Compares equal to an error object of that code, whatever its message."""
+    def __init__(self, code):
+        super().__init__(code=code)
+
+    def __eq__(self, other):
+        return isinstance(other, dict) and other.get("code") == self["code"]
+
+
+def error(id_, code):
+    return {"id": id_, "error": ErrorCode(code)}
+
+
+def main():
+    evkit = sys.argv[1]
+    with tempfile.TemporaryDirectory() as folder:
+        server = Server(evkit, folder + "/lsp.log")
+        # A request before initialize, in a frame given in two writes.
+        data = frame({"jsonrpc": "2.0", "id": 1, "method": "textDocument/hover", "params": {}})
+        server.write(data[:10])
+        server.write(data[10:])
+        server.expect(error(1, -32002))
+        server.write(frame({"jsonrpc": "2.0", "id": 2, "method": "initialize",
+                            "params": {"capabilities": {}, "rootUri": None}}))
+        got = server.expect({"id": 2})
+        assert got["result"]["capabilities"]["positionEncoding"] == "utf-16", got
+        # Two frames in one write, the second a notification; then the errors of the protocol.
+        server.write(frame({"jsonrpc": "2.0", "method": "initialized", "params": {}}) +
+                     frame({"jsonrpc": "2.0", "id": 3, "method": "no/such"}))
+        server.expect(error(3, -32601))
+        server.write(b"Content-Length: 5\r\n\r\n{oops")
+        server.expect({"id": None, "error": ErrorCode(-32700)})
+        server.write(b"Content-Type: x\r\n\r\n")
+        server.expect({"id": None, "error": ErrorCode(-32700)})
+        server.write(frame({"id": 4, "method": "shutdown"}))
+        server.expect(error(4, -32600))
+        server.write(frame([1, 2]))
+        server.expect({"id": None, "error": ErrorCode(-32600)})
+        # A document: its diagnostics come once the wait is over, for its version.
+        server.write(frame({"jsonrpc": "2.0", "method": "textDocument/didOpen", "params": {"textDocument": {
+            "uri": "file:///s/7.txt", "languageId": "evscript", "version": 3, "text": "ADV\nBG 300\n"}}}))
+        got = server.expect({"method": "textDocument/publishDiagnostics"})
+        assert got["params"]["version"] == 3, got
+        [diagnostic] = got["params"]["diagnostics"]
+        assert diagnostic["code"] == "E237" and diagnostic["source"] == "evkit", diagnostic
+        assert diagnostic["range"]["start"] == {"line": 1, "character": 3}, diagnostic
+        # A position outside the document is an error of the request.
+        server.write(frame({"jsonrpc": "2.0", "id": 5, "method": "textDocument/hover", "params": {
+            "textDocument": {"uri": "file:///s/7.txt"}, "position": {"line": 40, "character": 0}}}))
+        server.expect(error(5, -32602))
+        server.write(frame({"jsonrpc": "2.0", "id": 6, "method": "shutdown"}))
+        server.expect({"id": 6, "result": None})
+        server.write(frame({"jsonrpc": "2.0", "id": 7, "method": "textDocument/hover", "params": {}}))
+        server.expect(error(7, -32600))
+        server.write(frame({"jsonrpc": "2.0", "method": "exit"}))
+        status = server.process.wait(timeout=10)
+        assert status == 0, status
+        assert server.process.stdout.read() == b""
+
+        # exit without shutdown ends with status 1; so does the end of the input.
+        for ending in (frame({"jsonrpc": "2.0", "method": "exit"}), b""):
+            server = Server(evkit, folder + "/lsp.log")
+            server.write(frame({"jsonrpc": "2.0", "id": 1, "method": "initialize", "params": {"capabilities": {}}}))
+            server.expect({"id": 1})
+            server.write(ending)
+            server.process.stdin.close()
+            status = server.process.wait(timeout=10)
+            assert status == 1, status
+        with open(folder + "/lsp.log", encoding="utf-8") as log:
+            assert "request initialize" in log.read()
+    print("lsp session: passed")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,82 @@
+// The warnings across files, on a small scenario held in memory.
+
+#include "check/cross_file.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<std::string> described(const std::vector<Diagnostic>& diagnostics) {
+  std::vector<std::string> lines;
+  for (const Diagnostic& d : diagnostics) {
+    lines.push_back(d.file + ":" + std::to_string(d.line) + ":" + std::to_string(d.column) + " " + d.code +
+                    " " + d.message);
+  }
+  return lines;
+}
+
+ScenarioIndex scenario() {
+  ScenarioIndex index;
+  index.add_script(index_script("ev/12.txt",
+                                "FLAGSET 3,1\r\n"
+                                "IF (FLAG(3) == 1)\r\n"
+                                "IF (FLAG(4) == 1)\r\n"
+                                "IF (FLAG(4) == 2)\r\n"
+                                "ENDIF\r\nENDIF\r\nENDIF\r\n"
+                                "SELECT \"q\", \"a\", 13, \"b\", 99\r\n"
+                                "GOTO 13\r\n"));
+  index.add_script(index_script("ev/13.txt", "GOTO 12  // evkit: ignore W020\r\n"));
+  index.add_script(index_script("ev/013_again.txt", "NONE\r\n"));
+  index.add_table(index_table("12.csv", "12,0,5\n77,1,5\n"));
+  return index;
+}
+
+}  // namespace
+
+TEST(CrossFileWarnings, UndefinedTargetsCollisionsAndFlagsNeverSet) {
+  CheckOptions options;
+  options.language = Language::english;
+  EXPECT_EQ(described(cross_file_warnings(scenario(), options)),
+            (std::vector<std::string>{
+                "ev/12.txt:8:27 W020 SELECT leads to script 99, and no input is script 99",
+                "12.csv:2:1 W020 the table starts script 77, and no input is script 77",
+                "ev/013_again.txt:1:1 W021 writes ev\\13.dat, as ev/13.txt does",
+                "ev/12.txt:3:10 W022 flag 4 is tested, and no input sets it",
+            }));
+}
+
+TEST(CrossFileWarnings, UnreferencedScriptsOnlyWhenAskedFor) {
+  CheckOptions options;
+  options.language = Language::english;
+  ASSERT_FALSE(options.warnings.apply("-Wunreferenced").has_value());
+  ASSERT_FALSE(options.warnings.apply("-Wno-W020").has_value());
+  ASSERT_FALSE(options.warnings.apply("-Wno-output-collision").has_value());
+  ASSERT_FALSE(options.warnings.apply("-Wno-flag-never-set").has_value());
+  // 12 is named by 13's GOTO and by the table, 13 by 12's GOTO, which names both files of that number: none
+  // is unreferenced. A script alone is.
+  EXPECT_EQ(described(cross_file_warnings(scenario(), options)), std::vector<std::string>{});
+  ScenarioIndex lone;
+  lone.add_script(index_script("5.txt", "NONE\r\n"));
+  EXPECT_EQ(described(cross_file_warnings(lone, options)),
+            (std::vector<std::string>{"5.txt:1:1 W023 no GOTO, SELECT answer or table row names script 5"}));
+}
+
+TEST(WarningSettings, FlagsAndTheProjectFile) {
+  WarningSettings settings;
+  EXPECT_TRUE(settings.reports("W004"));
+  EXPECT_FALSE(settings.reports("W023"));
+  EXPECT_EQ(settings.apply("-Wno-such"), std::optional<std::string>("unknown warning: -Wno-such"));
+  ASSERT_FALSE(read_project_settings("[warnings]\nerror = true\ndisable = [\"W004\", \"if-nesting\"]\n"
+                                     "enable = [\"unreferenced\"]\n",
+                                     settings)
+                   .has_value());
+  EXPECT_TRUE(settings.as_errors);
+  EXPECT_FALSE(settings.reports("W004"));
+  EXPECT_FALSE(settings.reports("W007"));
+  EXPECT_TRUE(settings.reports("W023"));
+  EXPECT_EQ(read_project_settings("[warnings]\ndisable = \"W004\"\n", settings),
+            std::optional<std::string>("warnings.disable must be a list of warning codes or names"));
+  EXPECT_TRUE(read_project_settings("[warnings\n", settings).has_value());
+  EXPECT_EQ(ignored_on_line("BG 5, 6 // evkit: ignore W005, W004"),
+            (std::vector<std::string>{"W005", "W004"}));
+}

@@ -1,0 +1,344 @@
+// The language server in process, as an editor drives it: the lifecycle and its errors, cancellation,
+// the documents and their debounced diagnostics, and each feature over a small workspace on disk.
+
+#include "kit/lsp_server.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "check/check.h"
+#include "kit/lsp_format.h"
+#include "kit/lsp_workspace.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A workspace folder of its own: 12.txt jumps to 13 and sets and tests flag 10, 13.txt tests flag 10
+// and answers with 12, area1.csv starts 12.
+class Scenario {
+ public:
+  Scenario()
+      : root_(fs::temp_directory_path() /
+              ("evkit-lsp-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+    fs::remove_all(root_);
+    fs::create_directories(root_ / ".hidden");
+    write("12.txt", "ADV\r\nFLAGSET 10, 1\r\nIF (FLAG(10) == 1)\r\n\tWAIT 30\r\nENDIF\r\nGOTO 13\r\n");
+    write("13.txt",
+          "NAME 1\r\nMSG \"\x82\xA0\"\r\nSELECT \"q\", \"a\", 12, \"b\", 14\r\nFLAGADD 11, FLAG10\r\n");
+    write("area1.csv", "12,0,10,,,,\n,1,3,0,0,,\n");
+    write(".hidden/99.txt", "GOTO 13\r\n");
+  }
+  ~Scenario() { fs::remove_all(root_); }
+  void write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(root_ / name, std::ios::binary) << bytes;
+  }
+  std::string uri(const std::string& name) const { return uri_from_path((root_ / name).generic_string()); }
+  std::string folder() const { return uri_from_path(root_.generic_string()); }
+
+ private:
+  fs::path root_;
+};
+
+Frame frame(const Json& message) { return {message.dump(), {}}; }
+
+Json request(int id, const std::string& method, const Json& params) {
+  return request_message(id, method, params);
+}
+
+Json at(const std::string& uri, int line, int character) {
+  return {{"textDocument", {{"uri", uri}}}, {"position", {{"line", line}, {"character", character}}}};
+}
+
+// A server and its answers.
+struct Session {
+  std::ostringstream log;
+  LanguageServer server{ServerOptions{.debounce = 5000, .language = Language::english, .log = &log}};
+  LanguageServer::Time now = 0;
+
+  std::vector<Json> send(const std::vector<Json>& messages) {
+    std::vector<Frame> frames;
+    for (const Json& message : messages) {
+      frames.push_back(frame(message));
+    }
+    return server.receive(frames, now);
+  }
+  Json call(const std::string& method, const Json& params) {
+    const std::vector<Json> answers = send({request(7, method, params)});
+    EXPECT_EQ(answers.size(), 1u) << method;
+    return answers.empty() ? Json() : answers.front();
+  }
+  Json result(const std::string& method, const Json& params) {
+    const Json answer = call(method, params);
+    EXPECT_TRUE(answer.contains("result")) << answer.dump();
+    return answer.value("result", Json());
+  }
+  void start(const Json& params) {
+    send({request(1, "initialize", params), notification_message("initialized", Json::object())});
+  }
+};
+
+int error_code(const Json& answer) { return answer.at("error").at("code").get<int>(); }
+
+TEST(LspServer, LifecycleAndItsErrors) {
+  Session session;
+  EXPECT_EQ(error_code(session.call("textDocument/hover", Json::object())), rpc_error::kServerNotInitialized);
+  const Json initialized = session.call("initialize", {{"capabilities", Json::object()}});
+  EXPECT_EQ(initialized["result"]["capabilities"]["positionEncoding"], "utf-16");
+  EXPECT_EQ(initialized["result"]["capabilities"]["textDocumentSync"]["change"], 2);
+  EXPECT_EQ(error_code(session.call("initialize", Json::object())), rpc_error::kInvalidRequest);
+  EXPECT_EQ(error_code(session.call("workspace/symbol", Json::object())), rpc_error::kMethodNotFound);
+  EXPECT_EQ(error_code(session.call("textDocument/hover", {{"textDocument", 3}})), rpc_error::kInvalidParams);
+  EXPECT_EQ(error_code(session.call("textDocument/hover", Json::array())), rpc_error::kInvalidParams);
+  // Bad frames and bodies are answered with an error of id null, and the server goes on.
+  const std::vector<Json> answers =
+      session.server.receive({{{}, "a header without Content-Length"}, {"{", {}}}, 0);
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(error_code(answers[0]), rpc_error::kParseError);
+  EXPECT_EQ(error_code(answers[1]), rpc_error::kParseError);
+  EXPECT_TRUE(answers[1]["id"].is_null());
+  EXPECT_TRUE(session.send({notification_message("no/such", Json::object())}).empty());
+  EXPECT_EQ(session.call("shutdown", nullptr)["result"], nullptr);
+  EXPECT_EQ(error_code(session.call("textDocument/hover", Json::object())), rpc_error::kInvalidRequest);
+  EXPECT_FALSE(session.server.exit_status());
+  session.send({notification_message("exit", nullptr)});
+  EXPECT_EQ(session.server.exit_status(), 0);
+
+  Session abrupt;
+  abrupt.start({{"capabilities", Json::object()}});
+  abrupt.send({notification_message("exit", nullptr)});
+  EXPECT_EQ(abrupt.server.exit_status(), 1);
+}
+
+TEST(LspServer, OffersUtf8PositionsAndRegistersTheWatcher) {
+  Session session;
+  const std::vector<Json> answers = session.send(
+      {request(1, "initialize",
+               {{"capabilities",
+                 {{"general", {{"positionEncodings", {"utf-16", "utf-8"}}}},
+                  {"workspace", {{"didChangeWatchedFiles", {{"dynamicRegistration", true}}}}}}}})});
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(answers[0]["result"]["capabilities"]["positionEncoding"], "utf-8");
+  EXPECT_EQ(answers[1]["method"], "client/registerCapability");
+  EXPECT_EQ(answers[1]["params"]["registrations"][0]["method"], "workspace/didChangeWatchedFiles");
+}
+
+TEST(LspServer, ACancelledRequestStillWaitingIsAnsweredAsCancelled) {
+  Session session;
+  session.start({{"capabilities", Json::object()}});
+  const std::vector<Json> answers =
+      session.send({request(5, "shutdown", nullptr), notification_message("$/cancelRequest", {{"id", 5}}),
+                    notification_message("$/cancelRequest", {{"id", 99}})});
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(error_code(answers[0]), rpc_error::kRequestCancelled);
+  EXPECT_FALSE(session.call("textDocument/hover", Json::object()).contains("result"));  // not shut down
+}
+
+const std::string kOpened = "file:///w/5.txt";
+
+Json open_params(const std::string& text) {
+  return {{"textDocument", {{"uri", kOpened}, {"languageId", "evscript"}, {"version", 1}, {"text", text}}}};
+}
+
+Json change(int version, int line, int from, int to, const std::string& text) {
+  return notification_message(
+      "textDocument/didChange",
+      {{"textDocument", {{"uri", kOpened}, {"version", version}}},
+       {"contentChanges",
+        {{{"range",
+           {{"start", {{"line", line}, {"character", from}}}, {"end", {{"line", line}, {"character", to}}}}},
+          {"text", text}}}}});
+}
+
+TEST(LspServer, DiagnosticsAreTheCheckersAndOnlyTheLatestVersionsAfterTheWait) {
+  Session session;
+  session.start({{"capabilities", Json::object()}});
+  session.send({notification_message("textDocument/didOpen", open_params("ADV\nBG 3\nFOO 1\n"))});
+  std::vector<Json> published = session.server.publish_due(0);
+  ASSERT_EQ(published.size(), 1u);
+  // FOO is no command: E239 at its first character, the unknown name as related information.
+  const Json expected = {
+      {"range", {{"start", {{"line", 2}, {"character", 0}}}, {"end", {{"line", 2}, {"character", 1}}}}},
+      {"severity", 1},
+      {"code", "E239"},
+      {"source", "evkit"}};
+  const Json& diagnostic = published[0]["params"]["diagnostics"].at(0);
+  for (const auto& [key, value] : expected.items()) {
+    EXPECT_EQ(diagnostic[key], value) << key;
+  }
+  const std::string bytes = "ADV\nBG 3\nFOO 1\n";
+  const std::vector<Diagnostic> checked =
+      check_bytes("/w/5.txt", std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()),
+                  CheckOptions{.language = Language::english});
+  ASSERT_EQ(checked.size(), 1u);
+  EXPECT_EQ(diagnostic["message"], checked[0].message);
+  EXPECT_EQ(diagnostic["relatedInformation"][0]["message"], "FOO");
+  EXPECT_EQ(published[0]["params"]["version"], 1);
+
+  // Two edits 1 ms apart: BG 3 becomes BG 300 (E237 at the number), then FOO becomes SE. Only the text
+  // of version 3 is checked, 5 ms after the last edit.
+  session.now = 1000;
+  session.send({change(2, 1, 4, 4, "00")});
+  session.now = 2000;
+  session.send({change(3, 2, 0, 3, "SE")});
+  EXPECT_TRUE(session.server.publish_due(6999).empty());
+  EXPECT_EQ(session.server.next_deadline(), 7000);
+  published = session.server.publish_due(7000);
+  ASSERT_EQ(published.size(), 1u);
+  EXPECT_EQ(published[0]["params"]["version"], 3);
+  ASSERT_EQ(published[0]["params"]["diagnostics"].size(), 1u);
+  EXPECT_EQ(published[0]["params"]["diagnostics"][0]["code"], "E237");
+  EXPECT_EQ(published[0]["params"]["diagnostics"][0]["range"]["start"],
+            Json({{"line", 1}, {"character", 3}}));
+  EXPECT_FALSE(session.server.next_deadline());
+
+  // A change outside the text is refused with a line in the log; the text stays as it was.
+  session.send({change(4, 9, 0, 0, "X")});
+  EXPECT_NE(session.log.str().find("a change's range lies outside the document"), std::string::npos);
+  const Json hover = session.result("textDocument/hover", at(kOpened, 2, 0));
+  EXPECT_NE(hover["contents"]["value"].get<std::string>().find("SE"), std::string::npos);
+  // A position outside the text is an error, not a guess.
+  EXPECT_EQ(error_code(session.call("textDocument/hover", at(kOpened, 9, 0))), rpc_error::kInvalidParams);
+
+  EXPECT_EQ(session.server.publish_due(50000).size(), 1u);
+  // A character CP932 cannot hold is an error at its place; the rest is checked as a "?" there.
+  session.send({notification_message(
+      "textDocument/didOpen",
+      {{"textDocument",
+        {{"uri", "file:///w/6.txt"}, {"version", 1}, {"text", "MSG \"\xF0\x9F\x98\x80\"\n"}}}})});
+  published = session.server.publish_due(100000);
+  ASSERT_EQ(published.size(), 1u);
+  const Json& unmappable = published[0]["params"]["diagnostics"].at(0);
+  EXPECT_EQ(unmappable["code"], "E000");
+  EXPECT_EQ(unmappable["range"],
+            Json({{"start", {{"line", 0}, {"character", 5}}}, {"end", {{"line", 0}, {"character", 7}}}}));
+
+  session.send({notification_message("textDocument/didClose", {{"textDocument", {{"uri", kOpened}}}})});
+  EXPECT_EQ(error_code(session.call("textDocument/hover", at(kOpened, 0, 0))), rpc_error::kInvalidParams);
+}
+
+TEST(LspServer, HoverCompletionAndSignatureHelp) {
+  Session session;
+  session.start({{"capabilities", Json::object()}});
+  session.send(
+      {notification_message("textDocument/didOpen", open_params("ADV\nBG 300\nGOTO 1\nCHILR 4, 2\nG"))});
+  std::string text = session.result("textDocument/hover", at(kOpened, 2, 1))["contents"]["value"];
+  EXPECT_EQ(text, "```\nGOTO parameters\n```\n\nCommand 4.");
+  text = session.result("textDocument/hover", at(kOpened, 2, 6))["contents"]["value"];
+  EXPECT_EQ(text, "`1`: script ID 1");
+  EXPECT_TRUE(session.result("textDocument/hover", at(kOpened, 3, 8)).is_null());  // the blank after a comma
+
+  Json items = session.result("textDocument/completion", at(kOpened, 4, 1))["items"];
+  const auto item =
+      std::find_if(items.begin(), items.end(), [](const Json& i) { return i["label"] == "GOTO"; });
+  ASSERT_NE(item, items.end());
+  EXPECT_EQ((*item)["insertTextFormat"], 2);
+  EXPECT_EQ((*item)["textEdit"]["newText"], "GOTO ${1:parameters}");
+  EXPECT_EQ((*item)["textEdit"]["range"]["start"]["character"], 0);
+  const auto adv =
+      std::find_if(items.begin(), items.end(), [](const Json& i) { return i["label"] == "TXTDELETE"; });
+  ASSERT_NE(adv, items.end());
+  EXPECT_EQ((*adv)["textEdit"]["newText"], "TXTDELETE");
+  // After GOTO: the script IDs of the workspace, here only the open 5.txt.
+  items = session.result("textDocument/completion", at(kOpened, 2, 5))["items"];
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0]["label"], "5");
+  EXPECT_TRUE(session.result("textDocument/completion", at(kOpened, 1, 3))["items"].empty());
+
+  const Json help = session.result("textDocument/signatureHelp", at(kOpened, 3, 9));
+  EXPECT_EQ(help["activeParameter"], 0);
+  EXPECT_TRUE(session.result("textDocument/signatureHelp", at(kOpened, 3, 2)).is_null());
+}
+
+TEST(LspServer, AcrossTheWorkspace) {
+  const Scenario scenario;
+  Session session;
+  session.start({{"capabilities", Json::object()},
+                 {"workspaceFolders", {{{"uri", scenario.folder()}, {"name", "s"}}}}});
+  const std::string twelve = scenario.uri("12.txt");
+  const std::string thirteen = scenario.uri("13.txt");
+  const Json start = {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 0}, {"character", 0}}}};
+  auto range = [](int line, int from, int to) {
+    return Json(
+        {{"start", {{"line", line}, {"character", from}}}, {"end", {{"line", line}, {"character", to}}}});
+  };
+  // The GOTO 13 of a file not open in the editor leads to 13.txt; the table's 12 to 12.txt. The hidden
+  // folder's 99.txt is not read.
+  EXPECT_EQ(session.result("textDocument/definition", at(twelve, 5, 5)),
+            Json::array({{{"uri", thirteen}, {"range", start}}}));
+  EXPECT_EQ(session.result("textDocument/definition", at(scenario.uri("area1.csv"), 0, 1)),
+            Json::array({{{"uri", twelve}, {"range", start}}}));
+  EXPECT_EQ(session.result("textDocument/references", at(twelve, 5, 6)),
+            Json::array({{{"uri", twelve}, {"range", range(5, 5, 7)}}}));
+  // Script 12: the SELECT answer in 13.txt and the table's row.
+  Json found = session.result("textDocument/references", at(twelve, 5, 0));
+  EXPECT_TRUE(found.empty());
+  found = session.result("textDocument/references", at(thirteen, 2, 17));
+  EXPECT_EQ(found, Json::array({{{"uri", thirteen}, {"range", range(2, 17, 19)}},
+                                {{"uri", scenario.uri("area1.csv")}, {"range", range(0, 0, 2)}}}));
+  // Flag 10: set and tested in 12.txt, tested in 13.txt.
+  EXPECT_EQ(session.result("textDocument/references", at(twelve, 2, 9)),
+            Json::array({{{"uri", twelve}, {"range", range(1, 8, 10)}},
+                         {{"uri", twelve}, {"range", range(2, 9, 11)}},
+                         {{"uri", thirteen}, {"range", range(3, 16, 18)}}}));
+  EXPECT_EQ(session.result("textDocument/prepareRename", at(thirteen, 3, 17)),
+            Json({{"range", range(3, 16, 18)}, {"placeholder", "10"}}));
+  const Json edits = session.result("textDocument/rename", {{"textDocument", {{"uri", thirteen}}},
+                                                            {"position", {{"line", 3}, {"character", 17}}},
+                                                            {"newName", "200"}});
+  EXPECT_EQ(edits["changes"][twelve], Json::array({{{"range", range(1, 8, 10)}, {"newText", "200"}},
+                                                   {{"range", range(2, 9, 11)}, {"newText", "200"}}}));
+  EXPECT_EQ(edits["changes"][thirteen], Json::array({{{"range", range(3, 16, 18)}, {"newText", "200"}}}));
+  EXPECT_EQ(error_code(session.call("textDocument/rename", {{"textDocument", {{"uri", thirteen}}},
+                                                            {"position", {{"line", 3}, {"character", 17}}},
+                                                            {"newName", "65536"}})),
+            rpc_error::kInvalidParams);
+  EXPECT_EQ(error_code(session.call("textDocument/rename", {{"textDocument", {{"uri", thirteen}}},
+                                                            {"position", {{"line", 0}, {"character", 1}}},
+                                                            {"newName", "1"}})),
+            rpc_error::kRequestFailed);
+
+  // The outline: the IF block holds its WAIT's nothing but ends at ENDIF; the GOTO stands after it.
+  const Json symbols = session.result("textDocument/documentSymbol", {{"textDocument", {{"uri", twelve}}}});
+  ASSERT_EQ(symbols.size(), 2u);
+  EXPECT_EQ(symbols[0]["name"], "IF (FLAG(10) == 1)");
+  EXPECT_EQ(symbols[0]["range"],
+            Json({{"start", {{"line", 2}, {"character", 0}}}, {"end", {{"line", 4}, {"character", 5}}}}));
+  EXPECT_EQ(symbols[1]["name"], "GOTO 13");
+  const Json choices = session.result("textDocument/documentSymbol", {{"textDocument", {{"uri", thirteen}}}});
+  ASSERT_EQ(choices.size(), 1u);
+  EXPECT_EQ(choices[0]["name"], "SELECT q");
+  EXPECT_EQ(choices[0]["children"].size(), 2u);
+  EXPECT_EQ(choices[0]["children"][1]["detail"], "script 14");
+
+  // A file written on disk is read again when the client says so.
+  scenario.write("14.txt", "GOTO 12\r\n");
+  session.send({notification_message("workspace/didChangeWatchedFiles",
+                                     {{"changes", {{{"uri", scenario.uri("14.txt")}, {"type", 1}}}}})});
+  EXPECT_EQ(session.result("textDocument/definition", at(thirteen, 2, 29)),
+            Json::array({{{"uri", scenario.uri("14.txt")}, {"range", start}}}));
+}
+
+TEST(LspFormat, TheCanonicalFormKeepsWhatTheCompilerReads) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"  BG   3\nCHILR 45,2 \n", "BG 3\r\nCHILR 45, 2\r\n"},
+      {"IF (FLAG(1) == 1)\nIF (FLAG(2)  ==  2)\n  WAIT 3\nENDIF\nENDIF\n",
+       "IF (FLAG(1) == 1)\r\n\tIF (FLAG(2)  ==  2)\r\n\t\tWAIT 3\r\n\tENDIF\r\nENDIF\r\n"},
+      {"SELECT \"a, b\" ,\"c\",12\n", "SELECT \"a, b\", \"c\", 12\r\n"},
+      {"// head\r\n\r\nCHL 1   // left\r\n", "// head\r\n\r\nCHL 1 // left\r\n"},
+      {"MSG \"open\nstill  , open\"\n", "MSG \"open\r\nstill  , open\"\r\n"},
+      {"GOTO 1\nBG 2", "GOTO 1\r\nBG 2"},
+      {"BG\t1\n\x1A BG  2\n", "BG\t1\n\x1A BG  2\n"},
+  };
+  for (const auto& [input, expected] : cases) {
+    EXPECT_EQ(canonical_script(input), expected) << input;
+  }
+}
+
+}  // namespace
