@@ -2,14 +2,15 @@
 """The benchmark of evkit report and evkit graph: a generated scenario of 10,000 scripts, each command
 timed side by side with evkit check of the same folder.
 
-    bench/report_bench.py [--evkit EVKIT] [--check-evkit EVKIT] [--scripts N] [--runs N]
+    bench/report_bench.py [--evkit EVKIT] [--check-evkit EVKIT] [--scripts N] [--runs N] [--folder DIR]
 
 EVKIT defaults to build/bench/evkit (the bench preset, built when missing). The check is run by
 --check-evkit when given (an evkit that has the check command), else by EVKIT. The scenario
 (bench/scenario.py, 20 area tables) goes to bench/work/report/; each report is written into a folder
 emptied before the run. hyperfine times the three commands in one run (a warm-up and --runs runs each,
 10 by default); the medians are printed with the targets: report and graph within 5 s and at most 3x
-the check. The exit status is 1 when a target is missed.
+the check. The exit status is 1 when a target is missed. --folder measures an existing folder instead
+(such as the one bench/check_folder.py makes for evkit check's own benchmark).
 """
 
 from __future__ import annotations
@@ -31,13 +32,14 @@ def main() -> int:
     parser.add_argument("--check-evkit", type=Path)
     parser.add_argument("--scripts", type=int, default=10000)
     parser.add_argument("--runs", type=int, default=10)
+    parser.add_argument("--folder", type=Path)
     args = parser.parse_args()
 
     if not args.evkit.exists():
         subprocess.run(["cmake", "--preset", "bench"], cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
         subprocess.run(["cmake", "--build", "--preset", "bench"], cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
     check_evkit = args.check_evkit or args.evkit
-    scenario = WORK / f"scenario-{args.scripts}"
+    scenario = args.folder.resolve() if args.folder else WORK / f"scenario-{args.scripts}"
     if not scenario.exists():
         subprocess.run([sys.executable, ROOT / "bench" / "scenario.py", scenario, "--scripts", str(args.scripts)],
                        check=True)
