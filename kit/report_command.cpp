@@ -18,6 +18,10 @@ class ReportCommand : public KitCommand {
         "writer reads it beside its source, the flow graph, the flags and the areas' triggers.");
     command->add_option("paths", paths_, "Scripts, tables and folders")->required();
     command->add_option("-o,--output", folder_, "The folder to write the site into")->required();
+    command
+        ->add_option("--lang", language_,
+                     "Language of the check's messages: ja or en (default: from the locale)")
+        ->check(CLI::IsMember({"ja", "en"}));
     command->add_option("-j,--jobs", jobs_, "Files read, checked and written at once (0: one per processor)")
         ->check(CLI::NonNegativeNumber);
     return command;
@@ -26,7 +30,8 @@ class ReportCommand : public KitCommand {
   int run(KitIo& io) override {
     LoadOptions options;
     options.check = true;
-    options.check_options.language = io.locale.starts_with("ja") ? Language::japanese : Language::english;
+    const bool japanese = language_.empty() ? io.locale.starts_with("ja") : language_ == "ja";
+    options.check_options.language = japanese ? Language::japanese : Language::english;
     options.threads = jobs_;
     const CommandScenario loaded = load_command_scenario(paths_, options, io);
     const std::filesystem::path folder(folder_);
@@ -38,7 +43,8 @@ class ReportCommand : public KitCommand {
       return static_cast<bool>(file.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) &&
                                file.flush());
     };
-    if (const std::optional<std::string> failed = write_report(loaded.scenario, write, jobs_); failed.has_value()) {
+    if (const std::optional<std::string> failed = write_report(loaded.scenario, write, jobs_);
+        failed.has_value()) {
       io.err << "evkit: report: " << (folder / *failed).generic_string() << ": cannot be written\n";
       return kExitProblems;
     }
@@ -51,6 +57,7 @@ class ReportCommand : public KitCommand {
  private:
   std::vector<std::string> paths_;
   std::string folder_;
+  std::string language_;
   unsigned jobs_ = 0;
 };
 

@@ -4,35 +4,16 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 
 #include "kit/graphviz.h"
 #include "kit/kit.h"
+#include "support/kit_run.h"
 #include "support/test_support.h"
 
 namespace {
 
 const std::filesystem::path kExamples = EVCONV_EXAMPLES_DIR;
 const std::filesystem::path kGraphFixtures = EVCONV_GRAPH_FIXTURES_DIR;
-
-struct KitRun {
-  int status = 0;
-  std::string out;
-  std::string err;
-};
-
-KitRun run_kit(std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), "evkit");
-  std::vector<const char*> argv;
-  for (const std::string& argument : arguments) {
-    argv.push_back(argument.c_str());
-  }
-  std::ostringstream out;
-  std::ostringstream err;
-  KitIo io{out, err, false, "en_US.UTF-8", true};
-  const int status = run_evkit(static_cast<int>(argv.size()), argv.data(), io);
-  return {status, out.str(), err.str()};
-}
 
 // PATH set to a value while the object lives.
 class PathSetting {
@@ -60,14 +41,14 @@ class PathSetting {
 
 TEST(KitGraph, WritesTheExamplesAsDotToStandardOutputOrToAFile) {
   const std::string expected = read_file(kGraphFixtures / "examples.dot");
-  const KitRun shown = run_kit({"graph", kExamples.string()});
+  const RunResult shown = evkit({"graph", kExamples.string()});
   EXPECT_EQ(shown.status, kExitClean);
   EXPECT_EQ(shown.out, expected);
   EXPECT_EQ(shown.err, "");
 
   const ScratchDirectory scratch;
-  const KitRun written =
-      run_kit({"graph", (kExamples / "12.txt").string(), (kExamples / "12.csv").string(), "-o", "flow.dot"});
+  const RunResult written =
+      evkit({"graph", (kExamples / "12.txt").string(), (kExamples / "12.csv").string(), "-o", "flow.dot"});
   EXPECT_EQ(written.status, kExitClean);
   EXPECT_EQ(written.out, "");
   EXPECT_EQ(read_file("flow.dot"), expected);
@@ -91,12 +72,12 @@ TEST(KitGraph, RefusesWhatItCannotDo) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.back());
-    const KitRun run = run_kit(c.arguments);
+    const RunResult run = evkit(c.arguments);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.err);
   }
   const PathSetting no_programs("");
-  const KitRun run = run_kit({"graph", examples, "-o", "flow.svg"});
+  const RunResult run = evkit({"graph", examples, "-o", "flow.svg"});
   EXPECT_EQ(run.status, kExitProblems);
   EXPECT_EQ(run.err,
             "evkit: graph: Graphviz's dot program is not on PATH, and it draws the svg output; install "
@@ -109,8 +90,8 @@ TEST(KitGraph, GraphvizDrawsSvgAndPng) {
     GTEST_SKIP() << "Graphviz's dot is not on PATH";
   }
   const ScratchDirectory scratch;
-  ASSERT_EQ(run_kit({"graph", kExamples.string(), "-o", "flow.svg"}).status, kExitClean);
-  ASSERT_EQ(run_kit({"graph", kExamples.string(), "--from", "12", "--depth", "1", "-o", "flow.png"}).status,
+  ASSERT_EQ(evkit({"graph", kExamples.string(), "-o", "flow.svg"}).status, kExitClean);
+  ASSERT_EQ(evkit({"graph", kExamples.string(), "--from", "12", "--depth", "1", "-o", "flow.png"}).status,
             kExitClean);
   const std::string svg = read_file("flow.svg");
   EXPECT_EQ(svg.substr(0, 5), "<?xml");
@@ -120,7 +101,7 @@ TEST(KitGraph, GraphvizDrawsSvgAndPng) {
 
 TEST(KitReport, WritesTheSiteOfTheExamples) {
   const ScratchDirectory scratch;
-  const KitRun run = run_kit({"report", kExamples.string(), "-o", "site"});
+  const RunResult run = evkit({"report", kExamples.string(), "-o", "site"});
   EXPECT_EQ(run.status, kExitClean);
   EXPECT_EQ(run.out, "evkit: report of 1 scripts and 1 tables: site/index.html\n");
   EXPECT_EQ(run.err, "");
@@ -128,7 +109,7 @@ TEST(KitReport, WritesTheSiteOfTheExamples) {
        {"index.html", "graph.html", "flags.html", "areas.html", "style.css", "scripts/12.html"}) {
     EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path("site") / page)) << page;
   }
-  const KitRun unwritable = run_kit({"report", kExamples.string(), "-o", "site/index.html"});
+  const RunResult unwritable = evkit({"report", kExamples.string(), "-o", "site/index.html"});
   EXPECT_EQ(unwritable.status, kExitProblems);
   EXPECT_EQ(unwritable.err, "evkit: report: site/index.html/style.css: cannot be written\n");
 }
