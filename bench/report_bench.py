@@ -51,7 +51,8 @@ def main() -> int:
         "report": [evkit, "report", str(scenario), "-o", str(site)],
         "graph": [evkit, "graph", str(scenario), "-o", str(WORK / "flow.dot")],
     }
-    hyperfine = ["hyperfine", "-N", "--warmup", "1", "--runs", str(args.runs), "--export-json", str(results),
+    # A folder with faults makes the check end with 1.
+    hyperfine = ["hyperfine", "-N", "-i", "--warmup", "1", "--runs", str(args.runs), "--export-json", str(results),
                  "--prepare", f"rm -rf {site}", "--output", "null"]
     for name, command in commands.items():
         hyperfine += ["-n", name, " ".join(command)]

@@ -158,6 +158,11 @@ class Site {
     for (const FlowEdge& edge : graph_.edges) {
       leads_here_[edge.to].insert(edge.from);
     }
+    for (const TableFacts& table : scenario.index.tables) {
+      for (const TriggerEntry& trigger : table.triggers) {
+        started_by_[trigger.script_id].emplace_back(&table, &trigger);
+      }
+    }
   }
 
   std::optional<std::string> write(const ReportWriter& writer, unsigned threads) const {
@@ -322,6 +327,8 @@ class Site {
   std::map<std::string, const TableFacts*, std::less<>> table_of_path_;
   std::map<std::string, std::string, std::less<>> area_of_path_;  // the fragment of areas.html
   std::map<std::int32_t, std::set<std::int32_t>> leads_here_;
+  // The script rows that start each script number.
+  std::map<std::int32_t, std::vector<std::pair<const TableFacts*, const TriggerEntry*>>> started_by_;
 };
 
 // A kept line as written, without the blanks a comment left at its end.
@@ -375,14 +382,12 @@ std::string Site::script_page(const ScriptFacts& script) const {
       add_listed(from, ", ", script_link(number, "../"));
     }
   }
-  for (const TableFacts& table : scenario_.index.tables) {
-    for (const TriggerEntry& trigger : table.triggers) {
-      if (trigger.script_id == script.number) {
-        add_listed(from, ", ",
-                   "<a href=\"../areas.html#" + area_of_path_.at(table.path) + "\">area " +
-                       number_text(table.number) + "</a> (type " + number_text(trigger.trigger_type) +
-                       ", priority " + number_text(trigger.priority) + ")");
-      }
+  if (const auto rows = started_by_.find(script.number); rows != started_by_.end()) {
+    for (const auto& [table, trigger] : rows->second) {
+      add_listed(from, ", ",
+                 "<a href=\"../areas.html#" + area_of_path_.at(table->path) + "\">area " +
+                     number_text(table->number) + "</a> (type " + number_text(trigger->trigger_type) +
+                     ", priority " + number_text(trigger->priority) + ")");
     }
   }
   body += "<p class=\"from\">Reached from: " + (from.empty() ? std::string("nothing") : from) + "</p>\n";
