@@ -1,8 +1,22 @@
 #include "check/kept_lines.h"
 
 #include <algorithm>
+#include <array>
 
 #include "check/findings.h"
+
+namespace {
+
+// The bytes a rule of the normalisation looks at: a line without any is kept as it stands.
+constexpr std::array<bool, 256> kLooked = [] {
+  std::array<bool, 256> looked{};
+  for (const unsigned char c : std::array<unsigned char, 5>{'"', '/', '#', '\t', 0x81}) {
+    looked[c] = true;
+  }
+  return looked;
+}();
+
+}  // namespace
 
 NormalisedLine normalise_line(std::string_view line, std::uint8_t inside_quotes) {
   NormalisedLine form;
@@ -22,8 +36,7 @@ void normalise_line_into(std::string_view line, std::uint8_t inside_quotes, Norm
     ++result.dropped;
   }
   const std::string_view rest = line.substr(result.dropped);
-  if (std::none_of(rest.begin(), rest.end(),
-                   [](char c) { return c == '"' || c == '/' || c == '#' || c == '\x81' || c == '\t'; })) {
+  if (std::none_of(rest.begin(), rest.end(), [](char c) { return kLooked[static_cast<unsigned char>(c)]; })) {
     // Nothing on the line that a rule looks at: it is kept as it stands behind its blanks.
     result.kept = !rest.empty();
     result.text.assign(rest);

@@ -182,12 +182,12 @@ bool looks_like_utf8(std::string_view text) {
 
 }  // namespace
 
-void script_line_warnings(Findings& findings, std::int32_t line, std::string_view stored,
-                          std::string_view kept, std::size_t dropped) {
+const Command* script_line_warnings(Findings& findings, std::int32_t line, std::string_view stored,
+                                    std::string_view kept, std::size_t dropped) {
   const std::size_t name_end = std::min(kept.find(' '), kept.size());
   const Command* command = find_command(kept.substr(0, name_end));
-  if (command == nullptr) {
-    return;
+  if (command == nullptr || name_end == kept.size()) {
+    return command;  // a line of its name alone has nothing to ignore
   }
   const std::size_t parameters = skip_blanks(kept, name_end);
   if (command->encode == encode_parameterless || command->encode == encode_adv ||
@@ -199,20 +199,20 @@ void script_line_warnings(Findings& findings, std::int32_t line, std::string_vie
               .c_str(),
           (std::string(command->spelling) + " takes no parameters: the rest of the line is ignored").c_str());
     }
-    return;
+    return command;
   }
   if (command->encode == encode_msg) {
     ignored_after_quote(findings, line, stored, dropped, kept, parameters);
-    return;
+    return command;
   }
   if (command->encode == encode_msgn) {
     ignored_after_number(findings, line, stored, dropped, kept, parameters, number_end(kept, parameters));
     ignored_after_quote(findings, line, stored, dropped, kept, parameters);
-    return;
+    return command;
   }
   if (command->encode == encode_if) {
     ignored_after_condition(findings, line, stored, dropped, kept, parameters);
-    return;
+    return command;
   }
   if (command->encode == encode_flag_arithmetic) {
     ignored_after_number(findings, line, stored, dropped, kept, parameters, number_end(kept, parameters));
@@ -222,10 +222,10 @@ void script_line_warnings(Findings& findings, std::int32_t line, std::string_vie
       const std::size_t digits = kept.substr(operand).starts_with("FLAG") ? operand + 4 : operand;
       ignored_after_number(findings, line, stored, dropped, kept, operand, number_end(kept, digits));
     }
-    return;
+    return command;
   }
   if (command->layout == nullptr || !takes_numbers(*command->layout)) {
-    return;
+    return command;
   }
   const RecordLayout& layout = *command->layout;
   std::size_t place = 0;
@@ -253,6 +253,7 @@ void script_line_warnings(Findings& findings, std::int32_t line, std::string_vie
     }
     start = comma + 1;
   }
+  return command;
 }
 
 void file_warnings(Findings& findings, std::string_view path, std::string_view bytes) {

@@ -7,10 +7,12 @@
 
 #include "check/findings.h"
 
+struct Command;
+
 // A script line that compiles: `stored` as in the file, `kept` as normalised, `dropped` the bytes the
-// normalisation took from its start.
-void script_line_warnings(Findings& findings, std::int32_t line, std::string_view stored,
-                          std::string_view kept, std::size_t dropped);
+// normalisation took from its start. Gives the line's command.
+const Command* script_line_warnings(Findings& findings, std::int32_t line, std::string_view stored,
+                                    std::string_view kept, std::size_t dropped);
 
 // The bytes of any input: invalid Shift-JIS (W008), a UTF-8 byte order mark or UTF-8 text (W009), and an
 // upper-case extension in the path (W014).

@@ -7,6 +7,7 @@
 #include "check/kept_lines.h"
 #include "check/line_notes.h"
 #include "check/line_warnings.h"
+#include "commands/encoders.h"
 #include "commands/operands.h"
 #include "driver/file_io.h"
 #include "script/command_table.h"
@@ -48,7 +49,7 @@ class ScriptWarnings {
 
   void line(std::int32_t number, std::string_view stored, const NormalisedLine& form,
             std::uint8_t quotes_before) {
-    script_line_warnings(findings_, number, stored, form.text, form.dropped);
+    const Command* command = script_line_warnings(findings_, number, stored, form.text, form.dropped);
     if (quotes_before == 0 && form.quotes_after == 1) {
       findings_.warning(
           "W015", number, stored, form.dropped + form.text.rfind('"'),
@@ -56,10 +57,12 @@ class ScriptWarnings {
           "this double quote is never closed on its line: the lines after it, up to the next quote, "
           "are read as inside quotes (their comments are kept as text)");
     }
-    const std::string_view name = command_name(form.text);
-    if (name == "IF") {
+    if (command == nullptr) {
+      return;
+    }
+    if (command->encode == encode_if) {
       open_ifs_.push_back(number);
-    } else if (name == "ENDIF") {
+    } else if (command->encode == encode_endif) {
       if (open_ifs_.empty()) {
         stray_endifs_.push_back({number, stored, form.dropped});
       } else {

@@ -4,12 +4,16 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <utility>
 
+#include "driver/interrupt.h"
 #include "driver/log.h"
+#include "driver/numbers.h"
 #include "driver/scan.h"
 
 // With the vector paths (driver/scan.h), the translation shuffles sixteen bytes at a time on a processor
@@ -18,14 +22,12 @@
 #include <tmmintrin.h>
 #endif
 
+#include <fcntl.h>
 #ifdef _WIN32
-#include <process.h>
+#include <io.h>
 #include <windows.h>
 #else
 #include <unistd.h>
-#endif
-#ifdef __linux__
-#include <fcntl.h>
 #endif
 
 namespace {
@@ -46,21 +48,183 @@ bool size_fits(std::FILE* file) {
   return size >= 0 && size <= std::numeric_limits<std::int32_t>::max();
 }
 
-int process_id() {
-#ifdef _WIN32
-  return _getpid();
-#else
-  return static_cast<int>(::getpid());
-#endif
+// A temporary's name: its target's, a part that no one can know before it is made, ".tmp".
+std::string temporary_name(const std::string& target) {
+  constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuv";
+  std::random_device random;
+  std::string name = target + ".";
+  for (int word = 0; word < 2; ++word) {
+    for (std::uint32_t bits = random(), i = 0; i < 6; ++i, bits >>= 5) {
+      name.push_back(kDigits[bits & 31]);
+    }
+  }
+  return name + ".tmp";
 }
 
-bool replace_file(const std::string& from, const std::string& to) {
+// A name is tried again only when a file of that name exists; a clash is already most unlikely.
+constexpr int kTemporaryTries = 16;
+
 #ifdef _WIN32
+
+bool replace_file(const std::string& from, const std::string& to) {
   return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-#else
-  return std::rename(from.c_str(), to.c_str()) == 0;
-#endif
 }
+
+// A file on a disk, not a directory, device, pipe or link.
+bool is_regular(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  return GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &info) != 0 &&
+         (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+}
+
+std::FILE* stream_of(HANDLE handle, int flags, const char* mode) {
+  if (handle == INVALID_HANDLE_VALUE) {
+    return nullptr;
+  }
+  const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), flags | _O_BINARY);
+  if (descriptor < 0) {
+    CloseHandle(handle);
+    return nullptr;
+  }
+  std::FILE* file = _fdopen(descriptor, mode);
+  if (file == nullptr) {
+    _close(descriptor);
+  }
+  return file;
+}
+
+HANDLE regular_or_closed(HANDLE handle) {
+  if (handle != INVALID_HANDLE_VALUE && !is_regular(handle)) {
+    CloseHandle(handle);
+    return INVALID_HANDLE_VALUE;
+  }
+  return handle;
+}
+
+std::FILE* open_input(const std::string& native) {
+  return stream_of(
+      regular_or_closed(CreateFileA(native.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)),
+      _O_RDONLY, "rb");
+}
+
+// The link itself is opened, not what it leads to, and then refused.
+std::FILE* open_log(const std::string& native, bool append) {
+  HANDLE handle = regular_or_closed(
+      CreateFileA(native.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (handle != INVALID_HANDLE_VALUE && !append && SetEndOfFile(handle) == 0) {
+    CloseHandle(handle);
+    handle = INVALID_HANDLE_VALUE;
+  }
+  return stream_of(handle, append ? _O_RDWR | _O_APPEND : _O_RDWR, append ? "a+b" : "r+b");
+}
+
+// Shared for deleting, so that an interrupt can remove it while it is open.
+std::FILE* create_temporary(const std::string& target, std::string& path) {
+  for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
+    path = temporary_name(target);
+    HANDLE handle =
+        CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      std::FILE* file = stream_of(handle, _O_RDWR, "w+b");
+      if (file == nullptr) {
+        DeleteFileA(path.c_str());
+        break;
+      }
+      return file;
+    }
+    if (GetLastError() != ERROR_FILE_EXISTS) {
+      break;
+    }
+  }
+  path.clear();
+  return nullptr;
+}
+
+#else
+
+bool replace_file(const std::string& from, const std::string& to) {
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+// The descriptor when it is open on a regular file, else closed; a descriptor opened without waiting
+// waits again from here on.
+int regular_or_closed(int descriptor) {
+  struct stat info {};
+  if (descriptor >= 0 && (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) ||
+                          ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0)) {
+    ::close(descriptor);
+    return -1;
+  }
+  return descriptor;
+}
+
+std::FILE* stream_of(int descriptor, const char* mode) {
+  std::FILE* file = descriptor >= 0 ? ::fdopen(descriptor, mode) : nullptr;
+  if (file == nullptr && descriptor >= 0) {
+    ::close(descriptor);
+  }
+  return file;
+}
+
+// Looked at before it is opened: opening a FIFO would wait for a writer, and reading a device would
+// not end. Opened without waiting and looked at again, in case something else stands there by then.
+std::FILE* open_input(const std::string& native) {
+  struct stat info {};
+  if (::stat(native.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    return nullptr;
+  }
+  return stream_of(regular_or_closed(::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)), "rb");
+}
+
+// Nothing but a regular file of that name, or none, which is created: a link is not followed and
+// anything else is not opened.
+std::FILE* open_log(const std::string& native, bool append) {
+  struct stat info {};
+  if (::lstat(native.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    return nullptr;
+  }
+  const int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (append ? O_APPEND : 0);
+  int descriptor = regular_or_closed(::open(native.c_str(), flags, 0666));
+  if (descriptor >= 0 && !append && ::ftruncate(descriptor, 0) != 0) {
+    ::close(descriptor);
+    descriptor = -1;
+  }
+  return stream_of(descriptor, append ? "ab+" : "wb+");
+}
+
+// Created new (a file or link that stands at the name is never opened), with the permission bits of a
+// regular file it replaces (without set-user, set-group and sticky bits), else those a new file gets.
+std::FILE* create_temporary(const std::string& target, std::string& path) {
+  struct stat replaced {};
+  const bool replaces = ::stat(target.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode);
+  for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
+    path = temporary_name(target);
+    const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (descriptor >= 0) {
+      std::FILE* file = nullptr;
+      if (!replaces || ::fchmod(descriptor, replaced.st_mode & 0777) == 0) {
+        file = stream_of(descriptor, "wb+");
+      } else {
+        ::close(descriptor);
+      }
+      if (file == nullptr) {
+        ::unlink(path.c_str());
+        break;
+      }
+      return file;
+    }
+    if (errno != EEXIST) {
+      break;
+    }
+  }
+  path.clear();
+  return nullptr;
+}
+
+#endif
 
 // Where the system can, gives the file the room for `count` bytes from where the stream stands before
 // they are written, so that they go to blocks of the file's own: the file system need not allocate them
@@ -266,7 +430,8 @@ Stream::Stream(Stream&& other) noexcept
       memory_size(other.memory_size),
       memory_at(other.memory_at),
       temporary_path(std::move(other.temporary_path)),
-      target_path(std::move(other.target_path)) {}
+      target_path(std::move(other.target_path)),
+      watch_slot(std::exchange(other.watch_slot, -1)) {}
 
 Stream& Stream::operator=(Stream&& other) noexcept {
   if (this != &other) {
@@ -278,6 +443,7 @@ Stream& Stream::operator=(Stream&& other) noexcept {
     memory_at = other.memory_at;
     temporary_path = std::move(other.temporary_path);
     target_path = std::move(other.target_path);
+    watch_slot = std::exchange(other.watch_slot, -1);
   }
   return *this;
 }
@@ -287,11 +453,7 @@ Stream::~Stream() { close_file(*this); }
 std::string native_path(std::string_view name) {
   std::string native(name);
 #ifndef _WIN32
-  for (char& c : native) {
-    if (c == '\\') {
-      c = '/';
-    }
-  }
+  for_each_separating_backslash(native, [&](std::size_t at) { native[at] = '/'; });
 #endif
   return native;
 }
@@ -328,29 +490,22 @@ Stream open_file(std::string_view name, const char* mode, Diagnostics& diag) {
   const std::string native = native_path(name);
   Stream stream;
   const std::string_view wanted = mode;
-  const char* binary_mode = nullptr;
+  stream.text = wanted != "wb+";
   if (wanted == "r") {
-    binary_mode = "rb";
-  } else if (wanted == "w+") {
-    binary_mode = "wb+";
-  } else if (wanted == "a+") {
-    binary_mode = "ab+";
-  } else if (wanted == "wb+") {
-    binary_mode = "wb+";
-  }
-  // A directory is no file to read or write, on any platform.
-  if (binary_mode != nullptr && !is_directory(native)) {
-    stream.text = wanted != "wb+";
-    if (wanted == "wb+") {
+    stream.file = open_input(native);
+    if (stream.file != nullptr && !size_fits(stream.file)) {
+      std::fclose(stream.file);
+      stream.file = nullptr;
+    }
+  } else if (wanted == "w+" || wanted == "a+") {
+    stream.file = open_log(native, wanted == "a+");
+  } else if (wanted == "wb+" && !is_directory(native)) {
+    // A directory is no file to write, on any platform.
+    const InterruptsHeld held;
+    stream.file = create_temporary(native, stream.temporary_path);
+    if (stream) {
       stream.target_path = native;
-      stream.temporary_path = native + "." + std::to_string(process_id()) + ".tmp";
-      stream.file = std::fopen(stream.temporary_path.c_str(), binary_mode);
-    } else {
-      stream.file = std::fopen(native.c_str(), binary_mode);
-      if (stream.file != nullptr && wanted == "r" && !size_fits(stream.file)) {
-        std::fclose(stream.file);
-        stream.file = nullptr;
-      }
+      stream.watch_slot = watch_temporary(stream.temporary_path);
     }
   }
   if (!stream) {
@@ -436,7 +591,10 @@ bool read_text_block(Stream& stream, TextBlocks& blocks, std::size_t keep) {
   }
   const std::size_t needed = keep + blocks.block_size + 1;
   if (blocks.text.size() < needed) {
-    blocks.text.resize(std::max(needed, 2 * blocks.text.size()));
+    // The buffer doubles, but a line longer than a block makes it as large as the input at once.
+    const std::size_t whole = blocks.expected_size + blocks.block_size + 1;
+    const std::size_t doubled = std::max(needed, 2 * blocks.text.size());
+    grow_buffer(blocks.text, keep >= blocks.block_size && needed <= whole ? whole : doubled, keep);
   }
   unsigned char* const text = blocks.text.data() + keep;
   const std::size_t added = blocks.keep_crs
@@ -486,6 +644,7 @@ bool close_file(Stream& stream) {
     std::remove(stream.temporary_path.c_str());
     stream.temporary_path.clear();
   }
+  unwatch_temporary(std::exchange(stream.watch_slot, -1));
   return true;
 }
 

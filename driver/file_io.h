@@ -2,7 +2,12 @@
 // The only way the tool touches files. Every stream is opened in binary; the text modes ("r", "w+",
 // "a+") are translated here, the same on every platform: reading, CR LF arrives as LF and a byte 0x1A
 // ends the input; writing, LF goes out as CR LF. Names are given in their Windows form: on POSIX a
-// backslash separates directories like "/".
+// backslash separates directories like "/", unless it is the second byte of a double-byte Shift-JIS
+// character.
+//
+// Only regular files are read or written. An input that is a device, a FIFO or a socket is refused
+// before it is opened; the log is never written through a symbolic link or into anything but a regular
+// file; an output goes to a temporary file that is created new, under a name no one else can know.
 
 #include <cstdint>
 #include <cstdio>
@@ -24,9 +29,11 @@ struct Stream {
   std::size_t memory_size = 0;
   std::size_t memory_at = 0;
   // An output ("wb+") is written to a temporary file beside its target and only renamed over the
-  // target by commit_file, so a failed run leaves the old file as it was.
+  // target by commit_file, so a failed run leaves the old file as it was. The temporary has the
+  // permission bits of the file it replaces, and is removed when the run is interrupted.
   std::string temporary_path;
   std::string target_path;
+  int watch_slot = -1;  // the temporary's slot in the interrupt record
 
   Stream() = default;
   Stream(Stream&& other) noexcept;
@@ -48,7 +55,8 @@ std::string native_path(std::string_view name);
 // Whether two names lead to one existing file.
 bool same_file(std::string_view a, std::string_view b);
 
-// Opens with "r", "w+", "a+" or "wb+". On failure prints the not-found message and returns no stream.
+// Opens with "r", "w+", "a+" or "wb+". On failure prints the not-found message and returns no stream;
+// a file of the wrong kind (see above) counts as one that cannot be opened.
 Stream open_file(std::string_view name, const char* mode, Diagnostics& diag);
 
 // Logs "オープンファイル名" and the name, then open_file; on failure the not-found message is printed a
@@ -79,6 +87,10 @@ struct TextBlocks {
   std::size_t length = 0;  // bytes of text in `text`
   bool ended = false;      // the stream has ended, or a 0x1A has ended the text
   bool keep_crs = false;   // the CRs before LFs are not dropped
+  // The input's size on disk, when known: a line longer than a block makes the buffer this large (and
+  // a block more) at once, rather than by doubling, which would copy the line each time and hold it
+  // twice while it does.
+  std::size_t expected_size = 0;
 };
 
 // Moves the last `keep` bytes of the text (keep <= length) to its start and appends the next block's

@@ -1,14 +1,58 @@
 #include "driver/log.h"
 
+#include <algorithm>
+
 #include "driver/file_io.h"
 
+LogLinePieces LogBuffer::pieces(std::int32_t i) const {
+  // The lines held are the log_line_count slots before next_slot; the byte index wraps round the ring.
+  const auto at = static_cast<std::uint8_t>(next_slot - log_line_count + i);
+  const LogSlot& slot = slots[at];
+  if (slot.tail.data() == kCopiedTail) {
+    return {slot.head, {}, slot.copied};
+  }
+  return {slot.head, slot.tail, {}};
+}
+
 std::string LogBuffer::line(std::int32_t i) const {
-  const LogSlot& slot = slots[(oldest + i) % kCapacity];
+  const LogLinePieces line = pieces(i);
   std::string text;
-  const std::string_view copied = slot.has_copy ? std::string_view(slot.copied) : std::string_view();
-  text.reserve(slot.head.size() + slot.tail.size() + copied.size() + 1);
-  text.append(slot.head).append(slot.tail).append(copied).push_back('\n');
+  text.reserve(line.head.size() + line.tail.size() + line.copied.size() + 1);
+  text.append(line.head).append(line.tail).append(line.copied).push_back('\n');
   return text;
+}
+
+namespace {
+
+// The most bytes of a line that go out in one write: a longer line, such as a long copied text, goes
+// out in pieces of this size, so writing it takes no whole second copy of it.
+constexpr std::size_t kLogWriteChunk = 64 * 1024;
+
+}  // namespace
+
+bool write_log_line(Stream& stream, const LogBuffer& log, std::int32_t i, Diagnostics& diag) {
+  const LogLinePieces line = log.pieces(i);
+  std::string chunk;
+  chunk.reserve(std::min(line.head.size() + line.tail.size() + line.copied.size() + 1, kLogWriteChunk));
+  const auto write_chunk = [&] {
+    const bool written = write_block(stream, static_cast<std::int32_t>(chunk.size()),
+                                     reinterpret_cast<const unsigned char*>(chunk.data()), false, diag);
+    chunk.clear();
+    return written;
+  };
+  for (std::string_view piece : {line.head, line.tail, line.copied}) {
+    while (chunk.size() + piece.size() >= kLogWriteChunk) {
+      const std::size_t taken = kLogWriteChunk - chunk.size();
+      chunk.append(piece.substr(0, taken));
+      piece.remove_prefix(taken);
+      if (!write_chunk()) {
+        return false;
+      }
+    }
+    chunk.append(piece);
+  }
+  chunk.push_back('\n');
+  return write_chunk();
 }
 
 void stop_run(Diagnostics& diag, MessageCode code) {
@@ -47,9 +91,7 @@ MessageCode write_log_file(Diagnostics& diag) {
     return code::cannot_open;
   }
   for (std::int32_t i = 0; i < log.log_line_count; ++i) {
-    const std::string text = log.line(i);
-    if (!write_block(stream, static_cast<std::int32_t>(text.size()),
-                     reinterpret_cast<const unsigned char*>(text.data()), false, diag)) {
+    if (!write_log_line(stream, log, i, diag)) {
       close_file(stream);
       return code::cannot_write;
     }
@@ -73,7 +115,7 @@ void clear_log(Diagnostics& diag) {
   for (LogSlot& slot : log.slots) {
     slot = LogSlot{};
   }
-  log.oldest = 0;
+  log.next_slot = 0;
   log.log_line_count = 0;
   log.log_file_name.reset();
 }

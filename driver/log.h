@@ -16,32 +16,45 @@ struct LastingText {
   std::string_view text;
 };
 
-// One logged line, without its line feed: a lasting head, a lasting tail, then a copy of the line's
-// transient text. Any of the three may be empty.
+// The tail of a line whose end is its slot's copied text; no lasting text begins here.
+inline constexpr char kCopiedTail[1] = {};
+
+// One logged line, without its line feed: a lasting head, then a lasting tail or a copy of the line's
+// transient text. A slot of 64 bytes, so that finding one takes a shift.
 struct LogSlot {
   std::string_view head;
-  std::string_view tail;
+  std::string_view tail;  // {kCopiedTail, 0}: the line ends in `copied`
   std::string copied;     // keeps its storage from the lines the slot held before
-  bool has_copy = false;  // whether `copied` belongs to this line
 };
 
-// Keeps the 199 most recent lines. A ring, so that neither a new line nor dropping the oldest one moves
-// the others; the lines of a run are mostly lasting texts, which cost no copy.
+// The pieces of a held line, without its line feed, viewed where the log keeps them.
+struct LogLinePieces {
+  std::string_view head;
+  std::string_view tail;
+  std::string_view copied;
+};
+
+// Keeps the 199 most recent lines. A ring of 256 slots, so that neither a new line nor dropping the
+// oldest one moves the others, and the next slot is found by a byte index that wraps by itself; the
+// lines of a run are mostly lasting texts, which cost no copy.
 struct LogBuffer {
   static constexpr std::int32_t kCapacity = 199;
 
-  std::array<LogSlot, kCapacity> slots;
-  std::int32_t oldest = 0;          // slot of the oldest line
+  std::array<LogSlot, 256> slots;
+  std::uint8_t next_slot = 0;       // slot of the next line; the lines held are the ones before it
   std::int32_t log_line_count = 0;  // lines held
   std::optional<std::string> log_file_name;
   std::string input_path;  // the log file is never written over this file
   std::int32_t log_retry_count = 0;
 
+  // The i-th line held, oldest first, as its pieces.
+  LogLinePieces pieces(std::int32_t i) const;
   // The i-th line held, oldest first, with its line feed.
   std::string line(std::int32_t i) const;
 };
 
 struct Diagnostics;
+struct Stream;
 
 // What a stopping code does to the run. The tool's own sink runs the stop sequence: the log file, the
 // banner, the Enter wait. A run made in memory (the companion's) keeps its log and only notes the code.
@@ -77,15 +90,13 @@ struct Diagnostics {
 // Prints the text on the console as it stands.
 inline void print_console(Diagnostics& diag, std::string_view text) { diag.console.print(text); }
 
-// The slot for a new line: behind the newest one, and from the 200th line on the slot of the oldest one
-// (until the ring is full the oldest line is in slot 0).
+// The slot for a new line: the one behind the newest line. From the 200th line on, the oldest line
+// is dropped from the count; its slot is written over 57 lines later.
 inline LogSlot& next_log_slot(LogBuffer& log) {
   if (log.log_line_count < LogBuffer::kCapacity) {
-    return log.slots[static_cast<std::size_t>(log.log_line_count++)];
+    ++log.log_line_count;
   }
-  LogSlot& slot = log.slots[static_cast<std::size_t>(log.oldest)];
-  log.oldest = log.oldest + 1 == LogBuffer::kCapacity ? 0 : log.oldest + 1;
-  return slot;
+  return log.slots[log.next_slot++];
 }
 
 // Logs one line: the texts in the order given. A plain text is copied; a lasting one is not.
@@ -93,19 +104,23 @@ inline void log_line(Diagnostics& diag, LastingText head, LastingText tail = {})
   LogSlot& slot = next_log_slot(diag.log);
   slot.head = head.text;
   slot.tail = tail.text;
-  slot.has_copy = false;
 }
 inline void log_line(Diagnostics& diag, LastingText head, std::string_view tail) {
   LogSlot& slot = next_log_slot(diag.log);
   slot.head = head.text;
-  slot.tail = {};
+  slot.tail = std::string_view(kCopiedTail, 0);
   slot.copied.assign(tail);
-  slot.has_copy = true;
 }
 inline void log_line(Diagnostics& diag, std::string_view text) { log_line(diag, LastingText{}, text); }
 
+// Logs the code's message, as lookup_message gives it. The table's entry is read where it lies: this
+// runs for every line of a script.
 inline void log_code_message(Diagnostics& diag, MessageCode code) {
-  const Message message = lookup_message(code);
+  if (code >= kMessageTableSize) {
+    log_line(diag, LastingText{kDefaultMessage});
+    return;
+  }
+  const Message& message = kMessageTable[code];
   if (message.kind != MessageKind::silent) {
     log_line(diag, LastingText{message.text});
   }
@@ -124,6 +139,10 @@ inline bool report_code(Diagnostics& diag, MessageCode code) {
   diag.sink.stop(diag, code);
   return true;
 }
+
+// Writes the i-th line held, with its line feed, to the log file's stream: as one block when it is at
+// most 64 KiB, or else in blocks of 64 KiB. False when a write fails.
+bool write_log_line(Stream& stream, const LogBuffer& log, std::int32_t i, Diagnostics& diag);
 
 MessageCode write_log_file(Diagnostics& diag);
 void flush_log(Diagnostics& diag, MessageCode code);

@@ -1,6 +1,8 @@
 #include "driver/driver.h"
+#include "driver/interrupt.h"
 
 int main(int argc, char** argv) {
+  install_interrupt_handlers();
   StreamConsole console(stdout, stdin);
   ToolStopSink sink;
   Diagnostics diag(console, sink);

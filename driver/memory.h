@@ -3,6 +3,7 @@
 // offers them, so filling it takes a page fault per 2 MiB rather than per 4 KiB.
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <utility>
@@ -52,3 +53,16 @@ struct LargeBufferAllocator : std::allocator<T> {
     ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
   }
 };
+
+// Makes a buffer of LargeBufferAllocator `size` elements long keeping only its first `kept` ones, which
+// must be trivially copyable: unlike a resize, it copies no element behind them, so the pages of room
+// that were never written stay untouched in the new buffer too.
+template <typename Buffer>
+void grow_buffer(Buffer& buffer, std::size_t size, std::size_t kept) {
+  Buffer larger;
+  larger.resize(size);
+  if (kept > 0) {
+    std::memcpy(larger.data(), buffer.data(), kept * sizeof(*buffer.data()));
+  }
+  buffer.swap(larger);
+}

@@ -47,8 +47,12 @@ std::int32_t decimal_value(std::string_view text) {
 }
 
 std::size_t file_name_separator(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return slash != std::string_view::npos ? slash : path.rfind('\\');
+  if (const std::size_t slash = path.rfind('/'); slash != std::string_view::npos) {
+    return slash;
+  }
+  std::size_t separator = std::string_view::npos;
+  for_each_separating_backslash(path, [&](std::size_t at) { separator = at; });
+  return separator;
 }
 
 std::int32_t file_name_number(std::string_view path) {

@@ -12,8 +12,27 @@ inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // past the end of the view is read.
 std::int32_t decimal_value(std::string_view text);
 
+// Whether the byte begins a double-byte Shift-JIS character. Its second byte can be that of a backslash
+// (as in 表 or ソ, 0x95 0x5C and 0x83 0x5C), which then belongs to the character and separates nothing.
+inline bool is_double_byte_lead(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+// Calls `backslash(at)` for each backslash of the path that is a byte of its own, not the second byte
+// of a double-byte character. The path is read from its start: a second byte looks like any other.
+template <typename Backslash>
+void for_each_separating_backslash(std::string_view path, Backslash&& backslash) {
+  for (std::size_t at = 0; at < path.size(); at += is_double_byte_lead(path[at]) ? 2 : 1) {
+    if (path[at] == '\\') {
+      backslash(at);
+    }
+  }
+}
+
 // Where an input path's file name begins its separator: the last "/", or when there is none the last
-// backslash; npos for a path with neither.
+// separating backslash; npos for a path with neither. A "/" is never the
+// second byte of a double-byte character.
 std::size_t file_name_separator(std::string_view path);
 
 // The number at the start of the path's file name (the text after its separator, or the whole path).

@@ -64,10 +64,11 @@ std::uint8_t write_area_file(std::string_view path, const FilterRun& run, Diagno
     return 0;
   }
   // Until the commit the bytes stand in a temporary file: a failure leaves any older file as it was.
+  // The temporary goes before the log is written: on a full disk it holds the room the log needs.
   if (!write_block(output, run.table.area_image_length, run.area_image.data(), false, diag) ||
       !commit_file(output)) {
-    report_code(diag, code::cannot_write);
     close_file(output);
+    report_code(diag, code::cannot_write);
     return 0;
   }
   return 1;

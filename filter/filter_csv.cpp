@@ -530,8 +530,8 @@ void group_by_trigger(FilterRun& run, const ScriptRow& row) {
       store_plain_filter_rows(run, at, rows_end);
       length = run.image_length;
       filter_count = run.pass.filter_count;
-      // The vector reading may have taken every row there was: the byte behind them is none.
-      if (length > room || at == rows_end) {
+      // A long last row can take the vector reading to the end of the rows.
+      if (at == rows_end || length > room) {
         break;
       }
     }
@@ -637,6 +637,7 @@ MessageCode extract_filter_rows(FilterRun& run, Stream& input, Diagnostics& diag
   plan_area_image(run);
   TextBlocks& blocks = run.input;
   blocks.keep_crs = true;
+  blocks.expected_size = static_cast<std::size_t>(std::max(run.input_size, 0));
   bool any_line_feed = false;
   // Each block's rows up to its last LF; the unfinished row behind it goes in front of the next block.
   const MessageCode checked =

@@ -1,14 +1,19 @@
-// The script road in-process: the input is an event script, read through the file layer, normalised,
-// checked for a "#" left in quoted text and compiled, with a fresh run for every input. Whatever the
-// bytes, the road ends with a code, and every image it compiles walks record by record to exactly its
-// length. Nothing is written: the compiled image is checked in memory and a stop has no log file name.
+// The script road in-process: the input is an event script, read through the file layer block by block
+// and normalised as the tool does it, checked for a "#" left in quoted text and compiled, with a fresh
+// run for every input. The blocks are of the tool's own size (64 KiB) or of sizes the input's length
+// picks, down to a byte, so that lines, CR LF pairs and double-byte characters fall across them; the
+// text must come out as the normalisation of the whole text read at once gives it. Whatever the bytes,
+// the road ends with a code, and every image it compiles walks record by record to exactly its length.
+// Nothing is written: the compiled image is checked in memory and a stop has no log file name.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <string>
 
+#include "driver/file_io.h"
 #include "fuzz_support.h"
 #include "script/compiler.h"
 #include "script/normalise.h"
@@ -46,6 +51,34 @@ std::string normalised_fault(const NormalisedSource& source) {
   return {};
 }
 
+// The raw bytes read at a time: for a quarter of the inputs the tool's own block size, for the others
+// sizes from a byte up.
+std::size_t block_size_for(std::size_t size) {
+  switch (size % 4) {
+    case 0:
+      return kTextBlockSize;
+    case 1:
+      return 1 + size % 17;
+    case 2:
+      return 1 + size % 4096;
+    default:
+      return 4096 + size % (kTextBlockSize - 4096);
+  }
+}
+
+// The tool's road: the input as a text-mode stream (an empty one has no memory stream), read in blocks.
+MessageCode normalise_in_blocks(const std::uint8_t* data, std::size_t size, ScriptRun& run) {
+  Stream stream;
+  stream.file =
+      size > 0 ? ::fmemopen(const_cast<std::uint8_t*>(data), size, "rb") : std::fopen("/dev/null", "rb");
+  stream.text = true;
+  if (!stream) {
+    fuzz_failure("cannot open the input as a stream", data, size);
+  }
+  const std::int32_t length = file_size(stream);
+  return normalise_stream(stream, length, run, block_size_for(size));
+}
+
 constexpr MessageCode kFullWidthSpace = 115;
 constexpr MessageCode kUndefinedHashCode = 117;
 
@@ -54,11 +87,22 @@ constexpr MessageCode kUndefinedHashCode = 117;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   QuietDiagnostics quiet;
   Diagnostics& diag = quiet.diag;
-  const InputText input = read_as_input(data, size);
   ScriptRun run(diag);
-  MessageCode code = normalise_source(
-      std::span<const unsigned char>(input.bytes.data(), static_cast<std::size_t>(input.size)),
-      input.newline_count, run);
+  MessageCode code = normalise_in_blocks(data, size, run);
+  {
+    const InputText input = read_as_input(data, size);
+    ScriptRun whole(diag);
+    const MessageCode whole_code = normalise_source(
+        std::span<const unsigned char>(input.bytes.data(), static_cast<std::size_t>(input.size)),
+        input.newline_count, whole);
+    if (whole_code != code || (code == code::normalised &&
+                               (whole.source.text() != run.source.text() ||
+                                whole.source.normalised_line_count != run.source.normalised_line_count))) {
+      fuzz_failure("the text read in blocks of " + std::to_string(block_size_for(size)) +
+                       " normalises otherwise than read whole",
+                   data, size);
+    }
+  }
   if (code != code::normalised && code != kFullWidthSpace && code != kUndefinedHashCode) {
     fuzz_failure("normalise_source returned " + std::to_string(code), data, size);
   }

@@ -4,8 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#include <string>
-#include <vector>
+#include <string_view>
 
 #include "driver/scan.h"
 
@@ -24,12 +23,12 @@ constexpr MessageCode kFullWidthSpace = 115;
 constexpr MessageCode kUndefinedHashCode = 117;
 
 // The name of a "#" code: from the "#" up to the first tab, blank, comma or LF, or the end of the text.
-std::string hash_code_name(const unsigned char* at, const unsigned char* last) {
+std::string_view hash_code_name(const unsigned char* at, const unsigned char* last) {
   const unsigned char* end = at;
   while (end < last && *end != kTab && *end != kBlank && *end != ',' && *end != kLineFeed) {
     ++end;
   }
-  return std::string(reinterpret_cast<const char*>(at), static_cast<std::size_t>(end - at));
+  return std::string_view(reinterpret_cast<const char*>(at), static_cast<std::size_t>(end - at));
 }
 
 // The bytes that a step of the pass may treat otherwise than by copying them.
@@ -203,6 +202,26 @@ MessageCode close_kept_text(NormalisedSource& source, char* out, MessageCode cod
   return code;
 }
 
+// A text without LF as read_text would store it (its bytes, then filler up to the file's size, read as
+// 0xFF), of which the pass looks at the first byte only. Of the filler it needs only what a "#" code's
+// name runs on into when nothing in the text ends it: the byte behind the first one is compared with
+// "/" and 0x40 only, which a filler byte and the NUL read past the end both fail alike. The text is in
+// `blocks`, which gets that filler behind it; nothing else is copied.
+MessageCode normalise_without_line_feed(TextBlocks& blocks, std::int32_t source_length, ScriptRun& run) {
+  const std::size_t length = blocks.length;
+  const unsigned char* const bytes = blocks.text.data();
+  std::size_t stored = length;
+  if (length > 0 && bytes[0] == kHash && hash_code_name(bytes, bytes + length).size() == length) {
+    stored = std::max(length, static_cast<std::size_t>(std::max(source_length, 0)));
+    if (blocks.text.size() < stored) {
+      grow_buffer(blocks.text, stored, length);
+    }
+    std::fill(blocks.text.begin() + static_cast<std::ptrdiff_t>(length),
+              blocks.text.begin() + static_cast<std::ptrdiff_t>(stored), 0xFF);
+  }
+  return normalise_source(std::span<const unsigned char>(blocks.text.data(), stored), 0, run);
+}
+
 }  // namespace
 
 std::uint8_t toggle_quote(CompilerFlags& flags) {
@@ -229,20 +248,23 @@ MessageCode normalise_source(std::span<const unsigned char> source, std::int32_t
 
 MessageCode normalise_stream(Stream& input, std::int32_t source_length, ScriptRun& run,
                              std::size_t block_size) {
+  // Room for the kept text, which is never longer than the source, a sixteen-byte store behind it and
+  // the closing LF and NUL; it only grows for a file that has grown since its size was taken.
+  constexpr std::size_t kRoomBehind = 16 + 2;
   auto& text = run.source.normalised_text;
-  text.resize(static_cast<std::size_t>(std::max(source_length, 0)) + 2);
+  text.resize(static_cast<std::size_t>(std::max(source_length, 0)) + kRoomBehind);
   std::size_t used = 0;
   TextBlocks blocks;
   blocks.block_size = block_size;
+  blocks.expected_size = static_cast<std::size_t>(std::max(source_length, 0));
   bool line_feed_seen = false;
   char* out = text.data();
   const MessageCode code = read_lines_in_blocks(
       input, blocks, code::normalised, line_feed_seen,
       [&](const unsigned char* begin, const unsigned char* lines_end, const unsigned char* stop) {
-        // Room for every byte of the lines, a sixteen-byte store behind them, the closing LF and NUL.
-        const std::size_t room = used + static_cast<std::size_t>(lines_end - begin) + 16 + 2;
+        const std::size_t room = used + static_cast<std::size_t>(lines_end - begin) + kRoomBehind;
         if (text.size() < room) {
-          text.resize(std::max(room, text.size() + text.size() / 2));
+          grow_buffer(text, std::max(room, text.size() + text.size() / 2), used);
         }
         out = text.data() + used;
         const MessageCode pass = normalise_lines(begin, lines_end, stop, run, out);
@@ -253,10 +275,7 @@ MessageCode normalise_stream(Stream& input, std::int32_t source_length, ScriptRu
     return close_kept_text(run.source, out, code);
   }
   if (!line_feed_seen) {
-    // A text without LF, as read_text stores it: its bytes, then filler up to the file's size.
-    std::vector<unsigned char> whole(blocks.text.data(), blocks.text.data() + blocks.length);
-    whole.resize(std::max(whole.size(), static_cast<std::size_t>(std::max(source_length, 0))), 0xFF);
-    return normalise_source(whole, 0, run);
+    return normalise_without_line_feed(blocks, source_length, run);
   }
   // The bytes after the last LF are not looked at.
   return close_kept_text(run.source, text.data() + used, code::normalised);

@@ -20,9 +20,10 @@ bool write_script_file(std::string_view input_path, ScriptRun& run) {
     report_code(run.diag, code::cannot_open);
     return false;
   }
+  // The temporary goes before the log is written: on a full disk it holds the room the log needs.
   if (!write_block(stream, run.image.image_length, run.image.image_buffer.data(), true, run.diag)) {
-    report_code(run.diag, code::cannot_write);
     close_file(stream);
+    report_code(run.diag, code::cannot_write);
     return false;
   }
   if (!commit_file(stream)) {

@@ -35,11 +35,13 @@ inline constexpr char kProgramPath[] = "<program path>";
 struct InputFile {
   std::string name;   // relative to the run's directory; "/" separates directories, created as needed
   std::string bytes;  // exact contents
+  std::optional<unsigned> mode = {};  // permission bits; none: as the file is created
 };
 
 struct ExpectedFile {
   std::string name;
-  std::optional<std::string> hex;  // exact contents as "0C 00 1F ..."; none: the file must not exist
+  std::optional<std::string> hex;     // exact contents as "0C 00 1F ..."; none: the file must not exist
+  std::optional<unsigned> mode = {};  // permission bits the file must have
 };
 
 struct ExpectedLog {
@@ -48,20 +50,48 @@ struct ExpectedLog {
   bool whole = false;                        // the file holds these lines and no others
 };
 
+// A symbolic link that another user (uid 65534) has put in the run's way.
+struct PlantedLink {
+  std::string name;    // relative to the run's directory
+  std::string target;  // what the link holds
+};
+
+// A file system of its own at `directory` (relative, created first), filled before the run so that
+// only `free_bytes` are left.
+struct FullDisk {
+  std::string directory;
+  long free_bytes = 0;
+};
+
 // How a run's surroundings are made to fail.
 struct Faults {
   std::vector<std::string> directories = {};  // created (relative, "/"-separated) before the run
-  // The largest file the run may write (RLIMIT_FSIZE, with SIGXFSZ ignored, so a write past it fails
-  // with EFBIG); none: no limit.
+  // The largest file the run may write (RLIMIT_FSIZE); none: no limit. The tool itself keeps SIGXFSZ
+  // from ending it, so that a write past the limit fails with EFBIG (for a Windows executable the
+  // runner ignores the signal, as the tool cannot).
   std::optional<long> file_size_limit = {};
   // The run starts in this directory (relative to the case's directory), which is removed just before
   // the executable starts, so that nothing can be created where the run stands.
   std::optional<std::string> removed_working_directory = {};
+  std::vector<PlantedLink> links = {};
+  // A link planted, by the run's own process just before the executable starts, at the name
+  // "<name>.<process id>.tmp" beside the output `name`: the temporary's name as it could once be known.
+  std::optional<PlantedLink> temporary_link = {};
+  std::vector<std::string> fifos = {};  // FIFOs (relative) that no one writes to or reads from
+  std::optional<FullDisk> full_disk = {};
+  // When the run's first temporary file (a name ending in ".tmp") appears in the run's directory, the
+  // run is stopped there, sent this signal and continued: it must end by the signal.
+  std::optional<int> interrupt = {};
   bool native_only = false;  // skipped for a Windows executable (a name ending in ".exe")
 };
 
 // An argument that begins with this stands for the case's directory as an absolute path.
 inline constexpr char kCaseDirectory[] = "<case directory>";
+
+// Links and file systems are made as root only; elsewhere such a case is skipped.
+inline bool needs_root(const Faults& faults) {
+  return !faults.links.empty() || faults.temporary_link || faults.full_disk;
+}
 
 struct BlackBoxCase {
   std::string name = {};  // the test's name; every character but letters and digits becomes "_"

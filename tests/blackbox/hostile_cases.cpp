@@ -1,6 +1,8 @@
 // Inputs no writer means to give: empty or one-byte files, NUL and CR bytes, 0x1A where it cuts the
 // text, a 10 MB line, 100,000 lines, every byte value, a Shift-JIS lead byte with nothing after it,
-// quotes that never close, a table of one comma. Each ends with its code or with a correct file.
+// quotes that never close, a table of one comma. Each ends with its code or with a correct file. Then
+// names whose double-byte characters end in the byte of a backslash (表 is 0x95 0x5C, ソ 0x83 0x5C),
+// which separates nothing.
 
 #include <string>
 #include <vector>
@@ -135,6 +137,37 @@ std::vector<BlackBoxCase> hostile_cases() {
   for (const HostileRow& row : tables) {
     cases.push_back(hostile_case(row, "12.csv", "area12.dat"));
   }
+  // Wine reads a name in the code page of the machine's locale, not always Shift-JIS: native only.
+  const std::vector<BlackBoxCase> names = {
+      {.name = "12表.txt compiles into 12.dat",
+       .files = {{"12表.txt", "TXTDELETE\n"}},
+       .arguments = {"12表.txt"},
+       .faults = {.native_only = true},
+       .outputs = {{.name = "12.dat", .hex = "03 00 33"}}},
+      {.name = "12表.txt stops with its log in 12表.log",
+       .files = {{"12表.txt", "FOO\n"}},
+       .arguments = {"12表.txt"},
+       .faults = {.native_only = true},
+       .exit_status = 1,
+       .log = ExpectedLog{.name = "12表.log", .last_lines = {kUnknownCommand, "FOO"}}},
+      {.name = "表/12ソ.txt compiles into 表/12.dat",
+       .files = {{"表/12ソ.txt", "TXTDELETE\n"}},
+       .arguments = {"表/12ソ.txt"},
+       .faults = {.native_only = true},
+       .outputs = {{.name = "表/12.dat", .hex = "03 00 33"}}},
+      {.name = "表\\12.txt stops with its log in 表\\12.log",
+       .files = {{"表/12.txt", "FOO\n"}},
+       .arguments = {"表\\12.txt"},
+       .faults = {.native_only = true},
+       .exit_status = 1,
+       .log = ExpectedLog{.name = "表/12.log", .last_lines = {kUnknownCommand, "FOO"}}},
+      {.name = "ソ表\\12.csv compiles into area12.dat",
+       .files = {{"ソ表/12.csv", "1,0,0\n"}},
+       .arguments = {"ソ表\\12.csv"},
+       .faults = {.native_only = true},
+       .outputs = {{.name = "area12.dat", .hex = kScriptOneAlone}}},
+  };
+  cases.insert(cases.end(), names.begin(), names.end());
   return cases;
 }
 

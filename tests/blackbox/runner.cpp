@@ -12,8 +12,13 @@
 
 #include <fcntl.h>
 #include <iconv.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -21,6 +26,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <span>
@@ -30,7 +36,6 @@
 #include <vector>
 
 #include "blackbox/blackbox_case.h"
-#include "support/process.h"
 #include "support/record_walker.h"
 #include "support/test_support.h"
 
@@ -43,6 +48,15 @@ struct RunnerSettings {
   std::vector<std::string> launcher;
   std::string program_echo;
   int timeout_seconds = 300;
+};
+
+struct RunOutcome {
+  std::string failure;  // empty when the process ended by itself, or by the signal it was sent
+  int exit_status = -1;
+  int end_signal = 0;             // the signal that ended the process, or 0
+  bool missed_temporary = false;  // the temporary to interrupt the run at was gone when it stopped
+  std::string console;
+  std::string errors;
 };
 
 // File name (relative, "/"-separated) -> contents.
@@ -159,8 +173,9 @@ std::string describe_difference(std::string_view expected, std::string_view actu
 
 Snapshot take_snapshot(const fs::path& root) {
   Snapshot files;
+  // A link is no file of the run's: what it leads to is looked at where it lies.
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file()) {
+    if (entry.is_regular_file() && !entry.is_symlink()) {
       files[entry.path().lexically_relative(root).generic_string()] = read_file(entry.path());
     }
   }
@@ -173,23 +188,241 @@ void create_files(const fs::path& root, const std::vector<InputFile>& files) {
     const fs::path path = root / file.name;
     fs::create_directories(path.parent_path());
     write_file(path, file.bytes);
+    if (file.mode) {
+      fs::permissions(path, static_cast<fs::perms>(*file.mode));
+    }
   }
 }
 
-// The faults that are made in the child itself, after its standard streams are set up.
-bool make_faults(const fs::path& directory, const Faults& faults) {
+constexpr uid_t kOtherUser = 65534;
+
+bool plant_link(const fs::path& directory, const std::string& name, const PlantedLink& link) {
+  const fs::path path = directory / name;
+  return ::symlink(link.target.c_str(), path.c_str()) == 0 &&
+         ::lchown(path.c_str(), kOtherUser, kOtherUser) == 0;
+}
+
+// A file system that is unmounted when the case ends, however it ends.
+struct MountedDisk {
+  fs::path at;
+  MountedDisk() = default;
+  MountedDisk(const MountedDisk&) = delete;
+  MountedDisk& operator=(const MountedDisk&) = delete;
+  ~MountedDisk() {
+    if (!at.empty()) {
+      ::umount2(at.c_str(), MNT_DETACH);
+    }
+  }
+};
+
+// Mounts a small tmpfs; the filling is done once the case's files are on it.
+std::string mount_disk(const fs::path& at, MountedDisk& mounted) {
+  fs::create_directories(at);
+  if (::mount("tmpfs", at.c_str(), "tmpfs", 0, "size=1m") != 0) {
+    return std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+  }
+  mounted.at = at;
+  return {};
+}
+
+std::string fill_disk(const fs::path& at, long free_bytes) {
+  struct statvfs disk {};
+  if (::statvfs(at.c_str(), &disk) != 0) {
+    return "cannot measure the tmpfs";
+  }
+  const long available = static_cast<long>(disk.f_bavail * disk.f_frsize);
+  const fs::path filler = at / "filler";
+  const int file = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const bool filled =
+      file >= 0 && (available <= free_bytes || ::posix_fallocate(file, 0, available - free_bytes) == 0);
+  if (file >= 0) {
+    ::close(file);
+  }
+  return filled ? std::string() : "cannot fill the tmpfs";
+}
+
+// The surroundings made before the run, as the runner, once a full disk is mounted: the case's files,
+// links, FIFOs, the disk's filling.
+std::string make_surroundings(const fs::path& directory, const BlackBoxCase& test) {
+  const Faults& faults = test.faults;
+  create_files(directory, test.files);
+  for (const std::string& name : faults.directories) {
+    fs::create_directories(directory / name);
+  }
+  for (const PlantedLink& link : faults.links) {
+    if (!plant_link(directory, link.name, link)) {
+      return "cannot plant the link " + link.name;
+    }
+  }
+  for (const std::string& name : faults.fifos) {
+    if (::mkfifo((directory / name).c_str(), 0666) != 0) {
+      return "cannot make the FIFO " + name;
+    }
+  }
+  if (faults.full_disk) {
+    return fill_disk(directory / faults.full_disk->directory, faults.full_disk->free_bytes);
+  }
+  return {};
+}
+
+// The faults that are made in the child itself, after its standard streams are set up. A Windows
+// executable cannot keep SIGXFSZ from ending it, so the runner ignores it in its place.
+bool make_faults(const fs::path& directory, const Faults& faults, bool windows) {
   if (faults.file_size_limit) {
     const rlimit limit{.rlim_cur = static_cast<rlim_t>(*faults.file_size_limit),
                        .rlim_max = static_cast<rlim_t>(*faults.file_size_limit)};
-    if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+    if ((windows && ::signal(SIGXFSZ, SIG_IGN) == SIG_ERR) || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
       return false;
     }
+  }
+  if (faults.temporary_link &&
+      !plant_link(directory, faults.temporary_link->name + "." + std::to_string(::getpid()) + ".tmp",
+                  *faults.temporary_link)) {
+    return false;
   }
   if (faults.removed_working_directory) {
     const fs::path working = directory / *faults.removed_working_directory;
     return ::chdir(working.c_str()) == 0 && ::rmdir(working.c_str()) == 0;
   }
   return true;
+}
+
+[[noreturn]] void start_child(const fs::path& directory, const std::vector<std::string>& command,
+                              const fs::path& console, const fs::path& errors, const Faults& faults,
+                              bool windows) {
+  ::setpgid(0, 0);
+  const int input = ::open("/dev/null", O_RDONLY);
+  const int output = ::open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int error = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (input < 0 || output < 0 || error < 0 || ::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 ||
+      ::dup2(error, 2) < 0 || ::chdir(directory.c_str()) != 0 || !make_faults(directory, faults, windows)) {
+    ::_exit(126);
+  }
+  std::vector<char*> argv;
+  for (const std::string& word : command) {
+    argv.push_back(const_cast<char*>(word.c_str()));
+  }
+  argv.push_back(nullptr);
+  ::execvp(argv[0], argv.data());
+  ::_exit(127);
+}
+
+// Watches the run's directory for its first temporary file, to interrupt the run there.
+struct TemporaryWatch {
+  int events = -1;
+  bool sent = false;
+  explicit TemporaryWatch(const fs::path& directory) {
+    events = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (events >= 0 && ::inotify_add_watch(events, directory.c_str(), IN_CREATE) < 0) {
+      ::close(events);
+      events = -1;
+    }
+  }
+  TemporaryWatch(const TemporaryWatch&) = delete;
+  TemporaryWatch& operator=(const TemporaryWatch&) = delete;
+  ~TemporaryWatch() {
+    if (events >= 0) {
+      ::close(events);
+    }
+  }
+
+  // The name of a temporary file that has appeared, waiting up to a millisecond; empty without one.
+  std::string next_temporary() const {
+    pollfd ready{.fd = events, .events = POLLIN, .revents = 0};
+    if (::poll(&ready, 1, 1) <= 0) {
+      return {};
+    }
+    alignas(inotify_event) char buffer[4096];
+    const ssize_t got = ::read(events, buffer, sizeof buffer);
+    for (ssize_t at = 0; at < got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      const std::string name = event->len > 0 ? std::string(event->name) : std::string();
+      if (name.ends_with(".tmp")) {
+        return name;
+      }
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+    return {};
+  }
+};
+
+// Stops the run at its temporary, sends the signal and lets it go on. Empty, or what went wrong; when
+// the temporary is gone by the time the run stops, or the run has ended, `missed` is set.
+std::string interrupt_at_temporary(pid_t child, const fs::path& directory, const std::string& temporary,
+                                   int signal, bool& missed) {
+  ::kill(-child, SIGSTOP);
+  int status = 0;
+  if (::waitpid(child, &status, WUNTRACED) != child || !WIFSTOPPED(status)) {
+    missed = true;
+    return "the run ended before it could be stopped at its temporary";
+  }
+  missed = !fs::exists(fs::symlink_status(directory / temporary));
+  ::kill(-child, signal);
+  ::kill(-child, SIGCONT);
+  return missed ? "the temporary " + temporary + " was gone before the run was stopped" : std::string();
+}
+
+RunOutcome run_command(const fs::path& directory, const std::vector<std::string>& command,
+                       int timeout_seconds, const Faults& faults, bool windows) {
+  const fs::path console = directory.parent_path() / "console.out";
+  const fs::path errors = directory.parent_path() / "errors.out";
+  RunOutcome outcome;
+  const TemporaryWatch watch(directory);
+  if (faults.interrupt && watch.events < 0) {
+    outcome.failure = "cannot watch the run's directory";
+    return outcome;
+  }
+  const pid_t child = ::fork();
+  if (child < 0) {
+    outcome.failure = "fork failed";
+    return outcome;
+  }
+  if (child == 0) {
+    start_child(directory, command, console, errors, faults, windows);
+  }
+  // <chrono> cannot be compiled with the CP932 execution character set, hence the C clock.
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  const time_t deadline = now.tv_sec + timeout_seconds;
+  int status = 0;
+  bool interrupted = false;
+  while (::waitpid(child, &status, WNOHANG) == 0) {
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    if (now.tv_sec > deadline) {
+      ::kill(-child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      outcome.failure = "did not end within " + std::to_string(timeout_seconds) + " s and was killed";
+      break;
+    }
+    if (faults.interrupt && !interrupted) {
+      if (const std::string temporary = watch.next_temporary(); !temporary.empty()) {
+        interrupted = true;
+        outcome.failure =
+            interrupt_at_temporary(child, directory, temporary, *faults.interrupt, outcome.missed_temporary);
+      }
+      continue;
+    }
+    const timespec pause{.tv_sec = 0, .tv_nsec = 5'000'000};
+    ::nanosleep(&pause, nullptr);
+  }
+  if (faults.interrupt && !interrupted && outcome.failure.empty()) {
+    outcome.failure = "no temporary file appeared to interrupt the run at";
+  }
+  if (outcome.failure.empty()) {
+    if (WIFEXITED(status)) {
+      outcome.exit_status = WEXITSTATUS(status);
+      if (outcome.exit_status == 126 || outcome.exit_status == 127) {
+        outcome.failure = "could not be started (status " + std::to_string(outcome.exit_status) + ")";
+      }
+    } else if (WIFSIGNALED(status) && faults.interrupt && WTERMSIG(status) == *faults.interrupt) {
+      outcome.end_signal = WTERMSIG(status);
+    } else {
+      outcome.failure = "ended by signal " + std::to_string(WTERMSIG(status));
+    }
+  }
+  outcome.console = read_file(console);
+  outcome.errors = read_file(errors);
+  return outcome;
 }
 
 void check_console(const BlackBoxCase& test, const RunnerSettings& settings, const RunOutcome& outcome) {
@@ -258,7 +491,8 @@ void check_log(const ExpectedLog& expected, const Snapshot& after) {
   }
 }
 
-void check_files(const BlackBoxCase& test, const Snapshot& before, const Snapshot& after) {
+void check_files(const fs::path& root, const BlackBoxCase& test, const Snapshot& before,
+                 const Snapshot& after) {
   std::vector<std::string> declared;
   for (const ExpectedFile& file : test.outputs) {
     declared.push_back(file.name);
@@ -269,6 +503,10 @@ void check_files(const BlackBoxCase& test, const Snapshot& before, const Snapsho
       ADD_FAILURE() << file.name << " was not written";
     } else if (const std::string expected = unhex(*file.hex); found->second != expected) {
       ADD_FAILURE() << file.name << ": " << describe_difference(expected, found->second);
+    }
+    if (file.mode && found != after.end()) {
+      const auto mode = static_cast<unsigned>(fs::status(root / file.name).permissions() & fs::perms::mask);
+      EXPECT_EQ(mode, *file.mode) << file.name << ": permission bits (octal " << std::oct << mode << ")";
     }
   }
   if (test.log) {
@@ -343,37 +581,60 @@ std::vector<std::string> then_stop_banner(std::vector<std::string> before) {
 TEST_P(BlackBox, Run) {
   const BlackBoxCase& test = GetParam();
   const RunnerSettings settings = settings_from_environment();
-  if (test.faults.native_only && settings.exe.ends_with(".exe")) {
+  const bool windows = settings.exe.ends_with(".exe");
+  if (test.faults.native_only && windows) {
     GTEST_SKIP() << "the fault cannot be made for a Windows executable";
   }
-  const ScratchDirectory scratch;
-  const fs::path directory = scratch.path / "run";
-  create_files(directory, test.files);
-  for (const std::string& name : test.faults.directories) {
-    fs::create_directories(directory / name);
+  if (needs_root(test.faults) && ::geteuid() != 0) {
+    GTEST_SKIP() << "another user's links and a file system of the case's own need root";
   }
-  const Snapshot before = take_snapshot(directory);
+  // A run that wrote its temporary faster than it could be stopped there is run once more, afresh.
+  constexpr int kAttempts = 5;
+  for (int attempt = 1;; ++attempt) {
+    const ScratchDirectory scratch;
+    const fs::path directory = scratch.path / "run";
+    fs::create_directories(directory);
+    MountedDisk mounted;
+    if (test.faults.full_disk) {
+      if (const std::string problem = mount_disk(directory / test.faults.full_disk->directory, mounted);
+          !problem.empty()) {
+        GTEST_SKIP() << problem;
+      }
+    }
+    const std::string problem = make_surroundings(directory, test);
+    ASSERT_TRUE(problem.empty()) << problem;
+    const Snapshot before = take_snapshot(directory);
 
-  std::vector<std::string> command = settings.launcher;
-  command.push_back(settings.exe);
-  for (const std::string& argument : test.arguments) {
-    command.push_back(argument.starts_with(kCaseDirectory)
-                          ? directory.string() + argument.substr(std::string_view(kCaseDirectory).size())
-                          : argument);
-  }
-  const RunOutcome outcome = run_command(directory, command, settings.timeout_seconds,
-                                         [&] { return make_faults(directory, test.faults); });
-  const std::string errors = outcome.errors.empty() ? "" : "\n  standard error:\n" + readable(outcome.errors);
-  ASSERT_TRUE(outcome.failure.empty()) << settings.exe << " " << outcome.failure << errors;
-  EXPECT_EQ(outcome.exit_status, test.exit_status) << "exit status" << errors;
+    std::vector<std::string> command = settings.launcher;
+    command.push_back(settings.exe);
+    for (const std::string& argument : test.arguments) {
+      command.push_back(argument.starts_with(kCaseDirectory)
+                            ? directory.string() + argument.substr(std::string_view(kCaseDirectory).size())
+                            : argument);
+    }
+    const RunOutcome outcome =
+        run_command(directory, command, settings.timeout_seconds, test.faults, windows);
+    if (outcome.missed_temporary && attempt < kAttempts) {
+      continue;
+    }
+    const std::string errors =
+        outcome.errors.empty() ? "" : "\n  standard error:\n" + readable(outcome.errors);
+    ASSERT_TRUE(outcome.failure.empty()) << settings.exe << " " << outcome.failure << errors;
+    if (test.faults.interrupt) {
+      EXPECT_EQ(outcome.end_signal, *test.faults.interrupt) << "the signal that ended the run" << errors;
+    } else {
+      EXPECT_EQ(outcome.exit_status, test.exit_status) << "exit status" << errors;
+    }
 
-  check_console(test, settings, outcome);
-  const Snapshot after = take_snapshot(directory);
-  if (test.log) {
-    check_log(*test.log, after);
+    check_console(test, settings, outcome);
+    const Snapshot after = take_snapshot(directory);
+    if (test.log) {
+      check_log(*test.log, after);
+    }
+    check_files(directory, test, before, after);
+    check_compiled_files(before, after);
+    return;
   }
-  check_files(test, before, after);
-  check_compiled_files(before, after);
 }
 
 int main(int argc, char** argv) {

@@ -112,7 +112,7 @@ KitRun run_evkit(const std::vector<File>& files, const std::vector<std::string>&
 // whose last line has no line feed, and entries the walk leaves alone.
 const std::vector<File> kFaultyFolder = {
     {"ev/12.txt", "ADV\r\nWAIT 300\r\nBG x\r\nNONE\r\n"},
-    {"ev/13.csv", ",1\r\n1002,1,5\r\n"},
+    {"ev/13.csv", ",1\r\n12,1,5\r\n"},
     {"ev/sub/14.txt", "WAIT 1"},
     {"ev/.draft.txt", "FOO\r\n"},
     {"ev/notes.md", "FOO\r\n"},
@@ -135,9 +135,17 @@ class KitBlackBox : public ::testing::TestWithParam<KitCase> {};
 std::vector<KitCase> kit_cases() {
   return {
       {.name = "the bundled examples are clean",
-       .files = {{"ev/12.txt", example("12.txt")}, {"ev/12.csv", example("12.csv")}},
+       .files = {{"ev/12.txt", example("12.txt")},
+                 {"ev/12.csv", example("12.csv")},
+                 {"ev/13.txt", example("13.txt")},
+                 {"ev/14.txt", example("14.txt")},
+                 {"ev/1001.txt", example("1001.txt")},
+                 {"ev/1002.txt", example("1002.txt")},
+                 {"ev/1010.txt", example("1010.txt")},
+                 {"ev/1011.txt", example("1011.txt")},
+                 {"ev/1020.txt", example("1020.txt")}},
        .arguments = {"check", "ev"},
-       .out = "no errors in 2 files\n"},
+       .out = "no errors in 9 files\n"},
       {.name = "text: every fault with its line, column, source line and caret",
        .files = kFaultyFolder,
        .arguments = {"check", "--lang", "en", "ev"},

@@ -1,6 +1,8 @@
 #include "driver/file_io.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <random>
@@ -158,15 +160,17 @@ TEST(ReadText, TheCounterIsAddedTo) {
 struct Blocks {
   std::vector<std::string> texts;
   std::string tail;
+  std::vector<std::size_t> buffer_sizes;  // each size of the buffer, in turn
 };
 
-Blocks read_blocks(const std::string& file, std::size_t block_size) {
+Blocks read_blocks(const std::string& file, std::size_t block_size, std::size_t expected_size = 0) {
   ScratchDirectory dir;
   write_file("in.txt", file);
   CapturedDiagnostics run;
   Stream stream = open_file("in.txt", "r", run.diag);
   TextBlocks blocks;
   blocks.block_size = block_size;
+  blocks.expected_size = expected_size;
   Blocks read;
   std::size_t keep = 0;
   while (read_text_block(stream, blocks, keep)) {
@@ -174,6 +178,9 @@ Blocks read_blocks(const std::string& file, std::size_t block_size) {
                            blocks.text.begin() + static_cast<std::ptrdiff_t>(blocks.length));
     EXPECT_GT(blocks.text.size(), blocks.length) << "a byte of room behind the text";
     read.texts.push_back(text);
+    if (read.buffer_sizes.empty() || read.buffer_sizes.back() != blocks.text.size()) {
+      read.buffer_sizes.push_back(blocks.text.size());
+    }
     const std::size_t last_lf = text.rfind('\n');
     keep = last_lf == std::string::npos ? text.size() : text.size() - last_lf - 1;
   }
@@ -222,6 +229,16 @@ TEST(ReadTextBlock, TranslatesBlockByBlockAndKeepsTheUnfinishedLine) {
   }
 }
 
+// A line longer than a block makes the buffer as large as the input at once, so the line is never
+// copied into a larger buffer again; a shorter one, or one without the input's size, doubles it.
+TEST(ReadTextBlock, ALongLineGrowsTheBufferOnceToTheInputsSize) {
+  const std::string file = "ab\n" + std::string(300, 'y') + "\nz";
+  const std::vector<std::size_t> once = {5, 10, file.size() + 5};
+  EXPECT_EQ(read_blocks(file, 4, file.size()).buffer_sizes, once);
+  const std::vector<std::size_t> doubling = {5, 10, 20, 40, 80, 160, 320};
+  EXPECT_EQ(read_blocks(file, 4).buffer_sizes, doubling);
+}
+
 // Whatever the block size, the lines read and the tail left make up the text that read_text stores.
 TEST(ReadTextBlock, GivesTheTextOfReadTextInBlocksOfAnySize) {
   const std::string files[] = {
@@ -234,21 +251,26 @@ TEST(ReadTextBlock, GivesTheTextOfReadTextInBlocksOfAnySize) {
     write_file("in.txt", file);
     std::string whole = read_whole_text("in.txt").bytes;
     whole.erase(whole.find_last_not_of('\xFF') + 1);  // the filler
-    for (std::size_t block_size = 1; block_size <= 9; ++block_size) {
-      const Blocks read = read_blocks(file, block_size);
-      std::string lines;
-      for (const std::string& text : read.texts) {
-        lines += text.substr(0, text.rfind('\n') + 1);
+    // The size on disk, none, and one smaller than the file, as for a file that has grown since.
+    for (const std::size_t expected_size : {file.size(), std::size_t{0}, std::size_t{5}}) {
+      for (std::size_t block_size = 1; block_size <= 9; ++block_size) {
+        const Blocks read = read_blocks(file, block_size, expected_size);
+        std::string lines;
+        for (const std::string& text : read.texts) {
+          lines += text.substr(0, text.rfind('\n') + 1);
+        }
+        EXPECT_EQ(hex(lines + read.tail), hex(whole)) << "blocks of " << block_size << ", " << expected_size;
       }
-      EXPECT_EQ(hex(lines + read.tail), hex(whole)) << "blocks of " << block_size;
     }
   }
 }
 
-TEST(OpenFile, MissingFilesAndDirectoriesAreNotFound) {
+// A FIFO and a device are refused before they are opened: nothing waits for a writer or reads forever.
+TEST(OpenFile, MissingFilesDirectoriesAndSpecialFilesAreNotFound) {
   ScratchDirectory dir;
   std::filesystem::create_directory("folder");
-  for (const char* name : {"missing.txt", "folder"}) {
+  ASSERT_EQ(::mkfifo("fifo", 0666), 0);
+  for (const char* name : {"missing.txt", "folder", "fifo", "/dev/zero", "/dev/null"}) {
     CapturedDiagnostics run;
     EXPECT_FALSE(open_file(name, "r", run.diag)) << name;
     EXPECT_EQ(run.console(), std::string("\nファイルが見つかりません(") + name + ")\n");
@@ -292,6 +314,18 @@ TEST(OpenFile, BackslashSeparatesDirectories) {
   EXPECT_TRUE(open_file("ev\\12.txt", "r", run.diag));
 }
 
+// A backslash that is the second byte of a double-byte character (表 95 5C, ソ 83 5C) stays.
+TEST(NativePath, OnlyBackslashesOfTheirOwnSeparate) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"ev\\12.txt", "ev/12.txt"}, {"12表.txt", "12表.txt"}, {"表\\12.txt", "表/12.txt"},
+      {"ソ表\\\\x", "ソ表//x"},    {"ｱ\\x", "ｱ/x"},  // a single-byte katakana is no lead byte
+      {"\x81\\\\", "\x81\\/"},     {"a\x81", "a\x81"},
+  };
+  for (const auto& [name, native] : cases) {
+    EXPECT_EQ(hex(native_path(name)), hex(native)) << hex(name);
+  }
+}
+
 TEST(WriteBlock, NoBytesCountAsNotWritten) {
   ScratchDirectory dir;
   CapturedDiagnostics run;
@@ -332,6 +366,50 @@ TEST(Outputs, ReplaceTheirTargetOnlyWhenCommitted) {
     ++entries;
   }
   EXPECT_EQ(entries, 1) << "no temporary file is left behind";
+}
+
+// The log's modes open nothing but a regular file: a link is not followed, a FIFO is not opened.
+TEST(OpenFile, TheLogIsNeverOpenedThroughALinkOrIntoAFifo) {
+  ScratchDirectory dir;
+  write_file("victim", "victim");
+  std::filesystem::create_symlink("victim", "link.log");
+  std::filesystem::create_symlink("made", "dangling.log");
+  ASSERT_EQ(::mkfifo("fifo.log", 0666), 0);
+  for (const char* mode : {"w+", "a+"}) {
+    for (const char* name : {"link.log", "dangling.log", "fifo.log"}) {
+      CapturedDiagnostics run;
+      EXPECT_FALSE(open_file(name, mode, run.diag)) << name << " " << mode;
+      EXPECT_EQ(run.console(), std::string("\nファイルが見つかりません(") + name + ")\n");
+    }
+  }
+  EXPECT_EQ(read_file("victim"), "victim");
+  EXPECT_FALSE(std::filesystem::exists("made"));
+}
+
+// Two outputs of one target at once get temporaries of their own, neither under a name that could be
+// known before (the process id); each keeps the permission bits of the file it replaces.
+TEST(Outputs, TemporariesAreNewUnknownAndKeepThePermissionBits) {
+  ScratchDirectory dir;
+  write_file("12.dat", "old");
+  std::filesystem::permissions("12.dat",
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  CapturedDiagnostics run;
+  Stream first = open_file("12.dat", "wb+", run.diag);
+  Stream second = open_file("12.dat", "wb+", run.diag);
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(second);
+  EXPECT_NE(first.temporary_path, second.temporary_path);
+  for (const Stream* stream : {&first, &second}) {
+    EXPECT_TRUE(stream->temporary_path.starts_with("12.dat.")) << stream->temporary_path;
+    EXPECT_NE(stream->temporary_path, "12.dat." + std::to_string(::getpid()) + ".tmp");
+  }
+  const unsigned char bytes[] = {3, 0, 0x33};
+  ASSERT_TRUE(write_block(second, 3, bytes, true, run.diag));
+  close_file(first);
+  ASSERT_TRUE(commit_file(second));
+  EXPECT_EQ(hex(read_file("12.dat")), "03 00 33");
+  EXPECT_EQ(std::filesystem::status("12.dat").permissions() & std::filesystem::perms::mask,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST(OpenFileLogged, RefusesTheProtectedFile) {

@@ -221,6 +221,18 @@ TEST(BuildFilterTable, ReadsPlainRowsAsTheByteReaderDoes) {
   }
 }
 
+// The byte reader hands a set's filter rows to the vector reading, which can take a long last row up
+// to the end of the block's rows: the bytes after the last LF are then no row of this block, whether
+// they are the start of a row or nothing, and the rows are read as the byte reader alone reads them.
+TEST(BuildFilterTable, TheVectorReadingCanEndAtTheLastLf) {
+  const std::string head = "1,0,0\n,\xB4,1,2,3\n";
+  const std::string long_row = ",4,11,2,3,x,-1,\t,a,b,f,7,8,notes, more more notes\n";
+  for (const std::string tail : {"", ",4,1,2,", ",4,1,2,3", "2,0,0"}) {
+    expect_read_as_by_bytes(head + long_row + tail, hex(tail));
+    expect_read_as_by_bytes(head + long_row + long_row + tail, hex(tail));
+  }
+}
+
 // Script rows of one to nine digits in their first and third columns and of one, four, five and nine
 // in their second (the trigger type, 1 in each), ended in several ways, in one table, then some of them
 // with one byte changed, each in a table of its own; a long row behind each table's rows.

@@ -47,8 +47,7 @@ TEST(KitGraph, WritesTheExamplesAsDotToStandardOutputOrToAFile) {
   EXPECT_EQ(shown.err, "");
 
   const ScratchDirectory scratch;
-  const RunResult written =
-      evkit({"graph", (kExamples / "12.txt").string(), (kExamples / "12.csv").string(), "-o", "flow.dot"});
+  const RunResult written = evkit({"graph", kExamples.string(), "-o", "flow.dot"});
   EXPECT_EQ(written.status, kExitClean);
   EXPECT_EQ(written.out, "");
   EXPECT_EQ(read_file("flow.dot"), expected);
@@ -103,7 +102,7 @@ TEST(KitReport, WritesTheSiteOfTheExamples) {
   const ScratchDirectory scratch;
   const RunResult run = evkit({"report", kExamples.string(), "-o", "site"});
   EXPECT_EQ(run.status, kExitClean);
-  EXPECT_EQ(run.out, "evkit: report of 1 scripts and 1 tables: site/index.html\n");
+  EXPECT_EQ(run.out, "evkit: report of 8 scripts and 1 tables: site/index.html\n");
   EXPECT_EQ(run.err, "");
   for (const char* page :
        {"index.html", "graph.html", "flags.html", "areas.html", "style.css", "scripts/12.html"}) {

@@ -103,6 +103,30 @@ TEST(WriteLogFile, WritesTheLinesWithCrLf) {
                 "txt\r\nTXTデータの加工処理終了。\r\n\r\nファイルが開けませんでした。\r\n"));
 }
 
+TEST(WriteLogFile, LinesLongerThanAWriteGoOutWhole) {
+  // A line of up to 64 KiB with its LF goes out in one write, a longer one in several: the file holds
+  // the same bytes either way, with every LF, also those inside a copied text, as CR LF.
+  ScratchDirectory dir;
+  CapturedDiagnostics run;
+  make_log_file_name(run.diag, "12.txt");
+  const std::string fits(65535, 'a');
+  const std::string one_more(65536, 'b');
+  std::string long_text;
+  for (int i = 0; i < 3000; ++i) {
+    long_text += "line " + std::to_string(i) + "\n";
+  }
+  log_line(run.diag, fits);
+  log_line(run.diag, one_more);
+  log_line(run.diag, LastingText{"\t"}, long_text);
+  ASSERT_TRUE(report_code(run.diag, 102));
+  std::string expected = fits + "\r\n" + one_more + "\r\n\t";
+  for (int i = 0; i < 3000; ++i) {
+    expected += "line " + std::to_string(i) + "\r\n";
+  }
+  expected += "\r\nファイルが開けませんでした。\r\n";
+  EXPECT_EQ(read_file("12.log"), expected);
+}
+
 TEST(WriteLogFile, ResultCodes) {
   ScratchDirectory dir;
   CapturedDiagnostics run;

@@ -128,6 +128,21 @@ TEST(NormaliseStream, KeepsWhatTheWholeTextKeepsAtEveryBlockSize) {
       "MSG \"a\r\nNONE\r\n b\"\r\nNONE\r\nNONE\r\nNONE // x\r\nNONE\r\nNONE\r\nNONE\r\nNONE\r\n",
       "/",
       "",
+      // Texts without LF: only the first byte is looked at, with the byte behind it, and a "#" code's
+      // name runs on to a blank, tab or comma, or to the end of the text and its filler.
+      "#AB C\x1A\x1A",
+      "#ABC",
+      "\x81\x40xyz",
+      "\x81",
+      "\x81\x1A\x40",
+      "  #X",
+      "\"#",
+      "//#",
+      "\t",
+      "#" + std::string(5000, 'A') + "\x1A" + std::string(3000, 'B'),
+      "#" + std::string(5000, 'A') + ",\x1A" + std::string(3000, 'B'),
+      // Lines longer than the blocks.
+      "MSG \"" + std::string(9000, 'a') + "\"\r\n// " + std::string(9000, 'b') + "\r\nNONE\r\n",
   };
   for (const std::string& file : files) {
     ScratchDirectory dir;

@@ -59,6 +59,11 @@ TEST(ScriptFileName, NameTable) {
       {"ev/ +7.txt", "ev\\7.dat"},
       {"ev/1234567890.txt", "ev\\1234567890.dat"},
       {"ev/99999999999.txt", "ev\\2147483647.dat"},
+      // The second byte of 表 and ソ is that of a backslash, and separates nothing.
+      {"12表.txt", "12.dat"},
+      {"表12.txt", "0.dat"},
+      {"D:\\表\\12ソ.txt", "D:\\表\\12.dat"},
+      {"表/12.txt", "表\\12.dat"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(script_file_name(c.input), c.output) << c.input;
