@@ -1,4 +1,5 @@
 #include "kit/check_command.h"
+#include "kit/decompile_commands.h"
 #include "kit/graph_command.h"
 #include "kit/kit.h"
 #include "kit/lsp_command.h"
@@ -8,6 +9,10 @@ std::vector<std::unique_ptr<KitCommand>> kit_commands() {
   std::vector<std::unique_ptr<KitCommand>> commands;
   commands.push_back(make_check_command());
   commands.push_back(make_lsp_command());
+  commands.push_back(make_decompile_command());
+  commands.push_back(make_roundtrip_command());
+  commands.push_back(make_dump_command());
+  commands.push_back(make_docs_command());
   commands.push_back(make_graph_command());
   commands.push_back(make_report_command());
   return commands;

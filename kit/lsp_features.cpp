@@ -6,6 +6,7 @@
 
 #include "commands/encoders.h"
 #include "driver/numbers.h"
+#include "kit/language_reference.h"
 #include "kit/lsp_format.h"
 #include "script/command_table.h"
 #include "text/codec.h"
@@ -114,20 +115,11 @@ Target target_at(const WorkspaceFile& file, const TextPoint& at) {
 
 // The parameters the server can name for a command: none for a command without parameters, the field
 // widths the table gives for the first two numbers, else one list of parameters.
+// The parameters' names, as the table's layout gives them.
 std::vector<std::string> parameter_labels(const Command& command) {
-  if (command.encode == encode_parameterless) {
-    return {};
-  }
   std::vector<std::string> labels;
-  std::size_t index = 0;
-  for (const std::uint8_t width : {command.first_width, command.second_width}) {
-    ++index;
-    if (width != 0) {
-      labels.push_back("n" + std::to_string(index) + (width == 1 ? ": u8" : ": u16"));
-    }
-  }
-  if (labels.empty()) {
-    labels.emplace_back("parameters");
+  for (const ParameterInfo& parameter : command.layout->parameter_list()) {
+    labels.emplace_back(parameter.name);
   }
   return labels;
 }
@@ -138,26 +130,13 @@ std::string synopsis(const Command& command) {
   for (std::size_t i = 0; i < labels.size(); ++i) {
     text += (i == 0 ? " " : ", ") + labels[i];
   }
+  text += ": ";
+  text += command.layout->synopsis;
   return text;
 }
 
-std::string command_markdown(const Command& command) {
-  std::string text = "```\n" + synopsis(command) + "\n```\n\nCommand " + std::to_string(opcode(command.id));
-  if (command.log_name != command.spelling) {
-    text += ", of the family " + std::string(command.log_name);
-  }
-  text += ".";
-  if (command.first_width != 0) {
-    text +=
-        " Its first number is stored in " + std::string(command.first_width == 1 ? "one byte" : "two bytes");
-    if (command.second_width != 0) {
-      text += ", its second in " + std::string(command.second_width == 1 ? "one byte" : "two bytes");
-    }
-    text += ".";
-  }
-  text += command.needs_adv ? " Needs ADV mode before it." : "";
-  return text;
-}
+// The command's reference, as docs/language.md has it.
+std::string command_markdown(const Command& command) { return command_reference(command); }
 
 // The script line of a 0-based line number, or null when the line holds no command.
 const ScriptLine* script_line(const WorkspaceFile& file, std::size_t line) {
@@ -253,7 +232,9 @@ Json command_items(const FeatureContext& context, const WorkspaceFile& file, std
 
 std::string number_markdown(const Target& target, std::string_view written, std::uint8_t width) {
   const std::int32_t value = decimal_value(written);
-  std::string text = "`" + std::string(written) + "`";
+  std::string text = "`";
+  text += written;
+  text += "`";
   if (target.kind == Target::Kind::flag) {
     text += ": flag " + std::to_string(target.number);
   } else if (target.kind == Target::Kind::script) {

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <thread>
 
+#include "decompile/decompile.h"
 #include "driver/numbers.h"
 
 namespace {
@@ -111,16 +112,28 @@ FileFacts index_scenario_file(const ScenarioInput& input, std::string bytes, con
       facts.file.source = std::move(bytes);
       break;
     case InputKind::compiled_script:
-    case InputKind::compiled_table:
-      facts.file.problem = "a compiled file, and this evkit cannot turn one back into its source";
-      return facts;
+    case InputKind::compiled_table: {
+      // Read back into the source it was compiled from, proven by compiling that source again; a source
+      // so proven has nothing to check.
+      const FileKind kind = input.kind == InputKind::compiled_table ? FileKind::area : FileKind::script;
+      Decompiled decompiled = decompile(kind, as_bytes(bytes), base_name(input.path), false);
+      if (decompiled.error.has_value()) {
+        facts.file.problem = "cannot be read back into its source: " + decompiled.error->message;
+        return facts;
+      }
+      facts.file.source = std::move(decompiled.source);
+      break;
+    }
   }
   if (is_table_kind(input.kind)) {
     facts.table = index_table(input.path, facts.file.source);
+    if (input.kind == InputKind::compiled_table) {
+      facts.table.number = file_name_number(file_name(input.path).substr(4));  // after "area"
+    }
   } else {
     facts.script = index_script(input.path, facts.file.source);
   }
-  if (options.check) {
+  if (options.check && (input.kind == InputKind::script || input.kind == InputKind::table)) {
     const std::string& source = facts.file.source;
     facts.file.diagnostics =
         check_bytes(input.path, {reinterpret_cast<const unsigned char*>(source.data()), source.size()},

@@ -69,7 +69,8 @@ constexpr RecordLayout kSelect{
     .notes =
         "+1 the question as a text field (u8 length + 1, the bytes, u8 0), then u8 the number of "
         "answers, then for each answer its text field and its script ID, u16. Each text holds at "
-        "most 254 bytes (129). The answer and its script repeat: SELECT \"q\", \"a\", 13, \"b\", 14."};
+        "most 254 bytes (129). The answer and its script repeat: SELECT \"q\", \"a\", 13, \"b\", 14.",
+    .form = "SELECT \"question\", \"answer\", script, ..."};
 constexpr RecordLayout kMsgchg = one_byte("changes the message window", "value", "the change's number");
 constexpr RecordLayout kTxtdelete = bare("deletes the text on the screen");
 constexpr RecordLayout kMsgn{
@@ -134,10 +135,11 @@ constexpr RecordLayout kIf{
                 derived_field("right second value")}},
     .field_count = 7,
     .notes =
-        "Written IF (left comparison right). Operand kinds: a number 0 (its low 8 bits), FLAG(n) 1 "
+        "Operand kinds: a number 0 (its low 8 bits), FLAG(n) 1 "
         "and ITEM1(n) 2 (n's low 16 bits), ITEM2(n, m) 3 and ITEM3(n, m) 4 (n and m each as low 8 "
         "bits, m in the second value); the second value is 0 for the others. The numbers of IF and "
-        "ENDIF lines must agree (209)."};
+        "ENDIF lines must agree (209).",
+    .form = "IF (left comparison right)"};
 constexpr RecordLayout kEndif = bare("closes the block of the last IF");
 
 // Stage and character commands.

@@ -80,6 +80,7 @@ struct RecordLayout {
   std::array<FieldLayout, kMaxFields> fields{};  // behind the opcode, in the order of the record
   std::uint8_t field_count = 0;
   std::string_view notes{};  // what the fields cannot say: the form of a text, a rule between fields
+  std::string_view form{};   // the source form, where it is not the spelling and its parameters with commas
 
   constexpr std::span<const ParameterInfo> parameter_list() const {
     return {parameters.data(), parameter_count};

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "blackbox/blackbox_case.h"
+#include "decompile/decompile.h"
 #include "support/record_walker.h"
 #include "support/test_support.h"
 
@@ -535,7 +536,7 @@ void check_files(const fs::path& root, const BlackBoxCase& test, const Snapshot&
   }
 }
 
-// Every compiled file the run wrote must walk by its format to exactly its end.
+// Every compiled file the run wrote must walk by its format to exactly its end, and round-trip.
 void check_compiled_files(const Snapshot& before, const Snapshot& after) {
   for (const auto& [name, bytes] : after) {
     const auto old = before.find(name);
@@ -549,6 +550,13 @@ void check_compiled_files(const Snapshot& before, const Snapshot& after) {
         file_name.starts_with("area") ? walk_area_file(file).error : walk_script_image(file).error;
     if (!error.empty()) {
       ADD_FAILURE() << name << " does not walk: " << error;
+      continue;
+    }
+    // And its source, read back by the decompiler, must compile to it again.
+    const Decompiled back = decompile(compiled_kind(file_name), file, file_name, false);
+    if (back.error) {
+      ADD_FAILURE() << name << " does not round-trip: at " << back.error->offset << ": "
+                    << back.error->message;
     }
   }
 }

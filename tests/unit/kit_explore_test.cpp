@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "decompile/decompile.h"
 #include "kit/graphviz.h"
 #include "kit/kit.h"
 #include "support/kit_run.h"
@@ -51,6 +52,29 @@ TEST(KitGraph, WritesTheExamplesAsDotToStandardOutputOrToAFile) {
   EXPECT_EQ(written.status, kExitClean);
   EXPECT_EQ(written.out, "");
   EXPECT_EQ(read_file("flow.dot"), expected);
+}
+
+TEST(KitGraph, AScenarioOfCompiledFilesOnlyGivesTheSameFlow) {
+  // Every example compiled, as evconv names its outputs (N.dat, areaN.dat), and nothing else.
+  const ScratchDirectory scratch;
+  std::filesystem::create_directory("compiled");
+  for (const auto& entry : std::filesystem::directory_iterator(kExamples)) {
+    const std::string name = entry.path().filename().string();
+    const bool table = name.ends_with(".csv");
+    const std::string source = read_file(entry.path());
+    const Compiled compiled = compile_source(table ? FileKind::area : FileKind::script, as_bytes(source));
+    ASSERT_TRUE(compiled.ok) << name;
+    const std::string number = name.substr(0, name.find('.'));
+    write_file(std::filesystem::path("compiled") / ((table ? "area" : "") + number + ".dat"),
+               std::string(compiled.bytes.begin(), compiled.bytes.end()));
+  }
+  const RunResult run = evkit({"graph", "compiled"});
+  EXPECT_EQ(run.status, kExitClean);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, read_file(kGraphFixtures / "examples.dot"));
+  const RunResult report = evkit({"report", "compiled", "-o", "site"});
+  EXPECT_EQ(report.status, kExitClean);
+  EXPECT_EQ(report.out, "evkit: report of 8 scripts and 1 tables: site/index.html\n");
 }
 
 TEST(KitGraph, RefusesWhatItCannotDo) {

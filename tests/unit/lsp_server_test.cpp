@@ -229,7 +229,13 @@ TEST(LspServer, HoverCompletionAndSignatureHelp) {
   session.send(
       {notification_message("textDocument/didOpen", open_params("ADV\nBG 300\nGOTO 1\nCHILR 4, 2\nG"))});
   std::string text = session.result("textDocument/hover", at(kOpened, 2, 1))["contents"]["value"];
-  EXPECT_EQ(text, "```\nGOTO parameters\n```\n\nCommand 4.");
+  // The command's section of the language reference: what it does, its form, parameters and record.
+  EXPECT_EQ(
+      text,
+      "\n### `GOTO`\n\nRuns the given script next; it must be the script's last command.\n\n`GOTO script`\n\n"
+      "| Parameter | Meaning | Accepted |\n|---|---|---|\n| script | the script's ID | 0 to 65535; refused "
+      "with 238 above |\n\nRecord, 3 bytes:\n\n| Offset | Width | Field |\n|---|---|---|\n| +0 | u8 | 4 "
+      "(the opcode) |\n| +1 | u16 | script |\n\nEvery command after a GOTO is refused with 310.\n");
   text = session.result("textDocument/hover", at(kOpened, 2, 6))["contents"]["value"];
   EXPECT_EQ(text, "`1`: script ID 1");
   EXPECT_TRUE(session.result("textDocument/hover", at(kOpened, 3, 8)).is_null());  // the blank after a comma
@@ -239,7 +245,7 @@ TEST(LspServer, HoverCompletionAndSignatureHelp) {
       std::find_if(items.begin(), items.end(), [](const Json& i) { return i["label"] == "GOTO"; });
   ASSERT_NE(item, items.end());
   EXPECT_EQ((*item)["insertTextFormat"], 2);
-  EXPECT_EQ((*item)["textEdit"]["newText"], "GOTO ${1:parameters}");
+  EXPECT_EQ((*item)["textEdit"]["newText"], "GOTO ${1:script}");
   EXPECT_EQ((*item)["textEdit"]["range"]["start"]["character"], 0);
   const auto adv =
       std::find_if(items.begin(), items.end(), [](const Json& i) { return i["label"] == "TXTDELETE"; });
@@ -251,8 +257,8 @@ TEST(LspServer, HoverCompletionAndSignatureHelp) {
   EXPECT_EQ(items[0]["label"], "5");
   EXPECT_TRUE(session.result("textDocument/completion", at(kOpened, 1, 3))["items"].empty());
 
-  const Json help = session.result("textDocument/signatureHelp", at(kOpened, 3, 9));
-  EXPECT_EQ(help["activeParameter"], 0);
+  const Json help = session.result("textDocument/signatureHelp", at(kOpened, 3, 9));  // at CHILR's "2"
+  EXPECT_EQ(help["activeParameter"], 1);
   EXPECT_TRUE(session.result("textDocument/signatureHelp", at(kOpened, 3, 2)).is_null());
 }
 

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "decompile/decompile.h"
 #include "scenario/graph.h"
 #include "scenario/load.h"
 #include "support/test_support.h"
@@ -111,26 +112,40 @@ TEST(ScenarioInputs, AFolderWalkTakesTheFourKindsSortedAndSkipsHiddenEntries) {
   EXPECT_EQ(list.missing, std::vector<std::string>{"nothing/here"});
 }
 
-TEST(ScenarioInputs, EveryFileIsReadAndIndexedAndOneThatCannotBeReadSaysWhy) {
+TEST(ScenarioInputs, EveryFileIsReadAndIndexedCompiledOnesReadBackAndOneThatCannotBeReadSaysWhy) {
   const ScratchDirectory scratch;
   write_file("12.txt", "GOTO 13\r\n");
   write_file("3.csv", "12,0,1\r\n");
-  write_file("12.dat", std::string("\x04\x00\x05\x0D", 4));
+  // 13.dat and area4.dat compiled from their sources; 14.dat's header claims more bytes than it has.
+  const Compiled script = compile_source(FileKind::script, as_bytes("GOTO 12\r\n"));
+  const Compiled table = compile_source(FileKind::area, as_bytes("13,2,7\r\n"));
+  ASSERT_TRUE(script.ok && table.ok);
+  write_file("13.dat", std::string(script.bytes.begin(), script.bytes.end()));
+  write_file("area4.dat", std::string(table.bytes.begin(), table.bytes.end()));
+  write_file("14.dat", std::string("\x09\x00", 2));
   const LoadedScenario scenario = load_scenario({{"12.txt", InputKind::script},
                                                  {"3.csv", InputKind::table},
-                                                 {"12.dat", InputKind::compiled_script},
+                                                 {"13.dat", InputKind::compiled_script},
+                                                 {"area4.dat", InputKind::compiled_table},
+                                                 {"14.dat", InputKind::compiled_script},
                                                  {"gone.txt", InputKind::script}},
                                                 {.check = true, .check_options = {}, .threads = 2});
-  ASSERT_EQ(scenario.files.size(), 4u);
-  EXPECT_EQ(scenario.files[0].problem, "");
-  EXPECT_EQ(scenario.files[0].diagnostics.size(), 0u);
-  EXPECT_EQ(scenario.files[2].problem,
-            "a compiled file, and this evkit cannot turn one back into its source");
-  EXPECT_EQ(scenario.files[3].problem, "cannot be opened");
-  ASSERT_EQ(scenario.index.scripts.size(), 1u);
+  ASSERT_EQ(scenario.files.size(), 6u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(scenario.files[i].problem, "") << scenario.files[i].input.path;
+    EXPECT_EQ(scenario.files[i].diagnostics.size(), 0u) << scenario.files[i].input.path;
+  }
+  EXPECT_TRUE(scenario.files[4].problem.starts_with("cannot be read back into its source: "));
+  EXPECT_EQ(scenario.files[5].problem, "cannot be opened");
+  ASSERT_EQ(scenario.index.scripts.size(), 2u);
   EXPECT_EQ(scenario.index.scripts[0].links[0].target, 13);
-  ASSERT_EQ(scenario.index.tables.size(), 1u);
+  EXPECT_EQ(scenario.index.scripts[1].number, 13);
+  EXPECT_EQ(scenario.index.scripts[1].links[0].target, 12);
+  ASSERT_EQ(scenario.index.tables.size(), 2u);
   EXPECT_EQ(scenario.index.tables[0].triggers[0].script_id, 12);
+  EXPECT_EQ(scenario.index.tables[1].number, 4);
+  EXPECT_EQ(scenario.index.tables[1].triggers[0].script_id, 13);
+  EXPECT_EQ(scenario.index.tables[1].triggers[0].trigger_type, 2);
   EXPECT_EQ(scenario.file("3.csv"), &scenario.files[1]);
 }
 

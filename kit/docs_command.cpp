@@ -1,0 +1,39 @@
+// evkit docs (hidden): writes the language reference from the command table.
+
+#include <string>
+
+#include "kit/decompile_commands.h"
+#include "kit/file_bytes.h"
+#include "kit/language_reference.h"
+
+namespace {
+
+class DocsCommand final : public KitCommand {
+ public:
+  CLI::App* add_to(CLI::App& app) override {
+    CLI::App* command = app.add_subcommand("docs", "Writes the language reference (docs/language.md)");
+    command->group("");  // hidden from --help
+    command->add_option("-o,--output", output_, "The file to write; standard output without");
+    return command;
+  }
+
+  int run(KitIo& io) override {
+    const std::string reference = language_reference();
+    if (output_.empty()) {
+      io.out << reference;
+      return kExitClean;
+    }
+    if (!write_file_bytes(output_, reference)) {
+      io.err << output_ << ": error: cannot write the file\n";
+      return kExitProblems;
+    }
+    return kExitClean;
+  }
+
+ private:
+  std::string output_;
+};
+
+}  // namespace
+
+std::unique_ptr<KitCommand> make_docs_command() { return std::make_unique<DocsCommand>(); }
