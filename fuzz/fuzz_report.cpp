@@ -21,10 +21,13 @@ std::map<std::string, std::string> report_pages(const std::string& bytes) {
   }
   graph_dot(flow_graph(scenario.index));
   std::map<std::string, std::string> pages;
-  write_report(scenario, [&pages](const std::string& name, const std::string& page) {
-    pages[name] = page;
-    return true;
-  }, 1);
+  write_report(
+      scenario,
+      [&pages](const std::string& name, const std::string& page) {
+        pages[name] = page;
+        return true;
+      },
+      1);
   return pages;
 }
 
