@@ -1,8 +1,10 @@
 #include "kit/build_command.h"
 #include "kit/check_command.h"
 #include "kit/decompile_commands.h"
+#include "kit/graph_command.h"
 #include "kit/kit.h"
 #include "kit/lsp_command.h"
+#include "kit/report_command.h"
 
 std::vector<std::unique_ptr<KitCommand>> kit_commands() {
   std::vector<std::unique_ptr<KitCommand>> commands;
@@ -13,5 +15,7 @@ std::vector<std::unique_ptr<KitCommand>> kit_commands() {
   commands.push_back(make_roundtrip_command());
   commands.push_back(make_dump_command());
   commands.push_back(make_docs_command());
+  commands.push_back(make_graph_command());
+  commands.push_back(make_report_command());
   return commands;
 }

@@ -69,7 +69,8 @@ std::size_t skip_blanks(std::string_view text, std::size_t at) {
   return at;
 }
 
-void index_select(const LineReader& reader, std::size_t parameters, ScriptFacts& facts) {
+void index_select(const LineReader& reader, std::size_t parameters, Cp932Decoder& decoder,
+                  ScriptFacts& facts) {
   const std::string_view text = reader.text();
   const LineReader::Quoted question = reader.quoted(parameters);
   if (question.after == std::string_view::npos) {
@@ -95,8 +96,8 @@ void index_select(const LineReader& reader, std::size_t parameters, ScriptFacts&
       return;
     }
     facts.links.push_back({LinkKind::answer, low16(decimal_value(text.substr(id))),
-                           cp932_to_utf8(answer.text), cp932_to_utf8(question.text), reader.place(id, length),
-                           reader.source()});
+                           decoder.decode(answer.text), decoder.decode(question.text),
+                           reader.place(id, length), reader.source()});
     cursor = id + length;
   }
 }
@@ -149,6 +150,7 @@ ScriptFacts index_script(std::string_view path, std::string_view bytes, IndexDet
   facts.number = file_name_number(path);
   std::int32_t speaker = -1;
   std::int32_t depth = 0;
+  Cp932Decoder decoder;
   for (const KeptLine& kept : kept_lines(bytes)) {
     const LineReader reader(kept);
     const std::string_view text = reader.text();
@@ -159,8 +161,8 @@ ScriptFacts index_script(std::string_view path, std::string_view bytes, IndexDet
       --depth;
     }
     if (detail == IndexDetail::full) {
-      facts.lines.push_back({kept.line, cp932_to_utf8(command), cp932_to_utf8(text.substr(parameters)), depth,
-                             reader.place(0, name_end)});
+      facts.lines.push_back({kept.line, decoder.decode(command), decoder.decode(text.substr(parameters)),
+                             depth, reader.place(0, name_end)});
     }
     if (command == "IF") {
       ++depth;
@@ -175,7 +177,7 @@ ScriptFacts index_script(std::string_view path, std::string_view bytes, IndexDet
                                reader.source()});
       }
     } else if (command == "SELECT") {
-      index_select(reader, parameters, facts);
+      index_select(reader, parameters, decoder, facts);
     } else if (command == "NAME") {
       speaker = decimal_value(text.substr(parameters)) & 0xFF;
     } else if ((command == "MSG" || command == "MSGN") && detail == IndexDetail::full) {
@@ -185,7 +187,7 @@ ScriptFacts index_script(std::string_view path, std::string_view bytes, IndexDet
       const LineReader::Quoted message = reader.quoted(parameters);
       if (message.opening != std::string_view::npos) {
         facts.messages.push_back(
-            {speaker, cp932_to_utf8(message.text), reader.place(message.opening, message.text.size() + 2)});
+            {speaker, decoder.decode(message.text), reader.place(message.opening, message.text.size() + 2)});
       }
     } else if (command == "IF" || is_flag_arithmetic(command)) {
       index_flags(reader, command, parameters, facts);

@@ -17,20 +17,21 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
 #ifndef _WIN32
 // An iconv conversion that lives as long as the object: each call opens its own, so threads share none.
-class Conversion {
+class IconvConversion {
  public:
-  Conversion(const char* to, const char* from) : handle_(iconv_open(to, from)) {}
-  ~Conversion() {
+  IconvConversion(const char* to, const char* from) : handle_(iconv_open(to, from)) {}
+  ~IconvConversion() {
     if (valid()) {
       iconv_close(handle_);
     }
   }
-  Conversion(const Conversion&) = delete;
-  Conversion& operator=(const Conversion&) = delete;
+  IconvConversion(const IconvConversion&) = delete;
+  IconvConversion& operator=(const IconvConversion&) = delete;
   bool valid() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
 
   // Converts the bytes at `in` as far as it can; false when it stopped at a sequence it cannot convert.
   bool convert(const char*& in, std::size_t& in_left, std::string& out) {
+    iconv(handle_, nullptr, nullptr, nullptr, nullptr);  // from the initial state, whatever came before
     std::array<char, 256> buffer{};
     while (in_left > 0) {
       char* at = buffer.data();
@@ -101,6 +102,13 @@ std::string cp932_to_utf8(std::string_view cp932) {
   return text;
 }
 
+struct Cp932Decoder::Conversion {};
+
+Cp932Decoder::Cp932Decoder() = default;
+Cp932Decoder::~Cp932Decoder() = default;
+
+std::string Cp932Decoder::decode(std::string_view cp932) { return cp932_to_utf8(cp932); }
+
 Cp932Text utf8_to_cp932(std::string_view utf8) {
   Cp932Text result;
   for (std::size_t i = 0; i < utf8.size();) {
@@ -141,16 +149,25 @@ bool ascii_only(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-std::string cp932_to_utf8(std::string_view cp932) {
+struct Cp932Decoder::Conversion : IconvConversion {
+  Conversion() : IconvConversion("UTF-8", "CP932") {}
+};
+
+Cp932Decoder::Cp932Decoder() = default;
+Cp932Decoder::~Cp932Decoder() = default;
+
+std::string Cp932Decoder::decode(std::string_view cp932) {
   if (ascii_only(cp932)) {
     return std::string(cp932);
   }
+  if (conversion_ == nullptr) {
+    conversion_ = std::make_unique<Conversion>();
+  }
   std::string text;
   text.reserve(cp932.size() + cp932.size() / 2);
-  Conversion conversion("UTF-8", "CP932");
   const char* in = cp932.data();
   std::size_t left = cp932.size();
-  while (conversion.valid() && !conversion.convert(in, left, text)) {
+  while (conversion_->valid() && !conversion_->convert(in, left, text)) {
     // A byte that begins no character: one replacement, and on with the next byte.
     text += kReplacement;
     ++in;
@@ -159,13 +176,15 @@ std::string cp932_to_utf8(std::string_view cp932) {
   return text;
 }
 
+std::string cp932_to_utf8(std::string_view cp932) { return Cp932Decoder().decode(cp932); }
+
 Cp932Text utf8_to_cp932(std::string_view utf8) {
   Cp932Text result;
   if (ascii_only(utf8)) {
     result.bytes = std::string(utf8);
     return result;
   }
-  Conversion conversion("CP932", "UTF-8");
+  IconvConversion conversion("CP932", "UTF-8");
   const char* in = utf8.data();
   std::size_t left = utf8.size();
   if (!conversion.valid() || !conversion.convert(in, left, result.bytes)) {

@@ -14,44 +14,13 @@
 #include "check/warnings.h"
 #include "kit/kit.h"
 #include "support/json_schema.h"
+#include "support/kit_run.h"
 #include "support/test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-struct Surroundings {
-  std::string locale = "C.UTF-8";
-  bool out_is_terminal = false;
-  bool no_color = false;
-};
-
-struct RunResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-RunResult evkit(std::vector<std::string> arguments, const Surroundings& surroundings = {}) {
-  arguments.insert(arguments.begin(), "evkit");
-  std::vector<const char*> argv;
-  for (const std::string& argument : arguments) {
-    argv.push_back(argument.c_str());
-  }
-  std::ostringstream out;
-  std::ostringstream err;
-  KitIo io{.out = out,
-           .err = err,
-           .out_is_terminal = surroundings.out_is_terminal,
-           .locale = surroundings.locale,
-           .no_color = surroundings.no_color};
-  RunResult result;
-  result.status = run_evkit(static_cast<int>(argv.size()), argv.data(), io);
-  result.out = out.str();
-  result.err = err.str();
-  return result;
-}
 
 std::vector<json> json_lines(const std::string& out) {
   std::vector<json> lines;

@@ -1,0 +1,66 @@
+#include "kit/report_command.h"
+
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "kit/scenario_command.h"
+#include "report/site.h"
+
+namespace {
+
+class ReportCommand : public KitCommand {
+ public:
+  CLI::App* add_to(CLI::App& app) override {
+    CLI::App* command = app.add_subcommand(
+        "report",
+        "The scenario as a static site: every script and table with its status, each script as a "
+        "writer reads it beside its source, the flow graph, the flags and the areas' triggers.");
+    command->add_option("paths", paths_, "Scripts, tables and folders")->required();
+    command->add_option("-o,--output", folder_, "The folder to write the site into")->required();
+    command
+        ->add_option("--lang", language_,
+                     "Language of the check's messages: ja or en (default: from the locale)")
+        ->check(CLI::IsMember({"ja", "en"}));
+    command->add_option("-j,--jobs", jobs_, "Files read, checked and written at once (0: one per processor)")
+        ->check(CLI::NonNegativeNumber);
+    return command;
+  }
+
+  int run(KitIo& io) override {
+    LoadOptions options;
+    options.check = true;
+    const bool japanese = language_.empty() ? io.locale.starts_with("ja") : language_ == "ja";
+    options.check_options.language = japanese ? Language::japanese : Language::english;
+    options.threads = jobs_;
+    const CommandScenario loaded = load_command_scenario(paths_, options, io);
+    const std::filesystem::path folder(folder_);
+    const auto write = [&folder](const std::string& name, const std::string& bytes) {
+      const std::filesystem::path path = folder / std::filesystem::path(name);
+      std::error_code error;
+      std::filesystem::create_directories(path.parent_path(), error);
+      std::ofstream file(path, std::ios::binary);
+      return static_cast<bool>(file.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) &&
+                               file.flush());
+    };
+    if (const std::optional<std::string> failed = write_report(loaded.scenario, write, jobs_);
+        failed.has_value()) {
+      io.err << "evkit: report: " << (folder / *failed).generic_string() << ": cannot be written\n";
+      return kExitProblems;
+    }
+    io.out << "evkit: report of " << loaded.scenario.index.scripts.size() << " scripts and "
+           << loaded.scenario.index.tables.size() << " tables: " << (folder / "index.html").generic_string()
+           << "\n";
+    return loaded.problems ? kExitProblems : kExitClean;
+  }
+
+ private:
+  std::vector<std::string> paths_;
+  std::string folder_;
+  std::string language_;
+  unsigned jobs_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<KitCommand> make_report_command() { return std::make_unique<ReportCommand>(); }

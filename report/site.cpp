@@ -1,0 +1,472 @@
+#include "report/site.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "check/findings.h"
+#include "report/flow_svg.h"
+#include "report/html.h"
+#include "scenario/graph.h"
+#include "text/codec.h"
+
+namespace {
+
+constexpr const char* kStyle =
+    R"(body { font-family: sans-serif; margin: 0; color: #222; background: #fafafa; }
+nav { background: #334; padding: .5em 1em; }
+nav a { color: #fff; margin-right: 1.5em; text-decoration: none; }
+main { padding: 1em; }
+h1 small { font-weight: normal; color: #666; font-size: .6em; margin-left: .5em; }
+table.list { border-collapse: collapse; }
+table.list th, table.list td { border: 1px solid #ccc; padding: .2em .6em; text-align: left; vertical-align: top; }
+.ok { color: #176b17; }
+.warning { color: #8a5a00; }
+.error, .missing { color: #b00020; }
+.diagnostics { padding-left: 1.2em; }
+.script { display: grid; grid-template-columns: minmax(20em, 1fr) minmax(20em, 1fr); gap: 1.5em; align-items: start; }
+.row { display: grid; grid-template-columns: 9em 1fr; gap: .5em; margin: .3em 0; }
+.ln { font-size: .75em; color: #888; text-align: right; text-decoration: none; padding-top: .3em; }
+a.mark { display: block; font-size: .75em; color: #666; text-decoration: none; width: 12em; text-align: right;
+  overflow: hidden; text-overflow: ellipsis; white-space: nowrap; }
+a.mark.sound { color: #1f5fa8; }
+a.mark.stage { color: #6b3fa0; }
+a.mark.flag { color: #8a5a00; }
+.msg { background: #fff; border: 1px solid #99a; border-radius: 6px; padding: .4em .8em; }
+.msg p { margin: .2em 0; }
+.speaker { font-weight: bold; font-size: .85em; color: #334; }
+.choice { border-left: 4px solid #5577cc; padding: .2em .8em; background: #eef2fb; }
+.choice p { margin: .2em 0; font-weight: bold; }
+.choice ol { margin: .2em 0; }
+.goto { margin: .2em 0; font-style: italic; }
+section.if { border: 1px dashed #aa8; border-radius: 6px; padding: .2em .6em; margin: .4em 0; background: #fffdf0; }
+.cond { font-family: monospace; font-size: .85em; color: #665; }
+.source table { border-collapse: collapse; font-family: monospace; font-size: .85em; background: #fff; width: 100%; }
+.source th { color: #888; font-weight: normal; text-align: right; padding-right: .6em; user-select: none; }
+.source td { white-space: pre-wrap; word-break: break-all; tab-size: 4; }
+.source tr:target { background: #fff3b0; }
+svg.flow rect { fill: #fff; stroke: #556; }
+svg.flow .area rect { fill: #e8eefc; }
+svg.flow .missing rect { stroke: #b00020; stroke-dasharray: 4 3; }
+svg.flow .missing text { fill: #b00020; }
+svg.flow a:hover rect { fill: #fff3b0; }
+svg.flow text { font-size: 12px; }
+svg.flow text.number { font-weight: bold; }
+svg.flow path { fill: none; stroke: #778; }
+svg.flow .goto path { stroke-width: 2; }
+svg.flow .entry path { stroke-dasharray: 2 3; }
+svg.flow .answer text { font-size: 10px; fill: #556; }
+svg.flow marker path { fill: #778; stroke: none; }
+)";
+
+std::string number_text(std::int32_t number) { return std::to_string(number); }
+
+// Adds an item to a list of them, after a separator unless it is the first.
+void add_listed(std::string& list, std::string_view separator, std::string_view item) {
+  if (!list.empty()) {
+    list += separator;
+  }
+  list += item;
+}
+
+// The frame of every page: `root` leads from the page back to the report's folder.
+std::string page(std::string_view title, std::string_view root, std::string_view body) {
+  std::string html = "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n<title>";
+  html.reserve(body.size() + 640);
+  html += escaped(title);
+  html += "</title>\n<link rel=\"stylesheet\" href=\"";
+  html += root;
+  html += "style.css\">\n</head>\n<body>\n<nav>";
+  const std::array<std::pair<const char*, const char*>, 4> places{{{"index.html", "Scripts and tables"},
+                                                                   {"graph.html", "Flow graph"},
+                                                                   {"flags.html", "Flags"},
+                                                                   {"areas.html", "Areas"}}};
+  for (const auto& [file, name] : places) {
+    html += "<a href=\"" + std::string(root) + file + "\">" + name + "</a>";
+  }
+  html += "</nav>\n<main>\n";
+  html += body;
+  html += "</main>\n</body>\n</html>\n";
+  return html;
+}
+
+std::size_t count_of(const std::vector<Diagnostic>& diagnostics, Severity severity) {
+  return static_cast<std::size_t>(
+      std::count_if(diagnostics.begin(), diagnostics.end(),
+                    [severity](const Diagnostic& d) { return d.severity == severity; }));
+}
+
+std::string counted(std::size_t count, std::string_view one) {
+  return std::to_string(count) + " " + std::string(one) + (count == 1 ? "" : "s");
+}
+
+// A file's status: the reason it could not be read, or its errors and warnings.
+std::string status_cell(const LoadedFile& file) {
+  if (!file.problem.empty()) {
+    return "<td class=\"status error\">" + escaped(file.problem) + "</td>";
+  }
+  const std::size_t errors = count_of(file.diagnostics, Severity::error);
+  const std::size_t warnings = count_of(file.diagnostics, Severity::warning);
+  if (errors + warnings == 0) {
+    return "<td class=\"status ok\">ok</td>";
+  }
+  std::string text = errors > 0 ? counted(errors, "error") : "";
+  if (warnings > 0) {
+    add_listed(text, ", ", counted(warnings, "warning"));
+  }
+  const Diagnostic& first = file.diagnostics.front();
+  return "<td class=\"status " + std::string(errors > 0 ? "error" : "warning") + "\" title=\"" +
+         escaped(std::to_string(first.line) + ":" + std::to_string(first.column) + ": " + first.message) +
+         "\">" + text + "</td>";
+}
+
+// How a command shows in the margin of a scene.
+std::string_view mark_kind(std::string_view command) {
+  constexpr std::array<std::string_view, 6> sound{"BGM", "BGMSTOP", "SE", "SESTOP", "VOICE", "VOICESTOP"};
+  constexpr std::array<std::string_view, 10> stage{"ADV",      "SHOWWINDOW", "FADEIN", "FADEOUT",
+                                                   "MOSAICIN", "MOSAICOUT",  "SHAKE",  "FLASH",
+                                                   "MOVIE",    "TXTDELETE"};
+  if (std::find(sound.begin(), sound.end(), command) != sound.end()) {
+    return "sound";
+  }
+  if (command.starts_with("CH") || command.starts_with("BG") ||
+      std::find(stage.begin(), stage.end(), command) != stage.end()) {
+    return "stage";
+  }
+  return command.starts_with("FLAG") ? "flag" : "other";
+}
+
+class Site {
+ public:
+  explicit Site(const LoadedScenario& scenario) : scenario_(scenario), graph_(flow_graph(scenario.index)) {
+    std::map<std::int32_t, int> seen;
+    for (const ScriptFacts& script : scenario.index.scripts) {
+      const int k = ++seen[script.number];
+      page_of_path_[script.path] =
+          number_text(script.number) + (k == 1 ? "" : "-" + std::to_string(k)) + ".html";
+      script_of_path_[script.path] = &script;
+    }
+    seen.clear();
+    for (const TableFacts& table : scenario.index.tables) {
+      const int k = ++seen[table.number];
+      table_of_path_[table.path] = &table;
+      area_of_path_[table.path] =
+          "area-" + number_text(table.number) + (k == 1 ? "" : "-" + std::to_string(k));
+    }
+    for (const FlowEdge& edge : graph_.edges) {
+      leads_here_[edge.to].insert(edge.from);
+    }
+    for (const TableFacts& table : scenario.index.tables) {
+      for (const TriggerEntry& trigger : table.triggers) {
+        started_by_[trigger.script_id].emplace_back(&table, &trigger);
+      }
+    }
+  }
+
+  std::optional<std::string> write(const ReportWriter& writer, unsigned threads) const {
+    using Page = std::pair<std::string, std::function<std::string()>>;
+    std::vector<Page> pages{{"style.css", [] { return std::string(kStyle); }},
+                            {"index.html", [this] { return index_page(); }},
+                            {"graph.html", [this] { return graph_page(); }},
+                            {"flags.html", [this] { return flags_page(); }},
+                            {"areas.html", [this] { return areas_page(); }}};
+    for (const ScriptFacts& script : scenario_.index.scripts) {
+      pages.emplace_back("scripts/" + page_of_path_.at(script.path),
+                         [this, &script] { return script_page(script); });
+    }
+    std::vector<char> written(pages.size(), 0);
+    run_in_parallel(pages.size(), threads,
+                    [&](std::size_t i) { written[i] = writer(pages[i].first, pages[i].second()) ? 1 : 0; });
+    const auto failed = std::find(written.begin(), written.end(), 0);
+    if (failed == written.end()) {
+      return std::nullopt;
+    }
+    return pages[static_cast<std::size_t>(failed - written.begin())].first;
+  }
+
+ private:
+  // The page of the first file of a script number, from the scripts folder; empty when none holds it.
+  std::string script_href(std::int32_t number) const {
+    const std::vector<const ScriptFacts*> found = scenario_.index.scripts_numbered(number);
+    return found.empty() ? std::string() : page_of_path_.at(found.front()->path);
+  }
+
+  std::string script_link(std::int32_t number, std::string_view root) const {
+    const std::string href = script_href(number);
+    if (href.empty()) {
+      return "<span class=\"missing\" title=\"no file holds this script\">" + number_text(number) + "</span>";
+    }
+    return "<a href=\"" + std::string(root) + "scripts/" + href + "\">" + number_text(number) + "</a>";
+  }
+
+  std::string index_page() const {
+    std::string scripts =
+        "<h1>Scripts</h1>\n<table class=\"list\" id=\"scripts\">\n<tr><th>Script</th><th>File</th><th>First "
+        "line</th><th>Leads to</th><th>Status</th></tr>\n";
+    std::string tables =
+        "<h1>Tables</h1>\n<table class=\"list\" id=\"tables\">\n<tr><th>Area</th><th>File</th><th>Script "
+        "rows</th><th>Status</th></tr>\n";
+    for (const LoadedFile& file : scenario_.files) {
+      const std::string& path = file.input.path;
+      if (is_table_kind(file.input.kind)) {
+        const auto area = area_of_path_.find(path);
+        tables += "<tr><td>";
+        if (area != area_of_path_.end()) {
+          const TableFacts& table = *table_of_path_.at(path);
+          tables += "<a href=\"areas.html#" + area->second + "\">" + number_text(table.number) +
+                    "</a></td><td>" + escaped(path) + "</td><td>" + std::to_string(table.triggers.size());
+        } else {
+          tables += "</td><td>" + escaped(path) + "</td><td>";
+        }
+        tables += "</td>" + status_cell(file) + "</tr>\n";
+        continue;
+      }
+      const auto script = script_of_path_.find(path);
+      scripts += "<tr><td>";
+      if (script != script_of_path_.end()) {
+        const ScriptFacts& facts = *script->second;
+        scripts += "<a href=\"scripts/" + page_of_path_.at(path) + "\">" + number_text(facts.number) +
+                   "</a></td><td>" + escaped(path) + "</td><td>" +
+                   (facts.messages.empty() ? "" : escaped(first_message_line(facts.messages.front().text))) +
+                   "</td><td>";
+        std::set<std::int32_t> targets;
+        std::string leads_to;
+        for (const ScriptLink& link : facts.links) {
+          if (targets.insert(link.target).second) {
+            add_listed(leads_to, ", ", script_link(link.target, ""));
+          }
+        }
+        scripts += leads_to;
+      } else {
+        scripts += "</td><td>" + escaped(path) + "</td><td></td><td>";
+      }
+      scripts += "</td>" + status_cell(file) + "</tr>\n";
+    }
+    return page("Scripts and tables", "", scripts + "</table>\n" + tables + "</table>\n");
+  }
+
+  std::string graph_page() const {
+    const FlowLinks links{
+        .script =
+            [this](std::int32_t number) {
+              const std::string href = script_href(number);
+              return href.empty() ? href : "scripts/" + href;
+            },
+        .area =
+            [this](std::int32_t number) {
+              for (const TableFacts& table : scenario_.index.tables) {
+                if (table.number == number) {
+                  return "areas.html#" + area_of_path_.at(table.path);
+                }
+              }
+              return std::string();
+            },
+    };
+    return page(
+        "Flow graph", "",
+        "<h1>Flow graph</h1>\n<p>Boxes are scripts (a dashed one is missing), arrows the GOTOs (bold) "
+        "and the answers of choices; the area tables on the left start the scripts their rows "
+        "name.</p>\n<div class=\"graph\">\n" +
+            flow_svg(graph_, links) + "</div>\n");
+  }
+
+  std::string use_link(const ScriptFacts& script, const SourcePlace& at, std::string_view title) const {
+    return "<a href=\"scripts/" + page_of_path_.at(script.path) + "#L" + std::to_string(at.line) +
+           "\" title=\"" + escaped(title) + "\">" + number_text(script.number) + ":" +
+           std::to_string(at.line) + "</a>";
+  }
+
+  std::string flags_page() const {
+    struct Uses {
+      std::string sets;
+      std::string tests;
+    };
+    std::map<std::int32_t, Uses> flags;
+    for (const ScriptFacts& script : scenario_.index.scripts) {
+      for (const FlagUse& use : script.flags) {
+        std::string& list = use.sets ? flags[use.flag].sets : flags[use.flag].tests;
+        add_listed(list, " ", use_link(script, use.at, use.command));
+      }
+    }
+    std::string body =
+        "<h1>Flags</h1>\n<table class=\"list\" id=\"flags\">\n<tr><th>Flag</th><th>Set in</th><th>Tested "
+        "in</th></tr>\n";
+    for (const auto& [flag, uses] : flags) {
+      body += "<tr id=\"flag-" + number_text(flag) + "\"><td>" + number_text(flag) + "</td><td>" + uses.sets +
+              "</td><td>" + uses.tests + "</td></tr>\n";
+    }
+    return page("Flags", "", body + "</table>\n");
+  }
+
+  std::string areas_page() const {
+    std::string body = "<h1>Areas</h1>\n";
+    for (const TableFacts& table : scenario_.index.tables) {
+      body += "<section id=\"" + area_of_path_.at(table.path) + "\">\n<h2>Area " + number_text(table.number) +
+              " <small>" + escaped(table.path) +
+              "</small></h2>\n<table class=\"list\">\n<tr><th>Row</th><th>Script</th><th>Trigger "
+              "type</th><th>Priority</th><th>Filters</th></tr>\n";
+      for (const TriggerEntry& trigger : table.triggers) {
+        body += "<tr><td>" + std::to_string(trigger.at.line) + "</td><td>" +
+                script_link(trigger.script_id, "") + "</td><td>" + number_text(trigger.trigger_type) +
+                "</td><td>" + number_text(trigger.priority) + "</td><td>" +
+                number_text(trigger.filter_count) + "</td></tr>\n";
+      }
+      body += "</table>\n</section>\n";
+    }
+    return page("Areas", "", body);
+  }
+
+  std::string script_page(const ScriptFacts& script) const;
+
+  const LoadedScenario& scenario_;
+  FlowGraph graph_;
+  std::map<std::string, std::string, std::less<>> page_of_path_;  // in the scripts folder
+  std::map<std::string, const ScriptFacts*, std::less<>> script_of_path_;
+  std::map<std::string, const TableFacts*, std::less<>> table_of_path_;
+  std::map<std::string, std::string, std::less<>> area_of_path_;  // the fragment of areas.html
+  std::map<std::int32_t, std::set<std::int32_t>> leads_here_;
+  // The script rows that start each script number.
+  std::map<std::int32_t, std::vector<std::pair<const TableFacts*, const TriggerEntry*>>> started_by_;
+};
+
+// A kept line as written, without the blanks a comment left at its end.
+std::string written_line(const ScriptLine& line) {
+  std::string text = line.parameters.empty() ? line.command : line.command + " " + line.parameters;
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+std::string line_anchor(std::int32_t line) {
+  return "<a class=\"ln\" href=\"#L" + std::to_string(line) + "\">" + std::to_string(line) + "</a>";
+}
+
+// A message's lines ("/" breaks them) with <br> between.
+std::string message_lines(std::string_view text) {
+  std::string html;
+  for (std::size_t start = 0;;) {
+    const std::size_t slash = text.find('/', start);
+    html +=
+        escaped(text.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+    if (slash == std::string_view::npos) {
+      return html;
+    }
+    html += "<br>";
+    start = slash + 1;
+  }
+}
+
+std::string Site::script_page(const ScriptFacts& script) const {
+  const LoadedFile& file = *scenario_.file(script.path);
+  std::string body = "<h1 id=\"script\" data-number=\"" + number_text(script.number) + "\">Script " +
+                     number_text(script.number) + " <small>" + escaped(script.path) + "</small></h1>\n";
+
+  if (file.diagnostics.empty()) {
+    body += "<p class=\"ok\">No errors.</p>\n";
+  } else {
+    body += "<ul class=\"diagnostics\">\n";
+    for (const Diagnostic& diagnostic : file.diagnostics) {
+      const bool error = diagnostic.severity == Severity::error;
+      body += "<li class=\"" + std::string(error ? "error" : "warning") + "\"><a href=\"#L" +
+              std::to_string(diagnostic.line) + "\">" + std::to_string(diagnostic.line) + ":" +
+              std::to_string(diagnostic.column) + "</a> " + (error ? "error: " : "warning: ") +
+              escaped(diagnostic.message) + " [" + escaped(diagnostic.code) + "]</li>\n";
+    }
+    body += "</ul>\n";
+  }
+
+  std::string from;
+  if (const auto here = leads_here_.find(script.number); here != leads_here_.end()) {
+    for (const std::int32_t number : here->second) {
+      add_listed(from, ", ", script_link(number, "../"));
+    }
+  }
+  if (const auto rows = started_by_.find(script.number); rows != started_by_.end()) {
+    for (const auto& [table, trigger] : rows->second) {
+      add_listed(from, ", ",
+                 "<a href=\"../areas.html#" + area_of_path_.at(table->path) + "\">area " +
+                     number_text(table->number) + "</a> (type " + number_text(trigger->trigger_type) +
+                     ", priority " + number_text(trigger->priority) + ")");
+    }
+  }
+  body += "<p class=\"from\">Reached from: " + (from.empty() ? std::string("nothing") : from) + "</p>\n";
+
+  std::map<std::int32_t, const MessageBox*> message_at;
+  for (const MessageBox& message : script.messages) {
+    message_at[message.at.line] = &message;
+  }
+  std::multimap<std::int32_t, const ScriptLink*> links_at;
+  for (const ScriptLink& link : script.links) {
+    links_at.emplace(link.at.line, &link);
+  }
+
+  body += "<div class=\"script\">\n<div class=\"scene\">\n";
+  int open_blocks = 0;
+  for (const ScriptLine& line : script.lines) {
+    const auto message = message_at.find(line.line);
+    const auto [first_link, last_link] = links_at.equal_range(line.line);
+    if (line.command == "IF") {
+      body += "<section class=\"if\"><div class=\"cond\">" + line_anchor(line.line) + " " +
+              escaped(written_line(line)) + "</div>\n";
+      ++open_blocks;
+    } else if (line.command == "ENDIF" && open_blocks > 0) {
+      body += "</section>\n";
+      --open_blocks;
+    } else if (message != message_at.end()) {
+      const MessageBox& box = *message->second;
+      body += "<div class=\"row\">" + line_anchor(line.line) + "<div class=\"msg\">";
+      if (box.speaker >= 0) {
+        body += "<div class=\"speaker\">Name " + number_text(box.speaker) + "</div>";
+      }
+      body += "<p>" + message_lines(box.text) + "</p></div></div>\n";
+    } else if (line.command == "SELECT" && first_link != last_link) {
+      body += "<div class=\"row\">" + line_anchor(line.line) + "<div class=\"choice\"><p>" +
+              escaped(first_link->second->question) + "</p><ol>";
+      for (auto it = first_link; it != last_link; ++it) {
+        const ScriptLink& link = *it->second;
+        const std::string href = script_href(link.target);
+        body += "<li data-target=\"" + number_text(link.target) + "\">";
+        body += href.empty() ? "<span class=\"missing\">" + escaped(link.text) + "</span> (script " +
+                                   number_text(link.target) + ", missing)"
+                             : "<a href=\"../scripts/" + href + "\">" + escaped(link.text) + "</a> (script " +
+                                   number_text(link.target) + ")";
+        body += "</li>";
+      }
+      body += "</ol></div></div>\n";
+    } else if (line.command == "GOTO" && first_link != last_link) {
+      body += "<div class=\"row\">" + line_anchor(line.line) + "<p class=\"goto\" data-target=\"" +
+              number_text(first_link->second->target) + "\">Continues in script " +
+              script_link(first_link->second->target, "../") + "</p></div>\n";
+    } else {
+      body += "<a class=\"mark " + std::string(mark_kind(line.command)) + "\" href=\"#L" +
+              std::to_string(line.line) + "\" title=\"" + escaped(line.command + " " + line.parameters) +
+              "\">" + escaped(line.command) +
+              (line.parameters.empty() ? "" : " " + escaped(line.parameters)) + "</a>\n";
+    }
+  }
+  for (; open_blocks > 0; --open_blocks) {
+    body += "</section>\n";
+  }
+  body += "</div>\n<div class=\"source\"><table>\n";
+  std::int32_t number = 0;
+  Cp932Decoder decoder;
+  for (const StoredLine& stored : stored_lines(file.source)) {
+    if (!stored.has_line_feed && stored.text.empty()) {
+      break;  // the end of a text that ends in a line feed
+    }
+    const std::string line = std::to_string(++number);
+    body.append("<tr id=\"L").append(line).append("\"><th>").append(line).append("</th><td>");
+    append_escaped(body, decoder.decode(stored.text));
+    body.append("</td></tr>\n");
+  }
+  body += "</table></div>\n</div>\n";
+  return page("Script " + number_text(script.number), "../", body);
+}
+
+}  // namespace
+
+std::optional<std::string> write_report(const LoadedScenario& scenario, const ReportWriter& write,
+                                        unsigned threads) {
+  return Site(scenario).write(write, threads);
+}

@@ -1,0 +1,193 @@
+// The browser test of evkit report: headless Chromium, with JavaScript off, opens every page of the
+// report of the examples and of a generated scenario, checks their structure and links (no broken link,
+// every choice and every GOTO leads to the page of its script, nothing loaded from the network), follows
+// a choice by a click, and takes screenshots.
+//
+//   node check_report.mjs --evkit BUILD/evkit --out BUILD/browser [--chromium PATH]
+//
+// Chromium is the one given, or $CHROMIUM, or chromium (chromium-browser, google-chrome) on PATH.
+// Screenshots go to OUT/screenshots; the reports stay in OUT for a look.
+
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdirSync, readdirSync, rmSync, statSync } from "node:fs";
+import path from "node:path";
+import { fileURLToPath, pathToFileURL } from "node:url";
+import { chromium } from "playwright-core";
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
+
+function option(name) {
+  const at = process.argv.indexOf(name);
+  return at > 0 ? process.argv[at + 1] : undefined;
+}
+
+function findChromium() {
+  const given = option("--chromium") ?? process.env.CHROMIUM;
+  if (given) return given;
+  for (const folder of (process.env.PATH ?? "").split(path.delimiter)) {
+    for (const name of ["chromium", "chromium-browser", "google-chrome"]) {
+      const candidate = path.join(folder, name);
+      if (folder && existsSync(candidate)) return candidate;
+    }
+  }
+  throw new Error("no Chromium: install it (Debian: chromium), or give --chromium PATH or CHROMIUM");
+}
+
+function htmlFiles(folder) {
+  return readdirSync(folder, { recursive: true })
+    .map((name) => path.join(folder, name))
+    .filter((file) => file.endsWith(".html") && statSync(file).isFile())
+    .sort();
+}
+
+const failures = [];
+function expect(condition, what) {
+  if (!condition) failures.push(what);
+}
+
+// What a page holds, read from its DOM as the browser built it.
+async function readPage(page) {
+  return page.evaluate(() => {
+    const attribute = (element, name) => element.getAttribute(name);
+    return {
+      title: document.title,
+      nav: [...document.querySelectorAll("nav a")].map((a) => attribute(a, "href")),
+      hasMain: document.querySelector("main") !== null,
+      heading: document.querySelector("h1")?.textContent ?? null,
+      number: document.querySelector("h1#script")?.dataset.number ?? null,
+      scripts: document.querySelectorAll("script").length,
+      loads: [...document.querySelectorAll("[src], link[href]")].map(
+        (e) => attribute(e, "src") ?? attribute(e, "href"),
+      ),
+      links: [...document.querySelectorAll("a[href]")].map((a) => attribute(a, "href")),
+      ids: [...document.querySelectorAll("[id]")].map((e) => e.id),
+      choices: [...document.querySelectorAll(".choice li[data-target], p.goto[data-target]")].map((e) => ({
+        target: e.dataset.target,
+        href: e.querySelector("a")?.getAttribute("href") ?? null,
+        missing: e.querySelector(".missing") !== null,
+      })),
+      indexRows: document.querySelectorAll("#scripts tr").length - 1,
+      graphLinks: [...document.querySelectorAll("svg.flow a")].map((a) => attribute(a, "href")),
+      styled: getComputedStyle(document.querySelector("nav") ?? document.body).backgroundColor,
+    };
+  });
+}
+
+async function checkReport(browser, name, folder, shots) {
+  const context = await browser.newContext({ javaScriptEnabled: false, viewport: { width: 1280, height: 900 } });
+  const page = await context.newPage();
+  const pages = new Map();
+  for (const file of htmlFiles(folder)) {
+    const response = await page.goto(pathToFileURL(file).href);
+    expect(response === null || response.ok(), `${name}: ${file} did not open`);
+    pages.set(file, await readPage(page));
+  }
+  const relative = (file) => path.relative(folder, file);
+  const numbers = new Map(); // script number -> its first page
+  for (const [file, facts] of pages) {
+    if (facts.number !== null && !numbers.has(facts.number)) numbers.set(facts.number, file);
+  }
+
+  for (const [file, facts] of pages) {
+    const where = `${name}: ${relative(file)}`;
+    expect(facts.nav.length === 4, `${where}: the navigation has ${facts.nav.length} links`);
+    expect(facts.hasMain && facts.heading, `${where}: no main part with a heading`);
+    expect(facts.scripts === 0, `${where}: holds a script element`);
+    expect(facts.styled !== "rgba(0, 0, 0, 0)", `${where}: the style sheet did not load`);
+    for (const load of facts.loads) {
+      expect(!/^[a-z]+:|^\/\//i.test(load), `${where}: loads ${load} from elsewhere`);
+    }
+    for (const link of facts.links) {
+      expect(!/^[a-z]+:|^\/\//i.test(link), `${where}: links out of the report: ${link}`);
+      const [target, fragment] = link.split("#");
+      const targetFile = target === "" ? file : path.resolve(path.dirname(file), target);
+      if (!pages.has(targetFile)) {
+        expect(existsSync(targetFile), `${where}: broken link ${link}`);
+        continue;
+      }
+      if (fragment !== undefined) {
+        expect(pages.get(targetFile).ids.includes(fragment), `${where}: link ${link} has no such place`);
+      }
+    }
+    for (const choice of facts.choices) {
+      if (choice.href === null) {
+        expect(choice.missing && !numbers.has(choice.target),
+               `${where}: the way to script ${choice.target} has no link, but the script has a page`);
+        continue;
+      }
+      const targetFile = path.resolve(path.dirname(file), choice.href);
+      expect(pages.get(targetFile)?.number === choice.target,
+             `${where}: the way to script ${choice.target} leads to ${choice.href}`);
+    }
+  }
+
+  const index = pages.get(path.join(folder, "index.html"));
+  const graph = pages.get(path.join(folder, "graph.html"));
+  const scriptPages = [...pages.keys()].filter((file) => pages.get(file).number !== null);
+  expect(index.indexRows === scriptPages.length,
+         `${name}: the index lists ${index.indexRows} scripts for ${scriptPages.length} pages`);
+  const graphTargets = new Set(graph.graphLinks.map((href) => path.resolve(folder, href.split("#")[0])));
+  for (const file of numbers.values()) {
+    expect(graphTargets.has(file), `${name}: the flow graph has no node linking to ${relative(file)}`);
+  }
+
+  // A reader follows the first choice that has a page.
+  for (const [file, facts] of pages) {
+    const choice = facts.choices.find((c) => c.href !== null);
+    if (choice === undefined) continue;
+    await page.goto(pathToFileURL(file).href);
+    await page.click(`[data-target="${choice.target}"] a`);
+    const reached = await readPage(page);
+    expect(reached.number === choice.target,
+           `${name}: clicking the way to ${choice.target} in ${relative(file)} opened ${page.url()}`);
+    break;
+  }
+
+  mkdirSync(shots, { recursive: true });
+  const firstScript = numbers.values().next().value;
+  for (const [shot, file, fullPage] of [
+    ["index", path.join(folder, "index.html"), false],
+    ["graph", path.join(folder, "graph.html"), false],
+    ["script", firstScript, true],
+  ]) {
+    await page.goto(pathToFileURL(file).href);
+    await page.screenshot({ path: path.join(shots, `${name}-${shot}.png`), fullPage });
+  }
+  await context.close();
+  return pages.size;
+}
+
+const evkit = option("--evkit");
+const out = path.resolve(option("--out") ?? "browser-test");
+if (!evkit) {
+  console.error("usage: node check_report.mjs --evkit EVKIT --out DIR [--chromium PATH]");
+  process.exit(2);
+}
+rmSync(out, { recursive: true, force: true });
+mkdirSync(out, { recursive: true });
+const scenario = path.join(out, "scenario-files");
+execFileSync("python3", [path.join(root, "bench/scenario.py"), scenario, "--scripts", "60", "--areas", "3"]);
+const reports = [
+  ["examples", [path.join(root, "examples")]],
+  ["scenario", [scenario]],
+];
+const browser = await chromium.launch({
+  executablePath: findChromium(),
+  args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+         "--disable-component-update", "--disable-sync"],
+});
+try {
+  for (const [name, inputs] of reports) {
+    const folder = path.join(out, name);
+    execFileSync(evkit, ["report", ...inputs, "-o", folder], { stdio: ["ignore", "ignore", "inherit"] });
+    const count = await checkReport(browser, name, folder, path.join(out, "screenshots"));
+    console.log(`browser test: ${name}: ${count} pages opened and checked`);
+  }
+} finally {
+  await browser.close();
+}
+if (failures.length > 0) {
+  for (const failure of failures) console.error(`browser test: ${failure}`);
+  process.exit(1);
+}
+console.log(`browser test: passed; screenshots in ${path.join(out, "screenshots")}`);

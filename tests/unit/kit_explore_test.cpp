@@ -1,0 +1,140 @@
+// evkit graph and evkit report run in process: their outputs, exit statuses and messages.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "decompile/decompile.h"
+#include "kit/graphviz.h"
+#include "kit/kit.h"
+#include "support/kit_run.h"
+#include "support/test_support.h"
+
+namespace {
+
+const std::filesystem::path kExamples = EVCONV_EXAMPLES_DIR;
+const std::filesystem::path kGraphFixtures = EVCONV_GRAPH_FIXTURES_DIR;
+
+// PATH set to a value while the object lives.
+class PathSetting {
+ public:
+  explicit PathSetting(const char* value) {
+    const char* before = std::getenv("PATH");
+    had_ = before != nullptr;
+    before_ = had_ ? before : "";
+    setenv("PATH", value, 1);
+  }
+  ~PathSetting() {
+    if (had_) {
+      setenv("PATH", before_.c_str(), 1);
+    } else {
+      unsetenv("PATH");
+    }
+  }
+  PathSetting(const PathSetting&) = delete;
+  PathSetting& operator=(const PathSetting&) = delete;
+
+ private:
+  bool had_ = false;
+  std::string before_;
+};
+
+TEST(KitGraph, WritesTheExamplesAsDotToStandardOutputOrToAFile) {
+  const std::string expected = read_file(kGraphFixtures / "examples.dot");
+  const RunResult shown = evkit({"graph", kExamples.string()});
+  EXPECT_EQ(shown.status, kExitClean);
+  EXPECT_EQ(shown.out, expected);
+  EXPECT_EQ(shown.err, "");
+
+  const ScratchDirectory scratch;
+  const RunResult written = evkit({"graph", kExamples.string(), "-o", "flow.dot"});
+  EXPECT_EQ(written.status, kExitClean);
+  EXPECT_EQ(written.out, "");
+  EXPECT_EQ(read_file("flow.dot"), expected);
+}
+
+TEST(KitGraph, AScenarioOfCompiledFilesOnlyGivesTheSameFlow) {
+  // Every example compiled, as evconv names its outputs (N.dat, areaN.dat), and nothing else.
+  const ScratchDirectory scratch;
+  std::filesystem::create_directory("compiled");
+  for (const auto& entry : std::filesystem::directory_iterator(kExamples)) {
+    const std::string name = entry.path().filename().string();
+    const bool table = name.ends_with(".csv");
+    const std::string source = read_file(entry.path());
+    const Compiled compiled = compile_source(table ? FileKind::area : FileKind::script, as_bytes(source));
+    ASSERT_TRUE(compiled.ok) << name;
+    const std::string number = name.substr(0, name.find('.'));
+    write_file(std::filesystem::path("compiled") / ((table ? "area" : "") + number + ".dat"),
+               std::string(compiled.bytes.begin(), compiled.bytes.end()));
+  }
+  const RunResult run = evkit({"graph", "compiled"});
+  EXPECT_EQ(run.status, kExitClean);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, read_file(kGraphFixtures / "examples.dot"));
+  const RunResult report = evkit({"report", "compiled", "-o", "site"});
+  EXPECT_EQ(report.status, kExitClean);
+  EXPECT_EQ(report.out, "evkit: report of 8 scripts and 1 tables: site/index.html\n");
+}
+
+TEST(KitGraph, RefusesWhatItCannotDo) {
+  const ScratchDirectory scratch;
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string err;  // the first line
+  };
+  const std::string examples = kExamples.string();
+  const std::vector<Case> cases{
+      {{"graph", examples, "-o", "flow.txt"},
+       kExitUsage,
+       "evkit: graph: flow.txt: the output must end in .dot, .svg or .png"},
+      {{"graph", examples, "--from", "99"}, kExitProblems, "evkit: graph: no script 99 in the scenario"},
+      {{"graph", examples, "--depth", "2"}, kExitUsage, "evkit: --depth requires --from"},
+      {{"graph", "no/such/folder"}, kExitProblems, "evkit: no/such/folder: no such file or folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.back());
+    const RunResult run = evkit(c.arguments);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.err);
+  }
+  const PathSetting no_programs("");
+  const RunResult run = evkit({"graph", examples, "-o", "flow.svg"});
+  EXPECT_EQ(run.status, kExitProblems);
+  EXPECT_EQ(run.err,
+            "evkit: graph: Graphviz's dot program is not on PATH, and it draws the svg output; install "
+            "Graphviz, or write DOT (-o FILE.dot)\n");
+  EXPECT_FALSE(std::filesystem::exists("flow.svg"));
+}
+
+TEST(KitGraph, GraphvizDrawsSvgAndPng) {
+  if (find_on_path("dot").empty()) {
+    GTEST_SKIP() << "Graphviz's dot is not on PATH";
+  }
+  const ScratchDirectory scratch;
+  ASSERT_EQ(evkit({"graph", kExamples.string(), "-o", "flow.svg"}).status, kExitClean);
+  ASSERT_EQ(evkit({"graph", kExamples.string(), "--from", "12", "--depth", "1", "-o", "flow.png"}).status,
+            kExitClean);
+  const std::string svg = read_file("flow.svg");
+  EXPECT_EQ(svg.substr(0, 5), "<?xml");
+  EXPECT_NE(svg.find("<title>s1020</title>"), std::string::npos);  // the node names of the DOT
+  EXPECT_EQ(read_file("flow.png").substr(0, 8), "\x89PNG\r\n\x1A\n");
+}
+
+TEST(KitReport, WritesTheSiteOfTheExamples) {
+  const ScratchDirectory scratch;
+  const RunResult run = evkit({"report", kExamples.string(), "-o", "site"});
+  EXPECT_EQ(run.status, kExitClean);
+  EXPECT_EQ(run.out, "evkit: report of 8 scripts and 1 tables: site/index.html\n");
+  EXPECT_EQ(run.err, "");
+  for (const char* page :
+       {"index.html", "graph.html", "flags.html", "areas.html", "style.css", "scripts/12.html"}) {
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path("site") / page)) << page;
+  }
+  const RunResult unwritable = evkit({"report", kExamples.string(), "-o", "site/index.html"});
+  EXPECT_EQ(unwritable.status, kExitProblems);
+  EXPECT_EQ(unwritable.err, "evkit: report: site/index.html/style.css: cannot be written\n");
+}
+
+}  // namespace
