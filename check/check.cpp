@@ -36,13 +36,7 @@ std::size_t error_count(const std::vector<Diagnostic>& diagnostics) {
 // reported so far deleted, and the diagnostics of every round keep the lines' numbers in the file.
 std::vector<Diagnostic> check_in_rounds(std::string_view path, std::string_view bytes,
                                         const CheckOptions& options, Road road) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  for (std::size_t lf = bytes.find('\n'); lf != std::string_view::npos; lf = bytes.find('\n', start)) {
-    lines.push_back(bytes.substr(start, lf + 1 - start));
-    start = lf + 1;
-  }
-  lines.push_back(bytes.substr(start));
+  const std::vector<std::string_view> lines = lines_with_ends(bytes);
   std::vector<std::size_t> alive(lines.size());
   for (std::size_t i = 0; i < lines.size(); ++i) {
     alive[i] = i;

@@ -23,6 +23,17 @@ std::vector<StoredLine> stored_lines(std::string_view bytes) {
   return lines;
 }
 
+std::vector<std::string_view> lines_with_ends(std::string_view bytes) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  for (std::size_t lf = bytes.find('\n'); lf != std::string_view::npos; lf = bytes.find('\n', start)) {
+    lines.push_back(bytes.substr(start, lf + 1 - start));
+    start = lf + 1;
+  }
+  lines.push_back(bytes.substr(start));
+  return lines;
+}
+
 namespace {
 
 // The ASCII numbers of a line, in order: within "[...]" when it has brackets, else every run of digits.

@@ -21,6 +21,10 @@ struct StoredLine {
 // line has no LF; it is empty when the text ends in one.
 std::vector<StoredLine> stored_lines(std::string_view bytes);
 
+// The text cut after each LF, every line with its line end; the last piece holds what follows the last
+// LF (empty when the text ends in one). Deleting a line from a file is leaving out its piece.
+std::vector<std::string_view> lines_with_ends(std::string_view bytes);
+
 // Collects the diagnostics of one file.
 class Findings {
  public:

@@ -16,14 +16,9 @@ namespace {
 // A table's rows as stored, each with its line end, and which of them are taken out.
 class TableRows {
  public:
-  explicit TableRows(std::string_view bytes) {
-    std::size_t start = 0;
-    for (std::size_t lf = bytes.find('\n'); lf != std::string_view::npos; lf = bytes.find('\n', start)) {
-      rows_.push_back(bytes.substr(start, lf + 1 - start));
-      start = lf + 1;
-    }
-    if (start < bytes.size()) {
-      rows_.push_back(bytes.substr(start));
+  explicit TableRows(std::string_view bytes) : rows_(lines_with_ends(bytes)) {
+    if (rows_.back().empty()) {
+      rows_.pop_back();  // nothing after the last LF: no row
     }
     deleted_.assign(rows_.size(), false);
   }

@@ -37,6 +37,7 @@
 
 #include "blackbox/blackbox_case.h"
 #include "decompile/decompile.h"
+#include "support/process.h"
 #include "support/record_walker.h"
 #include "support/test_support.h"
 
@@ -51,7 +52,7 @@ struct RunnerSettings {
   int timeout_seconds = 300;
 };
 
-struct RunOutcome {
+struct CaseRun {
   std::string failure;  // empty when the process ended by itself, or by the signal it was sent
   int exit_status = -1;
   int end_signal = 0;             // the signal that ended the process, or 0
@@ -288,26 +289,6 @@ bool make_faults(const fs::path& directory, const Faults& faults, bool windows) 
   return true;
 }
 
-[[noreturn]] void start_child(const fs::path& directory, const std::vector<std::string>& command,
-                              const fs::path& console, const fs::path& errors, const Faults& faults,
-                              bool windows) {
-  ::setpgid(0, 0);
-  const int input = ::open("/dev/null", O_RDONLY);
-  const int output = ::open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const int error = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (input < 0 || output < 0 || error < 0 || ::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 ||
-      ::dup2(error, 2) < 0 || ::chdir(directory.c_str()) != 0 || !make_faults(directory, faults, windows)) {
-    ::_exit(126);
-  }
-  std::vector<char*> argv;
-  for (const std::string& word : command) {
-    argv.push_back(const_cast<char*>(word.c_str()));
-  }
-  argv.push_back(nullptr);
-  ::execvp(argv[0], argv.data());
-  ::_exit(127);
-}
-
 // Watches the run's directory for its first temporary file, to interrupt the run there.
 struct TemporaryWatch {
   int events = -1;
@@ -363,11 +344,11 @@ std::string interrupt_at_temporary(pid_t child, const fs::path& directory, const
   return missed ? "the temporary " + temporary + " was gone before the run was stopped" : std::string();
 }
 
-RunOutcome run_command(const fs::path& directory, const std::vector<std::string>& command,
-                       int timeout_seconds, const Faults& faults, bool windows) {
+CaseRun run_case(const fs::path& directory, const std::vector<std::string>& command, int timeout_seconds,
+                 const Faults& faults, bool windows) {
   const fs::path console = directory.parent_path() / "console.out";
   const fs::path errors = directory.parent_path() / "errors.out";
-  RunOutcome outcome;
+  CaseRun outcome;
   const TemporaryWatch watch(directory);
   if (faults.interrupt && watch.events < 0) {
     outcome.failure = "cannot watch the run's directory";
@@ -379,7 +360,8 @@ RunOutcome run_command(const fs::path& directory, const std::vector<std::string>
     return outcome;
   }
   if (child == 0) {
-    start_child(directory, command, console, errors, faults, windows);
+    start_program(directory, command, console, errors,
+                  [&] { return make_faults(directory, faults, windows); });
   }
   // <chrono> cannot be compiled with the CP932 execution character set, hence the C clock.
   timespec now{};
@@ -426,7 +408,7 @@ RunOutcome run_command(const fs::path& directory, const std::vector<std::string>
   return outcome;
 }
 
-void check_console(const BlackBoxCase& test, const RunnerSettings& settings, const RunOutcome& outcome) {
+void check_console(const BlackBoxCase& test, const RunnerSettings& settings, const CaseRun& outcome) {
   std::vector<std::string> expected = test.console;
   for (std::string& line : expected) {
     if (line == kProgramPath) {
@@ -620,8 +602,7 @@ TEST_P(BlackBox, Run) {
                             ? directory.string() + argument.substr(std::string_view(kCaseDirectory).size())
                             : argument);
     }
-    const RunOutcome outcome =
-        run_command(directory, command, settings.timeout_seconds, test.faults, windows);
+    const CaseRun outcome = run_case(directory, command, settings.timeout_seconds, test.faults, windows);
     if (outcome.missed_temporary && attempt < kAttempts) {
       continue;
     }

@@ -9,13 +9,10 @@
 
 #include "support/test_support.h"
 
-namespace {
-
 namespace fs = std::filesystem;
 
-[[noreturn]] void start_child(const fs::path& directory, const std::vector<std::string>& command,
-                              const fs::path& console, const fs::path& errors,
-                              const std::function<bool()>& prepare) {
+void start_program(const fs::path& directory, const std::vector<std::string>& command,
+                   const fs::path& console, const fs::path& errors, const std::function<bool()>& prepare) {
   ::setpgid(0, 0);
   const int input = ::open("/dev/null", O_RDONLY);
   const int output = ::open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -33,8 +30,6 @@ namespace fs = std::filesystem;
   ::_exit(127);
 }
 
-}  // namespace
-
 RunOutcome run_command(const fs::path& directory, const std::vector<std::string>& command,
                        int timeout_seconds, const std::function<bool()>& prepare) {
   const fs::path console = directory.parent_path() / "console.out";
@@ -46,7 +41,7 @@ RunOutcome run_command(const fs::path& directory, const std::vector<std::string>
     return outcome;
   }
   if (child == 0) {
-    start_child(directory, command, console, errors, prepare);
+    start_program(directory, command, console, errors, prepare);
   }
   // <chrono> cannot be compiled with the CP932 execution character set, hence the C clock.
   timespec now{};

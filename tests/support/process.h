@@ -14,6 +14,13 @@ struct RunOutcome {
   std::string errors;   // standard error
 };
 
+// In a child process just forked: standard input at end of file, standard output and error into
+// `console` and `errors`, `directory` the current one, then `prepare`, then the program; never returns
+// (status 126 when the preparation fails, 127 when the program cannot be started).
+[[noreturn]] void start_program(const std::filesystem::path& directory,
+                                const std::vector<std::string>& command, const std::filesystem::path& console,
+                                const std::filesystem::path& errors, const std::function<bool()>& prepare);
+
 // Runs `command` (the program and its arguments, looked up on PATH) in `directory`; the output files
 // lie beside the directory. `prepare` runs in the child just before the program starts; false from it
 // ends the child with status 126.
