@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "driver/numbers.h"
-#include "script/command_table.h"
+#include "base/numbers.h"
+#include "language/command_table.h"
 
 namespace {
 

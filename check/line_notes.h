@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/messages.h"
+#include "base/messages.h"
 
 // A note in both languages: the Japanese as a literal of this code (stored as CP932), the English ASCII.
 struct LineNote {

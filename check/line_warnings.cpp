@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "base/numbers.h"
 #include "commands/encoders.h"
-#include "driver/numbers.h"
-#include "script/command_table.h"
+#include "language/command_table.h"
 #include "text/codec.h"
 
 namespace {
@@ -190,8 +190,8 @@ const Command* script_line_warnings(Findings& findings, std::int32_t line, std::
     return command;  // a line of its name alone has nothing to ignore
   }
   const std::size_t parameters = skip_blanks(kept, name_end);
-  if (command->encode == encode_parameterless || command->encode == encode_adv ||
-      command->encode == encode_endif) {
+  const RecordShape shape = command->layout->shape;
+  if (command->layout->parameter_count == 0 && shape != RecordShape::no_record) {
     if (parameters < kept.size()) {
       findings.warning(
           "W005", line, stored, dropped + parameters,
@@ -201,20 +201,20 @@ const Command* script_line_warnings(Findings& findings, std::int32_t line, std::
     }
     return command;
   }
-  if (command->encode == encode_msg) {
+  if (shape == RecordShape::message) {
     ignored_after_quote(findings, line, stored, dropped, kept, parameters);
     return command;
   }
-  if (command->encode == encode_msgn) {
+  if (shape == RecordShape::name_and_message) {
     ignored_after_number(findings, line, stored, dropped, kept, parameters, number_end(kept, parameters));
     ignored_after_quote(findings, line, stored, dropped, kept, parameters);
     return command;
   }
-  if (command->encode == encode_if) {
+  if (shape == RecordShape::condition) {
     ignored_after_condition(findings, line, stored, dropped, kept, parameters);
     return command;
   }
-  if (command->encode == encode_flag_arithmetic) {
+  if (shape == RecordShape::flag_arithmetic) {
     ignored_after_number(findings, line, stored, dropped, kept, parameters, number_end(kept, parameters));
     const std::size_t comma = kept.find(',', parameters);
     if (comma != std::string_view::npos) {

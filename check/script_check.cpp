@@ -3,15 +3,15 @@
 #include <optional>
 #include <string>
 
+#include "base/file_io.h"
 #include "check/findings.h"
-#include "check/kept_lines.h"
 #include "check/line_notes.h"
 #include "check/line_warnings.h"
 #include "commands/encoders.h"
 #include "commands/operands.h"
-#include "driver/file_io.h"
-#include "script/command_table.h"
+#include "language/command_table.h"
 #include "script/compiler.h"
+#include "script/normalised_lines.h"
 #include "script/pipeline.h"
 
 // The checking road compiles a script line by line with the compiler's own encoders. A line that fails is
@@ -60,9 +60,9 @@ class ScriptWarnings {
     if (command == nullptr) {
       return;
     }
-    if (command->encode == encode_if) {
+    if (has_role(*command, Role::opens_block)) {
       open_ifs_.push_back(number);
-    } else if (command->encode == encode_endif) {
+    } else if (has_role(*command, Role::closes_block)) {
       if (open_ifs_.empty()) {
         stray_endifs_.push_back({number, stored, form.dropped});
       } else {

@@ -4,10 +4,10 @@
 
 #include <string_view>
 
+#include "base/log.h"
 #include "commands/operands.h"
-#include "driver/log.h"
-#include "script/command_table.h"
-#include "script/script_run.h"
+#include "commands/script_run.h"
+#include "language/command_table.h"
 
 // What the start line begins with, before the command's name (shapes.cpp).
 extern const std::string_view kStartLineHead;

@@ -12,9 +12,9 @@
 #include <span>
 #include <string_view>
 
-#include "driver/messages.h"
-#include "driver/numbers.h"
-#include "script/image.h"
+#include "base/messages.h"
+#include "base/numbers.h"
+#include "commands/image.h"
 
 inline constexpr std::size_t kNotOnLine = std::string_view::npos;
 

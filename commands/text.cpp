@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "commands/bindings.h"
 #include "commands/encoders.h"
 #include "commands/operands.h"
 
@@ -100,14 +101,14 @@ MessageCode encode_msgn(std::string_view parameters, ScriptRun& run, const Comma
   log_line(run.diag, "  NAMEとMSGに分解");
   const Command& name = command_named("NAME");
   const std::int32_t before = run.image.image_length;
-  MessageCode code = name.encode(parameters, run, name);
+  MessageCode code = encoder_of(name)(parameters, run, name);
   if (code == name.success) {
     const std::size_t comma = find_on_line(parameters, ',');
     const std::size_t quote = comma == kNotOnLine ? kNotOnLine : find_on_line(parameters, '"', comma + 1);
     const Command& msg = command_named("MSG");
     code = comma == kNotOnLine   ? kMsgnNoComma
            : quote == kNotOnLine ? kMsgnNoText
-                                 : msg.encode(parameters.substr(quote), run, msg);
+                                 : encoder_of(msg)(parameters.substr(quote), run, msg);
     code = code == msg.success ? command.success : code;
   }
   if (code != command.success) {

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "base/console.h"
+#include "base/file_io.h"
+#include "base/log.h"
 #include "decompile/area_reader.h"
 #include "decompile/script_reader.h"
-#include "driver/console.h"
-#include "driver/file_io.h"
-#include "driver/log.h"
 #include "filter/filter_csv.h"
 #include "script/pipeline.h"
 

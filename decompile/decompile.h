@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/messages.h"
 #include "decompile/reading.h"
-#include "driver/messages.h"
 
 enum class FileKind : std::uint8_t { script, area };
 

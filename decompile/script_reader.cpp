@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "script/command_table.h"
+#include "language/command_table.h"
 
 namespace {
 

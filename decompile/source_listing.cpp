@@ -2,10 +2,10 @@
 
 #include <string_view>
 
+#include "base/console.h"
+#include "base/file_io.h"
+#include "base/log.h"
 #include "decompile/area_reader.h"
-#include "driver/console.h"
-#include "driver/file_io.h"
-#include "driver/log.h"
 #include "script/compiler.h"
 #include "script/normalise.h"
 

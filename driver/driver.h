@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "driver/log.h"
+#include "base/log.h"
 
 // code::filter_kind for a path whose last four characters are ".csv", else code::script_kind.
 MessageCode detect_input_kind(std::string_view path, Diagnostics& diag);

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "driver/file_io.h"
-#include "driver/numbers.h"
+#include "base/file_io.h"
+#include "base/numbers.h"
 
 namespace {
 

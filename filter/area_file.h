@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "driver/bytes.h"
-#include "driver/log.h"
+#include "base/bytes.h"
+#include "base/log.h"
 #include "filter/filter_table.h"
 
 // The image is complete.

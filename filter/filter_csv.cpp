@@ -6,16 +6,16 @@
 #include <cstring>
 #include <string>
 
-#include "driver/file_io.h"
-#include "driver/numbers.h"
-#include "driver/scan.h"
+#include "base/file_io.h"
+#include "base/numbers.h"
+#include "base/scan.h"
 #include "filter/area_file.h"
 
 #ifdef EVCONV_SSE2
 #include <tmmintrin.h>
 #endif
 
-// With SSE2 (see driver/scan.h), plain rows (script rows and filter rows of up to eight digits a column)
+// With SSE2 (see base/scan.h), plain rows (script rows and filter rows of up to eight digits a column)
 // are read from the masks of their first 32 bytes; the byte reader below reads the rows the vector
 // reading leaves, and every row in a build without vector paths.
 

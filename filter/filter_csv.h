@@ -10,8 +10,8 @@
 #include <span>
 #include <string_view>
 
-#include "driver/file_io.h"
-#include "driver/log.h"
+#include "base/file_io.h"
+#include "base/log.h"
 #include "filter/filter_table.h"
 
 // 1 when the area filter file has been written; 0 after a stop.

@@ -8,9 +8,9 @@
 #include <optional>
 #include <vector>
 
-#include "driver/file_io.h"
-#include "driver/memory.h"
-#include "driver/messages.h"
+#include "base/file_io.h"
+#include "base/memory.h"
+#include "base/messages.h"
 
 // The widths of the count fields and the size of trigger_type_counts.
 inline constexpr std::int32_t kTriggerTypeCount = 10;
@@ -75,7 +75,7 @@ struct RowPass {
   std::int32_t priorities_cut = 0;  // sets whose priority was set to 255
 };
 
-// Whether the build reads plain rows by vector (driver/scan.h). A run may still choose the byte reader
+// Whether the build reads plain rows by vector (base/scan.h). A run may still choose the byte reader
 // for every row, which gives the same results.
 bool vector_rows_available();
 

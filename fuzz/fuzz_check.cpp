@@ -10,11 +10,11 @@
 #include <string_view>
 
 #include "check/check.h"
-#include "check/kept_lines.h"
 #include "check/script_check.h"
+#include "commands/script_run.h"
 #include "fuzz_support.h"
 #include "script/normalise.h"
-#include "script/script_run.h"
+#include "script/normalised_lines.h"
 #include "support/deletion_rule.h"
 
 namespace {

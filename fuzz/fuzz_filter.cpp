@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/file_io.h"
+#include "base/file_io.h"
 #include "filter/filter_csv.h"
 #include "fuzz_support.h"
 #include "support/record_walker.h"

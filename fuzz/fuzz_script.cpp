@@ -13,11 +13,11 @@
 #include <span>
 #include <string>
 
-#include "driver/file_io.h"
+#include "base/file_io.h"
+#include "commands/script_run.h"
 #include "fuzz_support.h"
 #include "script/compiler.h"
 #include "script/normalise.h"
-#include "script/script_run.h"
 #include "support/record_walker.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "driver/file_io.h"
+#include "base/file_io.h"
 
 InputText read_as_input(const std::uint8_t* data, std::size_t size) {
   InputText input;

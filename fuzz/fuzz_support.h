@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/log.h"
+#include "base/log.h"
 
 // A console that shows nothing and never waits; no log file name, so a stop writes nothing.
 struct QuietDiagnostics {

@@ -21,7 +21,7 @@
 #include <span>
 #include <string>
 
-#include "driver/file_io.h"
+#include "base/file_io.h"
 #include "filter/area_file.h"
 #include "fuzz_support.h"
 #include "script/script_file.h"

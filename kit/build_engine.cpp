@@ -15,9 +15,9 @@
 #include <sys/stat.h>
 #endif
 
-#include "driver/console.h"
-#include "driver/file_io.h"
-#include "driver/log.h"
+#include "base/console.h"
+#include "base/file_io.h"
+#include "base/log.h"
 #include "filter/filter_csv.h"
 #include "kit/build_plan.h"
 #include "kit/folder_walk.h"

@@ -2,9 +2,9 @@
 
 #include <unordered_map>
 
+#include "base/file_io.h"
+#include "base/numbers.h"
 #include "check/check.h"
-#include "driver/file_io.h"
-#include "driver/numbers.h"
 #include "script/script_file.h"
 
 namespace {

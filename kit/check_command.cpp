@@ -12,10 +12,10 @@
 #include <thread>
 
 #include "check/check.h"
-#include "check/cross_file.h"
 #include "kit/folder_walk.h"
 #include "kit/printers.h"
 #include "kit/project_settings.h"
+#include "scenario/cross_file.h"
 #include "scenario/index.h"
 
 namespace {

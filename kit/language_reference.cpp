@@ -6,7 +6,7 @@
 
 #include "check/warnings.h"
 #include "filter/filter_table.h"
-#include "script/command_table.h"
+#include "language/command_table.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <map>
 #include <span>
 
+#include "base/numbers.h"
 #include "commands/encoders.h"
-#include "driver/numbers.h"
 #include "kit/language_reference.h"
 #include "kit/lsp_format.h"
-#include "script/command_table.h"
+#include "language/command_table.h"
 #include "text/codec.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "check/kept_lines.h"
+#include "script/normalised_lines.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "scenario/index.h"
 
+#include "base/numbers.h"
 #include "check/findings.h"
-#include "check/kept_lines.h"
-#include "driver/numbers.h"
+#include "script/normalised_lines.h"
 #include "text/codec.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <system_error>
 #include <thread>
 
+#include "base/numbers.h"
 #include "decompile/decompile.h"
-#include "driver/numbers.h"
 
 namespace {
 

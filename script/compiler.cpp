@@ -2,9 +2,10 @@
 
 #include <string>
 
+#include "base/scan.h"
+#include "commands/bindings.h"
 #include "commands/encoders.h"
 #include "commands/operands.h"
-#include "driver/scan.h"
 
 namespace {
 
@@ -84,8 +85,9 @@ MessageCode dispatch_command(const Command& command, std::string_view parameters
   if (run.flags.after_goto == 1) {
     return code::after_goto;
   }
-  if (command.encode == encode_parameterless) {
+  const Encoder encode = encoder_of(command);
+  if (encode == encode_parameterless) {
     return encode_parameterless(parameters, run, command);  // the commonest encoder, inside the line loop
   }
-  return command.encode(parameters, run, command);
+  return encode(parameters, run, command);
 }

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "script/command_table.h"
-#include "script/script_run.h"
+#include "commands/script_run.h"
+#include "language/command_table.h"
 
 // Compiles every line of run.source into run.image and stores the image's length in its header. False
 // after a stop (the stop sequence has then run).

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "driver/scan.h"
+#include "base/scan.h"
 
 namespace {
 

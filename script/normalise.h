@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <span>
 
-#include "driver/file_io.h"
-#include "script/script_run.h"
+#include "base/file_io.h"
+#include "commands/script_run.h"
 
 // Fills run.source from the text as read_text stored it (`source` is the file's size in bytes: the text,
 // then filler). Returns 9, or 115 for a full-width space and 117 for a "#" code outside quoted strings.

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "driver/file_io.h"
+#include "base/file_io.h"
 #include "script/compiler.h"
 #include "script/normalise.h"
 #include "script/script_file.h"

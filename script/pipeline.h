@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "driver/file_io.h"
-#include "driver/log.h"
-#include "script/script_run.h"
+#include "base/file_io.h"
+#include "base/log.h"
+#include "commands/script_run.h"
 
 // 1 when the compiled script file has been written; 0 after a stop.
 std::uint8_t convert_script_txt(std::string_view path, Diagnostics& diag);

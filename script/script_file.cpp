@@ -1,7 +1,7 @@
 #include "script/script_file.h"
 
-#include "driver/file_io.h"
-#include "driver/numbers.h"
+#include "base/file_io.h"
+#include "base/numbers.h"
 
 std::string script_file_name(std::string_view input_path) {
   const std::size_t separator = file_name_separator(input_path);

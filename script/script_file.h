@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "script/script_run.h"
+#include "commands/script_run.h"
 
 // The output path for an input path: "\N.dat" in the input's directory (the backslash is the separator
 // even when the input used "/"), N read from the start of the input's file name; "N.dat" in the current

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "script/command_table.h"
+#include "language/command_table.h"
 
 int main() {
   for (const Command& command : command_table()) {

@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "driver/file_io.h"
+#include "base/file_io.h"
 #include "filter/filter_csv.h"
 #include "script/pipeline.h"
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/messages.h"
 #include "check/diagnostic.h"
-#include "driver/messages.h"
 
 // The code the compiler stops on for a file of these bytes at `path` (its ending decides script or
 // table), or 0 when it compiles.

@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "driver/messages.h"
+#include "base/messages.h"
 
 enum class Mode { before_adv, after_adv };
 enum class StartLine { logged, not_logged };

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "script/script_run.h"
+#include "commands/script_run.h"
 #include "support/test_support.h"
 
 struct CompiledLine {

@@ -5,7 +5,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "driver/file_io.h"
+#include "base/file_io.h"
 
 std::string hex(std::string_view bytes) {
   static constexpr char kDigits[] = "0123456789ABCDEF";

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/log.h"
+#include "base/log.h"
 
 // What a stop prints on the console, from its first line feed to the one after the Enter wait.
 inline const std::string kStopBanner =

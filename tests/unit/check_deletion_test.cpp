@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "base/file_io.h"
 #include "check/check.h"
-#include "check/kept_lines.h"
 #include "check/script_check.h"
-#include "driver/file_io.h"
 #include "script/normalise.h"
+#include "script/normalised_lines.h"
 #include "support/deletion_rule.h"
 #include "support/test_support.h"
 

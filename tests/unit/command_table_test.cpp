@@ -1,9 +1,10 @@
-#include "script/command_table.h"
+#include "language/command_table.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
+#include "commands/bindings.h"
 #include "script/compiler.h"
 #include "support/script_support.h"
 
@@ -145,7 +146,7 @@ TEST(CommandTable, EverySpellingHasItsNumberAndSelector) {
     EXPECT_EQ(selectors.position_selector, 99) << expected.spelling;
     select_variant(*command, selectors);
     EXPECT_EQ(static_cast<int>(command->id), expected.id) << expected.spelling;
-    EXPECT_NE(command->encode, nullptr) << expected.spelling;
+    EXPECT_NE(encoder_of(*command), nullptr) << expected.spelling;
     EXPECT_EQ(command->selector, expected.selector) << expected.spelling;
     if (expected.selector != nullptr) {
       EXPECT_EQ(selectors.*expected.selector, expected.value) << expected.spelling;

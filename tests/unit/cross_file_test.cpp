@@ -1,6 +1,6 @@
 // The warnings across files, on a small scenario held in memory.
 
-#include "check/cross_file.h"
+#include "scenario/cross_file.h"
 
 #include <gtest/gtest.h>
 

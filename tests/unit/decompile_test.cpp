@@ -16,7 +16,7 @@
 
 #include "decompile/source_listing.h"
 #include "kit/language_reference.h"
-#include "script/command_table.h"
+#include "language/command_table.h"
 #include "support/test_support.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/file_io.h"
+#include "base/file_io.h"
 #include "filter/filter_csv.h"
 #include "support/test_support.h"
 

@@ -1,10 +1,10 @@
-#include "driver/log.h"
+#include "base/log.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "driver/file_io.h"
+#include "base/file_io.h"
 #include "support/test_support.h"
 
 namespace {

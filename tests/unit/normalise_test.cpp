@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/file_io.h"
+#include "base/file_io.h"
 #include "support/test_support.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "driver/bytes.h"
+#include "base/bytes.h"
 
 struct ScriptImage {
   // Zero-filled up to the size the growth rule gives; the vector's own capacity grows geometrically, so
@@ -17,7 +17,7 @@ struct ScriptImage {
   std::int32_t image_length = 0;
   std::int32_t write_position = 0;
 
-  // The byte sink of driver/bytes.h: stores at write_position, inside the room begin_record made.
+  // The byte sink of base/bytes.h: stores at write_position, inside the room begin_record made.
   using value_type = unsigned char;
   void push_back(unsigned char byte) { image_buffer[static_cast<std::size_t>(write_position++)] = byte; }
 };
@@ -26,7 +26,7 @@ struct ScriptImage {
 // to a multiple of 64, plus one, with every byte behind the committed length zero.
 void grow_image(ScriptImage& image, std::int32_t add);
 
-// A record's bytes go in with put_u8, put_u16le and put_u32le (driver/bytes.h) between these two.
+// A record's bytes go in with put_u8, put_u16le and put_u32le (base/bytes.h) between these two.
 // Most records fit the room the last growth made and leave nothing to clear: they need no call.
 inline void begin_record(ScriptImage& image, std::int32_t size) {
   const std::size_t total = static_cast<std::size_t>(image.image_length) + static_cast<std::size_t>(size);

@@ -8,8 +8,7 @@
 #include <span>
 #include <string_view>
 
-#include "driver/messages.h"
-#include "script/script_run.h"
+#include "base/messages.h"
 
 // The number of a command; for a command that writes a record of its own, also the record's opcode.
 enum class CommandId : std::uint8_t {};
@@ -107,13 +106,64 @@ constexpr std::int32_t record_size(const RecordLayout& layout) {
   return size;
 }
 
-// Checks the parameters and appends the command's record; returns its success code or an error code.
-using Encoder = MessageCode (*)(std::string_view parameters, ScriptRun& run, const Command& command);
+// Set by the command lookup from the spelling of the line's command name; read by the family's encoder.
+struct VariantSelectors {
+  std::uint8_t position_selector = 0;  // CHTOP*, CHSCALE*, CHMOVE*, CHBRIGHT*: L 0, R 1, C 2
+  std::uint8_t ch_kind_selector = 0;
+  std::uint8_t chout_kind_selector = 0;
+  std::uint8_t money_selector = 0;
+  std::uint8_t party_selector = 0;
+  std::uint8_t fade_selector = 0;
+  std::uint8_t mosaic_selector = 0;
+  std::uint8_t amount_mode_selector = 0;  // FRIENDSHIP* and FQPARAM*: SET 0, ADD 1, SUB 2
+};
+
+// What a command means to a scenario beyond its bytes. The companion's tools (the index, the report,
+// the outline, the formatter, the checker, the player, the differ) ask a command's roles, never its
+// spelling. A command may have several (MSGN names the speaker and shows the text).
+enum class Role : std::uint16_t {
+  none = 0,
+  shows_text = 1 << 0,     // puts a message box on the screen
+  names_speaker = 1 << 1,  // names who speaks the next message
+  asks_choice = 1 << 2,    // asks a question whose answers name the scripts that run next
+  jumps = 1 << 3,          // names the script that runs next
+  sets_flag = 1 << 4,      // writes a flag
+  tests_flag = 1 << 5,     // decides by flags and items whether the lines up to its ENDIF run
+  opens_block = 1 << 6,    // its block runs up to the matching closing command
+  closes_block = 1 << 7,   // closes the innermost open block
+  plays_sound = 1 << 8,    // starts or stops music, a sound or a voice
+  voices_line = 1 << 9,    // the voice of the message that follows
+};
+
+constexpr Role operator|(Role a, Role b) {
+  return static_cast<Role>(static_cast<std::uint16_t>(a) | static_cast<std::uint16_t>(b));
+}
+constexpr bool contains(Role set, Role role) {
+  return (static_cast<std::uint16_t>(set) & static_cast<std::uint16_t>(role)) ==
+         static_cast<std::uint16_t>(role);
+}
+
+// The roles a record's shape gives every command of that shape.
+constexpr Role roles_of_shape(RecordShape shape) {
+  switch (shape) {
+    case RecordShape::message:
+      return Role::shows_text;
+    case RecordShape::name_and_message:
+      return Role::names_speaker | Role::shows_text;
+    case RecordShape::choice:
+      return Role::asks_choice;
+    case RecordShape::flag_arithmetic:
+      return Role::sets_flag;
+    case RecordShape::condition:
+      return Role::tests_flag | Role::opens_block;
+    default:
+      return Role::none;
+  }
+}
 
 struct Command {
   std::string_view spelling;
   CommandId id{};
-  Encoder encode = nullptr;
   std::string_view log_name;  // the name the start line shows (the family's name for a family)
   MessageCode success = 0;
   // The selector this spelling sets, and its value.
@@ -131,9 +181,20 @@ struct Command {
   std::uint8_t second_width = 0;
   // The record's layout, as the language reference and the decompiler read it (never the encoder).
   const RecordLayout* layout = nullptr;
+  // The roles its layout's shape does not already give (see `roles`).
+  Role roles = Role::none;
 };
 
+// Every role of a command: its shape's and its row's.
+constexpr Role roles(const Command& command) { return roles_of_shape(command.layout->shape) | command.roles; }
+constexpr bool has_role(const Command& command, Role role) { return contains(roles(command), role); }
+
 std::span<const Command> command_table();
+
+// The row's place in the table, from 0.
+inline std::size_t row_of(const Command& command) {
+  return static_cast<std::size_t>(&command - command_table().data());
+}
 
 // The rows whose records begin with this byte, in table order: every spelling of the command whose
 // number it is, unless its first record is another command's (BG2, MSGN) or it has none (DATEADD).

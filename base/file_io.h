@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/memory.h"
-#include "driver/messages.h"
+#include "base/memory.h"
+#include "base/messages.h"
 
 struct Diagnostics;
 

@@ -1,5 +1,5 @@
+#include "base/interrupt.h"
 #include "driver/driver.h"
-#include "driver/interrupt.h"
 
 int main(int argc, char** argv) {
   install_interrupt_handlers();

@@ -5,9 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/log.h"
-#include "driver/memory.h"
-#include "script/image.h"
+#include "base/log.h"
+#include "base/memory.h"
+#include "commands/image.h"
+#include "language/command_table.h"
 
 struct CompilerFlags {
   std::uint8_t inside_quotes = 0;  // normalisation: an odd number of double quotes lies behind
@@ -16,18 +17,6 @@ struct CompilerFlags {
   std::uint8_t delivery_select_active = 0;
   std::int32_t if_count = 0;
   std::int32_t endif_count = 0;
-};
-
-// Set by the command lookup from the spelling of the line's command name; read by the family's encoder.
-struct VariantSelectors {
-  std::uint8_t position_selector = 0;  // CHTOP*, CHSCALE*, CHMOVE*, CHBRIGHT*: L 0, R 1, C 2
-  std::uint8_t ch_kind_selector = 0;
-  std::uint8_t chout_kind_selector = 0;
-  std::uint8_t money_selector = 0;
-  std::uint8_t party_selector = 0;
-  std::uint8_t fade_selector = 0;
-  std::uint8_t mosaic_selector = 0;
-  std::uint8_t amount_mode_selector = 0;  // FRIENDSHIP* and FQPARAM*: SET 0, ADD 1, SUB 2
 };
 
 struct NormalisedSource {

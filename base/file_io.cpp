@@ -1,4 +1,4 @@
-#include "driver/file_io.h"
+#include "base/file_io.h"
 
 #include <sys/stat.h>
 
@@ -11,12 +11,12 @@
 #include <string>
 #include <utility>
 
-#include "driver/interrupt.h"
-#include "driver/log.h"
-#include "driver/numbers.h"
-#include "driver/scan.h"
+#include "base/interrupt.h"
+#include "base/log.h"
+#include "base/numbers.h"
+#include "base/scan.h"
 
-// With the vector paths (driver/scan.h), the translation shuffles sixteen bytes at a time on a processor
+// With the vector paths (base/scan.h), the translation shuffles sixteen bytes at a time on a processor
 // with SSSE3, chosen at run time; the byte loop does it elsewhere.
 #ifdef EVCONV_SSE2
 #include <tmmintrin.h>

@@ -1,4 +1,4 @@
-#include "check/cross_file.h"
+#include "scenario/cross_file.h"
 
 #include <algorithm>
 #include <map>

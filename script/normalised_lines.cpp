@@ -1,9 +1,36 @@
-#include "check/kept_lines.h"
+#include "script/normalised_lines.h"
 
 #include <algorithm>
 #include <array>
 
-#include "check/findings.h"
+std::vector<StoredLine> stored_lines(std::string_view bytes) {
+  if (const std::size_t end = bytes.find('\x1A'); end != std::string_view::npos) {
+    bytes = bytes.substr(0, end);
+  }
+  std::vector<StoredLine> lines;
+  std::size_t start = 0;
+  for (std::size_t lf = bytes.find('\n'); lf != std::string_view::npos; lf = bytes.find('\n', start)) {
+    std::string_view text = bytes.substr(start, lf - start);
+    if (text.ends_with('\r')) {
+      text.remove_suffix(1);
+    }
+    lines.push_back({text, true});
+    start = lf + 1;
+  }
+  lines.push_back({bytes.substr(start), false});
+  return lines;
+}
+
+std::vector<std::string_view> lines_with_ends(std::string_view bytes) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  for (std::size_t lf = bytes.find('\n'); lf != std::string_view::npos; lf = bytes.find('\n', start)) {
+    lines.push_back(bytes.substr(start, lf + 1 - start));
+    start = lf + 1;
+  }
+  lines.push_back(bytes.substr(start));
+  return lines;
+}
 
 namespace {
 

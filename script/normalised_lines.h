@@ -10,7 +10,22 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/messages.h"
+#include "base/messages.h"
+
+// A file's text split into its lines as stored: `text` without its line end (an LF, or a CR LF where
+// the compiler reads the pair as one), and whether an LF ended it.
+struct StoredLine {
+  std::string_view text;
+  bool has_line_feed = false;
+};
+
+// The lines of the text up to its end or a byte 0x1A, which ends a text read by the compiler. The last
+// line has no LF; it is empty when the text ends in one.
+std::vector<StoredLine> stored_lines(std::string_view bytes);
+
+// The text cut after each LF, every line with its line end; the last piece holds what follows the last
+// LF (empty when the text ends in one). Deleting a line from a file is leaving out its piece.
+std::vector<std::string_view> lines_with_ends(std::string_view bytes);
 
 // A stored line after the normalisation.
 struct NormalisedLine {

@@ -1,4 +1,4 @@
-#include "driver/console.h"
+#include "base/console.h"
 
 void StreamConsole::print(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), out_);

@@ -1,8 +1,8 @@
-#include "driver/log.h"
+#include "base/log.h"
 
 #include <algorithm>
 
-#include "driver/file_io.h"
+#include "base/file_io.h"
 
 LogLinePieces LogBuffer::pieces(std::int32_t i) const {
   // The lines held are the log_line_count slots before next_slot; the byte index wraps round the ring.

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "driver/console.h"
-#include "driver/messages.h"
+#include "base/console.h"
+#include "base/messages.h"
 
 // A text that lives as long as the program: a string literal, or a text of the command table or the
 // message table. The log keeps a view of it instead of a copy.

@@ -1,4 +1,4 @@
-#include "script/image.h"
+#include "commands/image.h"
 
 #include <algorithm>
 

@@ -1,0 +1,41 @@
+# The folders are layers, bottom to top. A file may include from its own folder and from the folders
+# below it, never from one above: that keeps every road and tool standing on the same core.
+# cmake -DSOURCE_DIR=... -P includes_point_down.cmake
+set(layers base text language commands script filter driver decompile check scenario report kit evconv evkit)
+
+set(faults "")
+set(rank 0)
+foreach(folder IN LISTS layers)
+  file(GLOB sources ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp)
+  foreach(source IN LISTS sources)
+    file(STRINGS ${source} includes REGEX "^#include \"[a-z_]+/")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^#include \"([a-z_]+)/.*" "\\1" target "${line}")
+      list(FIND layers ${target} target_rank)
+      if(target_rank EQUAL -1)
+        list(APPEND faults "${source}: includes from ${target}/, which is no layer")
+      elseif(target_rank GREATER rank)
+        list(APPEND faults "${source}: ${folder}/ includes from ${target}/, a layer above it")
+      endif()
+    endforeach()
+  endforeach()
+  math(EXPR rank "${rank} + 1")
+endforeach()
+
+# Every folder of sources is a layer.
+file(GLOB entries LIST_DIRECTORIES true ${SOURCE_DIR}/*)
+foreach(entry IN LISTS entries)
+  get_filename_component(name ${entry} NAME)
+  file(GLOB folder_sources ${entry}/*.cpp)
+  if(IS_DIRECTORY ${entry} AND folder_sources AND NOT name MATCHES "^(tests|fuzz|bench|build|editors)$")
+    list(FIND layers ${name} found)
+    if(found EQUAL -1)
+      list(APPEND faults "${name}/ holds sources but is no layer")
+    endif()
+  endif()
+endforeach()
+
+if(faults)
+  list(JOIN faults "\n" message)
+  message(FATAL_ERROR "${message}")
+endif()
