@@ -1,5 +1,6 @@
 #include "check/script_check.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -151,6 +152,37 @@ class ScriptChecker {
         image_after_(line_count_, 0),
         diag_(console_, sink_),
         run_(diag_) {}
+
+  // Every kept line with the bytes of the compiled ones; the checker must allow every error.
+  CheckedScript checked_lines() {
+    if (line_count_ != 0 && normalise_from(0, 0)) {
+      compile_all();
+    }
+    CheckedScript checked;
+    const auto base = static_cast<std::size_t>(base_length_);
+    const auto end = static_cast<std::size_t>(run_.image.image_length);
+    const std::size_t length = 2 + end - base;
+    checked.image.resize(length);
+    checked.image[0] = static_cast<unsigned char>(length & 0xFF);
+    checked.image[1] = static_cast<unsigned char>(length >> 8);
+    std::copy(run_.image.image_buffer.begin() + static_cast<std::ptrdiff_t>(base),
+              run_.image.image_buffer.begin() + static_cast<std::ptrdiff_t>(end), checked.image.begin() + 2);
+    for (std::size_t i = 0; i < line_count_; ++i) {
+      const NormalisedLine& form = forms_[i];
+      if (!form.kept || form.refused != 0) {
+        continue;
+      }
+      CheckedLine& line = checked.lines.emplace_back();
+      line.kept = {line_number(i), text_of(i), form.text, form.dropped};
+      line.compiled = !deleted_[i];
+      if (line.compiled) {
+        const auto first = static_cast<std::size_t>(checkpoints_[i].image_length);
+        line.offset = 2 + first - base;
+        line.size = static_cast<std::size_t>(image_after_[i]) - first;
+      }
+    }
+    return checked;
+  }
 
   std::vector<Diagnostic> check() {
     const StoredLine& last = lines_.back();
@@ -379,10 +411,13 @@ class ScriptChecker {
     std::vector<std::size_t> open_ifs;
     std::vector<std::size_t> stray_endifs;
     for (std::size_t i = next_compiled(0); i < line_count_; i = next_compiled(i + 1)) {
-      const std::string_view name = command_name(forms_[i].text);
-      if (name == "IF") {
+      const Command* command = find_command(command_name(forms_[i].text));
+      if (command == nullptr) {
+        continue;
+      }
+      if (has_role(*command, Role::opens_block)) {
         open_ifs.push_back(i);
-      } else if (name == "ENDIF") {
+      } else if (has_role(*command, Role::closes_block)) {
         if (open_ifs.empty()) {
           stray_endifs.push_back(i);
         } else {
@@ -476,6 +511,7 @@ class ScriptChecker {
   KeepingStopSink sink_;
   Diagnostics diag_;
   ScriptRun run_;
+  std::int32_t base_length_ = run_.image.image_length;  // where the first line's records begin
 };
 
 }  // namespace
@@ -488,4 +524,9 @@ std::vector<Diagnostic> check_script(std::string_view path, std::span<const unsi
   }
   ScriptChecker checker(path, bytes, options);
   return checker.check();
+}
+
+CheckedScript checked_lines(std::span<const unsigned char> bytes) {
+  ScriptChecker checker({}, bytes, CheckOptions{});
+  return checker.checked_lines();
 }
