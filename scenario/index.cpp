@@ -51,15 +51,15 @@ class ScriptIndexer {
       message(command, values);
     }
     if (has_role(command, Role::jumps)) {
-      facts_.links.push_back({LinkKind::go_to, &command, low16(values.parameters[0]), {}, {}, number_at(0, 0),
-                              source()});
+      facts_.links.push_back(
+          {LinkKind::go_to, &command, low16(values.parameters[0]), {}, {}, number_at(0, 0), source()});
     }
     if (has_role(command, Role::asks_choice)) {
       const std::string question = decoder_.decode(values.text);
       for (std::size_t k = 0; k < values.answers.size(); ++k) {
         const ChoiceAnswer& answer = values.answers[k];
-        facts_.links.push_back({LinkKind::answer, &command, low16(answer.script), decoder_.decode(answer.text),
-                                question, number_at(2 + 2 * k, 0), source()});
+        facts_.links.push_back({LinkKind::answer, &command, low16(answer.script),
+                                decoder_.decode(answer.text), question, number_at(2 + 2 * k, 0), source()});
       }
     }
     if (has_role(command, Role::sets_flag)) {

@@ -22,11 +22,11 @@ enum class LinkKind : std::uint8_t { go_to, answer };
 struct ScriptLink {
   LinkKind kind = LinkKind::go_to;
   const Command* command = nullptr;  // the line's row
-  std::int32_t target = 0;  // the script ID as the game gets it (low 16 bits)
-  std::string text;         // UTF-8: the answer's text; empty for a jump
-  std::string question;     // UTF-8: the choice's question; empty for a jump
-  SourcePlace at;           // the target's number in the source
-  std::string source;       // UTF-8: the line as stored
+  std::int32_t target = 0;           // the script ID as the game gets it (low 16 bits)
+  std::string text;                  // UTF-8: the answer's text; empty for a jump
+  std::string question;              // UTF-8: the choice's question; empty for a jump
+  SourcePlace at;                    // the target's number in the source
+  std::string source;                // UTF-8: the line as stored
 };
 
 // A flag named by a command: set (the flag arithmetic changes its first flag) or tested (a condition's
@@ -50,11 +50,11 @@ struct MessageBox {
 // One kept line of a script, for outlines and listings.
 struct ScriptLine {
   std::int32_t line = 0;
-  std::string command;               // as written
-  const Command* row = nullptr;      // the command of that spelling, or null
-  std::string parameters;            // UTF-8, the rest of the line
-  std::int32_t depth = 0;            // blocks around it
-  SourcePlace name_at;               // the command name
+  std::string command;           // as written
+  const Command* row = nullptr;  // the command of that spelling, or null
+  std::string parameters;        // UTF-8, the rest of the line
+  std::int32_t depth = 0;        // blocks around it
+  SourcePlace name_at;           // the command name
 };
 
 struct ScriptFacts {

@@ -60,8 +60,10 @@ ScriptRecords image_records(std::span<const unsigned char> image) {
          .offset = read.offset,
          .size = read.size,
          .values = record_values(*command, std::span(records.image).subspan(read.offset, read.size))});
-    records.lines.push_back(
-        {.line = static_cast<std::int32_t>(i + 2), .stored = stored[i + 1].text, .text = read.text, .dropped = dropped});
+    records.lines.push_back({.line = static_cast<std::int32_t>(i + 2),
+                             .stored = stored[i + 1].text,
+                             .text = read.text,
+                             .dropped = dropped});
   }
   records.source = std::move(source);
   return records;

@@ -173,10 +173,8 @@ TEST(ReportSite, NoTextOfAScriptBecomesMarkup) {
   }
   // The texts are there, as text.
   const std::string& page = hostile_pages.at("scripts/12.html");
-  EXPECT_NE(
-      page.find(
-          "<p>&lt;script&gt;alert(&#39;1&#39;)&lt;<br>script&gt; &amp; &lt;b&gt;</p>"),
-      std::string::npos);
+  EXPECT_NE(page.find("<p>&lt;script&gt;alert(&#39;1&#39;)&lt;<br>script&gt; &amp; &lt;b&gt;</p>"),
+            std::string::npos);
 }
 
 }  // namespace
