@@ -219,7 +219,8 @@ const Command* script_line_warnings(Findings& findings, std::int32_t line, std::
     const std::size_t comma = kept.find(',', parameters);
     if (comma != std::string_view::npos) {
       std::size_t operand = skip_blanks(kept, comma + 1);
-      const std::size_t digits = kept.substr(operand).starts_with("FLAG") ? operand + 4 : operand;
+      const std::size_t digits =
+          kept.substr(operand).starts_with(kFlagOperand) ? operand + kFlagOperand.size() : operand;
       ignored_after_number(findings, line, stored, dropped, kept, operand, number_end(kept, digits));
     }
     return command;

@@ -11,9 +11,6 @@
 
 #include "language/command_table.h"
 
-// The kind of a condition's operand, as its record stores it.
-enum class OperandKind : std::uint8_t { number, flag, item1, item2, item3 };
-
 struct ConditionOperand {
   OperandKind kind = OperandKind::number;
   std::int64_t value = 0;

@@ -136,6 +136,16 @@ enum class Role : std::uint16_t {
   stages = 1 << 10,        // changes the stage: the background, the characters, the window, the screen
 };
 
+// A flag operand of the flag arithmetic is written this way, directly followed by the flag's number.
+inline constexpr std::string_view kFlagOperand = "FLAG";
+
+// The kind of a condition's operand, as its record stores it: a number, or a call of one of these.
+enum class OperandKind : std::uint8_t { number, flag, item1, item2, item3 };
+
+// How an operand of each kind is written: the call's name with its "(" directly behind it (ITEM2 and
+// ITEM3 take two numbers), nothing for a number.
+inline constexpr std::array<std::string_view, 5> kOperandCalls{"", "FLAG(", "ITEM1(", "ITEM2(", "ITEM3("};
+
 constexpr Role operator|(Role a, Role b) {
   return static_cast<Role>(static_cast<std::uint16_t>(a) | static_cast<std::uint16_t>(b));
 }
