@@ -10,6 +10,7 @@
 #include "check/line_warnings.h"
 #include "commands/encoders.h"
 #include "commands/operands.h"
+#include "decompile/record_values.h"
 #include "language/command_table.h"
 #include "script/compiler.h"
 #include "script/normalised_lines.h"
@@ -109,14 +110,38 @@ void last_line_warning(Findings& findings, const std::vector<StoredLine>& lines)
   }
 }
 
-// Whether the compiler compiles the script: most files do, and for them only the warnings are left.
-bool compiles(std::span<const unsigned char> bytes) {
+// The image of the script when the compiler compiles it: most files do, and for them only the warnings
+// are left.
+std::optional<std::vector<unsigned char>> compiled_image(std::span<const unsigned char> bytes) {
   SilentConsole console;
   KeepingStopSink sink;
   Diagnostics diag(console, sink);
   ScriptRun run(diag);
   Stream input = memory_input(bytes);
-  return compile_script_stream(input, run);
+  if (!compile_script_stream(input, run)) {
+    return std::nullopt;
+  }
+  const auto begin = run.image.image_buffer.begin();
+  return std::vector<unsigned char>(begin, begin + run.image.image_length);
+}
+
+bool compiles(std::span<const unsigned char> bytes) { return compiled_image(bytes).has_value(); }
+
+// The lines of a script that compiles whole, each writing its records behind the last line's; false
+// (and nothing kept) unless they cover its image exactly.
+bool lines_of_whole_image(std::string_view text, std::vector<unsigned char> image, CheckedScript& checked) {
+  checked.image = std::move(image);
+  std::size_t offset = 2;
+  for (KeptLine& kept : kept_lines(text)) {
+    const Command* command = find_command(command_name(kept.text));
+    if (command == nullptr || offset >= checked.image.size()) {
+      return false;
+    }
+    const std::size_t size = record_length(*command, std::span(checked.image).subspan(offset));
+    checked.lines.push_back({.kept = std::move(kept), .compiled = true, .offset = offset, .size = size});
+    offset += size;
+  }
+  return offset == checked.image.size();
 }
 
 // The warnings of a script that compiles, in one pass over its lines.
@@ -527,6 +552,13 @@ std::vector<Diagnostic> check_script(std::string_view path, std::span<const unsi
 }
 
 CheckedScript checked_lines(std::span<const unsigned char> bytes) {
+  if (std::optional<std::vector<unsigned char>> image = compiled_image(bytes)) {
+    CheckedScript checked;
+    if (lines_of_whole_image(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                             std::move(*image), checked)) {
+      return checked;
+    }
+  }
   ScriptChecker checker({}, bytes, CheckOptions{});
   return checker.checked_lines();
 }

@@ -25,6 +25,30 @@ void read_fields(const RecordLayout& layout, std::span<const unsigned char> reco
 
 }  // namespace
 
+std::size_t record_length(const Command& command, std::span<const unsigned char> bytes) {
+  std::size_t at = 1;
+  switch (command.layout->shape) {
+    case RecordShape::name_and_message:
+      at = 3;
+      text_field(bytes, at);
+      return at;
+    case RecordShape::message:
+      text_field(bytes, at);
+      return at;
+    case RecordShape::choice: {
+      text_field(bytes, at);
+      const std::size_t answers = bytes[at++];
+      for (std::size_t i = 0; i < answers; ++i) {
+        text_field(bytes, at);
+        at += 2;
+      }
+      return at;
+    }
+    default:
+      return static_cast<std::size_t>(record_size(*command.layout));
+  }
+}
+
 RecordValues record_values(const Command& command, std::span<const unsigned char> record) {
   RecordValues values;
   const RecordLayout& layout = *command.layout;

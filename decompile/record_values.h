@@ -36,3 +36,7 @@ struct RecordValues {
 // The values of a well-formed record of the command's line (one the compiler wrote, or the decompiler
 // read back): `record` holds its bytes from its opcode on (MSGN's and BG2's every record).
 RecordValues record_values(const Command& command, std::span<const unsigned char> record);
+
+// The bytes of the records that a line of the command wrote at the start of `bytes`, which runs on to the
+// end of a well-formed image.
+std::size_t record_length(const Command& command, std::span<const unsigned char> bytes);
