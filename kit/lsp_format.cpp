@@ -51,7 +51,7 @@ std::string canonical_command(std::string_view text, const Command* command) {
   return std::string(name) + " " + (condition ? std::string(parameters) : joined_parameters(parameters));
 }
 
-bool has_role(const Command* command, Role role) { return command != nullptr && has_role(*command, role); }
+bool has_role(const Command* command, Role role) { return command != nullptr && ::has_role(*command, role); }
 
 }  // namespace
 

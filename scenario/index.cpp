@@ -3,7 +3,6 @@
 #include <optional>
 
 #include "base/numbers.h"
-#include "check/findings.h"
 #include "script/normalised_lines.h"
 #include "text/codec.h"
 
