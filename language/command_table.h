@@ -149,6 +149,7 @@ inline constexpr std::array<std::string_view, 5> kOperandCalls{"", "FLAG(", "ITE
 constexpr Role operator|(Role a, Role b) {
   return static_cast<Role>(static_cast<std::uint16_t>(a) | static_cast<std::uint16_t>(b));
 }
+// Whether the set holds every role of `role` (so every set holds Role::none).
 constexpr bool contains(Role set, Role role) {
   return (static_cast<std::uint16_t>(set) & static_cast<std::uint16_t>(role)) ==
          static_cast<std::uint16_t>(role);

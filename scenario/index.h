@@ -47,7 +47,8 @@ struct MessageBox {
   SourcePlace at;
 };
 
-// One kept line of a script, for outlines and listings.
+// One kept line of a script, for outlines and listings: every line the normalisation keeps, the ones the
+// compiler refuses too.
 struct ScriptLine {
   std::int32_t line = 0;
   std::string command;           // as written
