@@ -1,0 +1,114 @@
+#include "diff/align.h"
+
+#include <cstdint>
+
+namespace {
+
+using Index = std::ptrdiff_t;
+using Matches = std::vector<std::pair<std::size_t, std::size_t>>;
+
+// A run of matches from (x, y) to (u, v) on one diagonal.
+struct Snake {
+  Index x = 0;
+  Index y = 0;
+  Index u = 0;
+  Index v = 0;
+};
+
+class Aligner {
+ public:
+  Aligner(std::span<const int> a, std::span<const int> b)
+      : a_(a), b_(b), forward_(2 * (a.size() + b.size()) + 4), backward_(forward_.size()) {}
+
+  // The matches of a[a0, a1) against b[b0, b1).
+  void align(Index a0, Index a1, Index b0, Index b1, Matches& matches) {
+    while (a0 < a1 && b0 < b1 && a_[a0] == b_[b0]) {
+      matches.emplace_back(a0++, b0++);
+    }
+    Index common_end = 0;
+    while (a1 - common_end > a0 && b1 - common_end > b0 &&
+           a_[a1 - common_end - 1] == b_[b1 - common_end - 1]) {
+      ++common_end;
+    }
+    a1 -= common_end;
+    b1 -= common_end;
+    if (a0 < a1 && b0 < b1) {
+      const Snake snake = middle_snake(a0, a1, b0, b1);
+      align(a0, a0 + snake.x, b0, b0 + snake.y, matches);
+      for (Index i = snake.x; i < snake.u; ++i) {
+        matches.emplace_back(a0 + i, b0 + snake.y + (i - snake.x));
+      }
+      align(a0 + snake.u, a1, b0 + snake.v, b1, matches);
+    }
+    for (Index i = 0; i < common_end; ++i) {
+      matches.emplace_back(a1 + i, b1 + i);
+    }
+  }
+
+ private:
+  // The furthest x reached on diagonal k, forward from the start and backward from the end (counted
+  // from the end); diagonals run from -(N + M) to N + M.
+  Index& forward(Index k) { return forward_[static_cast<std::size_t>(k + offset_)]; }
+  Index& backward(Index k) { return backward_[static_cast<std::size_t>(k + offset_)]; }
+
+  // Both a[a0, a1) and b[b0, b1) are non-empty and differ in their first and last elements. The snake's
+  // places are relative to (a0, b0).
+  Snake middle_snake(Index a0, Index a1, Index b0, Index b1) {
+    const Index n = a1 - a0;
+    const Index m = b1 - b0;
+    const Index delta = n - m;
+    const bool odd = (delta & 1) != 0;
+    offset_ = n + m + 1;
+    forward(1) = 0;
+    backward(1) = 0;
+    for (Index d = 0; d <= (n + m + 1) / 2; ++d) {
+      for (Index k = -d; k <= d; k += 2) {
+        Index x =
+            k == -d || (k != d && forward(k - 1) < forward(k + 1)) ? forward(k + 1) : forward(k - 1) + 1;
+        Index y = x - k;
+        const Index x0 = x;
+        const Index y0 = y;
+        while (x < n && y < m && a_[a0 + x] == b_[b0 + y]) {
+          ++x;
+          ++y;
+        }
+        forward(k) = x;
+        if (odd && delta - k >= -(d - 1) && delta - k <= d - 1 && x + backward(delta - k) >= n) {
+          return {x0, y0, x, y};
+        }
+      }
+      for (Index k = -d; k <= d; k += 2) {
+        Index x =
+            k == -d || (k != d && backward(k - 1) < backward(k + 1)) ? backward(k + 1) : backward(k - 1) + 1;
+        Index y = x - k;
+        const Index x0 = x;
+        const Index y0 = y;
+        while (x < n && y < m && a_[a1 - 1 - x] == b_[b1 - 1 - y]) {
+          ++x;
+          ++y;
+        }
+        backward(k) = x;
+        if (!odd && delta - k >= -d && delta - k <= d && x + forward(delta - k) >= n) {
+          return {n - x, m - y, n - x0, m - y0};
+        }
+      }
+    }
+    return {0, 0, 0, 0};  // not reached: the paths meet by d = ceil((N + M) / 2)
+  }
+
+  std::span<const int> a_;
+  std::span<const int> b_;
+  std::vector<Index> forward_;
+  std::vector<Index> backward_;
+  Index offset_ = 0;
+};
+
+}  // namespace
+
+std::vector<std::pair<std::size_t, std::size_t>> common_subsequence(std::span<const int> a,
+                                                                    std::span<const int> b) {
+  Matches matches;
+  Aligner aligner(a, b);
+  aligner.align(0, static_cast<Index>(a.size()), 0, static_cast<Index>(b.size()), matches);
+  return matches;
+}
