@@ -45,8 +45,10 @@ std::string diff_text(const FileDiff& diff, DiffClasses only) {
     }
     text += "\n";
     for (const DiffLine& line : hunk.lines) {
+      const DiffRecord& record = record_of(diff, line);
       text += line.mark;
-      text += cp932_to_utf8(record_of(diff, line).text);
+      text.append(static_cast<std::size_t>(record.depth), '\t');
+      text += cp932_to_utf8(record.text);
       text += "\n";
     }
   }
@@ -81,6 +83,7 @@ nlohmann::json diff_json(const std::vector<FileDiff>& diffs, DiffClasses only) {
         added += line.mark == '+' ? 1 : 0;
         lines.push_back({{"mark", std::string(1, line.mark)},
                          {"text", cp932_to_utf8(record.text)},
+                         {"depth", record.depth},
                          {"line", record.line},
                          {"offset", record.offset}});
       }

@@ -8,11 +8,11 @@ namespace {
 // The command a canonical script line spells: its first word.
 const Command* spelled_command(std::string_view line) { return find_command(line.substr(0, line.find(' '))); }
 
-// The records of what was read, placed where `evkit decompile` writes their lines: a script's source
-// begins with a comment line, a table's first row carries its origin beside it.
+// The records of what was read, numbered from 1 as the lines of the source that `evkit decompile
+// --no-origin` writes (and git's textconv shows).
 std::vector<DiffRecord> records_of(const Reading& reading, FileKind kind) {
   std::vector<DiffRecord> records;
-  std::size_t line = kind == FileKind::script ? 2 : 1;
+  std::size_t line = 1;
   for (const ReadLine& read : reading.lines) {
     if (read.text.empty()) {
       continue;  // a group header: its sets carry its trigger type
@@ -20,7 +20,8 @@ std::vector<DiffRecord> records_of(const Reading& reading, FileKind kind) {
     records.push_back({.text = read.text,
                        .command = kind == FileKind::script ? spelled_command(read.text) : nullptr,
                        .line = line++,
-                       .offset = read.offset});
+                       .offset = read.offset,
+                       .depth = read.depth});
   }
   return records;
 }

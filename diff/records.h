@@ -7,6 +7,7 @@
 // A thin reader over decompile/: the records and their places are all it takes from there.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,8 +19,9 @@
 struct DiffRecord {
   std::string text{};                // the canonical line (CP932): a command line, a script row, a filter row
   const Command* command = nullptr;  // a script's record: the command the line spells
-  std::size_t line = 0;              // from 1: in the source, or in the source `evkit decompile` writes
+  std::size_t line = 0;              // from 1: the source line; in a compiled file, the record's number
   std::size_t offset = 0;            // of the record's first byte in the compiled file
+  std::int32_t depth = 0;            // the IF blocks around a script's record
 };
 
 struct DiffSide {

@@ -42,18 +42,22 @@ class DiffCommand final : public KitCommand {
     }
     command->add_option("--only", only_, "Only the hunks of these classes: text, flow, stage, sound, table")
         ->delimiter(',')
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->check(CLI::IsMember(names));
     command->add_option("-U,--context", context_, "The equal records shown around each hunk")
         ->check(CLI::NonNegativeNumber);
     command->add_option("paths", paths_, "OLD NEW, or git's 7 arguments of an external diff")
         ->required()
         ->expected(2, static_cast<int>(kGitArguments));
+    command_ = command;
     return command;
   }
 
   int run(KitIo& io) override {
     if (paths_.size() != 2 && paths_.size() != kGitArguments) {
-      io.err << "evkit: diff takes OLD and NEW, or the 7 arguments git gives an external diff\n";
+      io.err << "evkit: diff takes OLD and NEW, or the 7 arguments git gives an external diff\n\n"
+             << command_->help();
       return kExitUsage;
     }
     DiffClasses only = only_.empty() ? kEveryClass : 0;
@@ -172,6 +176,7 @@ class DiffCommand final : public KitCommand {
     }
   }
 
+  CLI::App* command_ = nullptr;
   std::string format_ = "text";
   std::vector<std::string> only_;
   std::size_t context_ = 3;

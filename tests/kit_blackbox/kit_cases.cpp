@@ -220,6 +220,158 @@ std::vector<KitCase> kit_cases() {
   };
 }
 
+// UTF-8 text written readably (the tests' own literals are stored as CP932).
+std::string utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+
+// A script and the versions of it that evkit diff is shown: one in another form that compiles alike, one
+// with a message changed, one with an answer leading elsewhere.
+const std::string kMorning =
+    "ADV\r\nBG 3\r\nMSGN 1, \"おはよう。\"\r\nSELECT \"行く？\", \"はい\", 13, \"いいえ\", 14\r\nGOTO 13\r\n";
+const std::string kMorningReformatted =
+    "// the morning\nADV\n\n  BG 3      // the workshop\nNAME 1\nMSG \"おはよう。\"\n"
+    "\tSELECT \"行く？\",\"はい\",13,\"いいえ\",14\nGOTO 13\n";
+const std::string kMorningNewMessage =
+    "ADV\r\nBG 3\r\nMSGN 1, \"こんにちは。\"\r\nSELECT \"行く？\", \"はい\", 13, \"いいえ\", 14\r\nGOTO "
+    "13\r\n";
+const std::string kMorningNewTarget =
+    "ADV\r\nBG 3\r\nMSGN 1, \"おはよう。\"\r\nSELECT \"行く？\", \"はい\", 13, \"いいえ\", 15\r\nGOTO 13\r\n";
+
+// ADV; BG 3; WAIT 30 behind the length header, and its source.
+const std::string kWaitScript = unhex("08 00 0E 01 0D 03 05 1E");
+// One group of type 0 with the set 100 (priority 5) and its filter 2, 1, 2, 3, and its source.
+const std::string kOneSetArea = unhex("00 14 00 00 00 01 00 0D 00 64 00 05 01 02 01 00 02 00 03 00");
+
+std::vector<KitCase> diff_cases() {
+  return {
+      {.name = "a script in another form that compiles alike is no change",
+       .files = {{"old/12.txt", kMorning}, {"new/12.txt", kMorningReformatted}},
+       .arguments = {"diff", "old/12.txt", "new/12.txt"}},
+      {.name = "a changed message is a text change",
+       .files = {{"old/12.txt", kMorning}, {"new/12.txt", kMorningNewMessage}},
+       .arguments = {"diff", "old/12.txt", "new/12.txt"},
+       .status = 1,
+       .out = utf8(u8"--- old/12.txt\n"
+                   u8"+++ new/12.txt\n"
+                   u8"@@ -1,5 +1,5 @@ text\n"
+                   u8" ADV\n"
+                   u8" BG 3\n"
+                   u8"-MSGN 1, \"おはよう。\"\n"
+                   u8"+MSGN 1, \"こんにちは。\"\n"
+                   u8" SELECT \"行く？\", \"はい\", 13, \"いいえ\", 14\n"
+                   u8" GOTO 13\n")},
+      {.name = "a changed answer target is a flow change, with one record of context",
+       .files = {{"old/12.txt", kMorning}, {"new/12.txt", kMorningNewTarget}},
+       .arguments = {"diff", "-U", "1", "old/12.txt", "new/12.txt"},
+       .status = 1,
+       .out = utf8(u8"--- old/12.txt\n"
+                   u8"+++ new/12.txt\n"
+                   u8"@@ -3,3 +3,3 @@ flow\n"
+                   u8" MSGN 1, \"おはよう。\"\n"
+                   u8"-SELECT \"行く？\", \"はい\", 13, \"いいえ\", 14\n"
+                   u8"+SELECT \"行く？\", \"はい\", 13, \"いいえ\", 15\n"
+                   u8" GOTO 13\n")},
+      {.name = "only text: a flow change is no difference",
+       .files = {{"old/12.txt", kMorning}, {"new/12.txt", kMorningNewTarget}},
+       .arguments = {"diff", "--only", "text,sound", "old/12.txt", "new/12.txt"}},
+      {.name = "a source against its own compiled file",
+       .files = {{"12.txt", "ADV\r\nBG 3\r\nWAIT 30\r\n"},
+                 {"12.dat", kWaitScript},
+                 {"5.csv", "100,0,5\r\n,2,1,2,3\r\n"},
+                 {"area5.dat", kOneSetArea}},
+       .arguments = {"diff", "12.txt", "12.dat"}},
+      {.name = "a table against its own area file",
+       .files = {{"5.csv", "100,0,5\r\n,2,1,2,3\r\n"}, {"area5.dat", kOneSetArea}},
+       .arguments = {"diff", "area5.dat", "5.csv"}},
+      {.name = "a compiled file against a changed source: records numbered on the compiled side",
+       .files = {{"12.dat", kWaitScript}, {"12.txt", "ADV\r\n// brighter\r\nBG 4\r\nWAIT 30\r\n"}},
+       .arguments = {"diff", "12.dat", "12.txt"},
+       .status = 1,
+       .out = "--- 12.dat\n"
+              "+++ 12.txt\n"
+              "@@ -1,3 +1,3 @@ stage\n"
+              " ADV\n"
+              "-BG 3\n"
+              "+BG 4\n"
+              " WAIT 30\n"},
+      {.name = "reordered table rows are no change",
+       .files = {{"old/5.csv", "100,0,5\r\n,2,1,2,3\r\n200,0,7\r\n300,1,2\r\n,1,4,0,0\r\n"},
+                 {"new/5.csv", "200,0,7\r\n100,0,5,,,,the gate\r\n,2,1,2,3\r\n300,1,2\r\n,1,4,0,0\r\n"}},
+       .arguments = {"diff", "old/5.csv", "new/5.csv"}},
+      {.name = "table rows changed, removed and added",
+       .files = {{"old/5.csv", "100,0,5\r\n,2,1,2,3\r\n200,0,7\r\n300,1,2\r\n,1,4,0,0\r\n"},
+                 {"new/5.csv", "100,0,6\r\n,2,1,2,4\r\n200,0,7\r\n400,1,1\r\n"}},
+       .arguments = {"diff", "old/5.csv", "new/5.csv"},
+       .status = 1,
+       .out = "--- old/5.csv\n"
+              "+++ new/5.csv\n"
+              "@@ -1,2 +1,2 @@ table: changed\n"
+              "-100,0,5\n"
+              "+100,0,6\n"
+              "-,2,1,2,3\n"
+              "+,2,1,2,4\n"
+              "@@ -4,2 +0,0 @@ table: removed\n"
+              "-300,1,2\n"
+              "-,1,4,0,0\n"
+              "@@ -0,0 +4,1 @@ table: added\n"
+              "+400,1,1\n"},
+      {.name = "two folders: scripts by number, one removed and one added",
+       .files = {{"old/12.txt", "ADV\r\nBG 3\r\n"},
+                 {"old/13.txt", "ADV\r\nWAIT 30\r\n"},
+                 {"new/12.dat", unhex("06 00 0E 01 0D 03")},
+                 {"new/sub/14.txt", "ADV\r\nSE 4\r\n"}},
+       .arguments = {"diff", "old", "new"},
+       .status = 1,
+       .out = "--- old/13.txt\n"
+              "+++ /dev/null\n"
+              "@@ -1,2 +0,0 @@ stage\n"
+              "-ADV\n"
+              "-WAIT 30\n"
+              "--- /dev/null\n"
+              "+++ new/sub/14.txt\n"
+              "@@ -0,0 +1,2 @@ stage, sound\n"
+              "+ADV\n"
+              "+SE 4\n"},
+      {.name = "JSON: the hunk with its places and classes",
+       .files = {{"12.dat", kWaitScript}, {"13.dat", unhex("08 00 0E 01 0D 03 05 1F")}},
+       .arguments = {"diff", "--format", "json", "-U", "0", "12.dat", "13.dat"},
+       .status = 1,
+       .out =
+           R"j({"added":1,"equal":false,"files":[{"hunks":[{"classes":["stage"],"lines":[{"depth":0,"line":3,"mark":"-","offset":6,"text":"WAIT 30"},{"depth":0,"line":3,"mark":"+","offset":6,"text":"WAIT 31"}],"new":{"count":1,"line":3,"offset":6},"old":{"count":1,"line":3,"offset":6}}],"key":"script 12","kind":"script","new":"13.dat","old":"12.dat"}],"hunks":{"flow":0,"sound":0,"stage":1,"table":0,"text":0},"problems":[],"removed":1}
+)j"},
+      {.name = "trouble: a compiled file no source can produce",
+       .files = {{"7.dat", unhex("04 00 05 00")}, {"12.dat", kWaitScript}},
+       .arguments = {"diff", "7.dat", "12.dat"},
+       .status = 2,
+       .err = "evkit: 7.dat: offset 3: WAIT: the time 0 is outside 1 to 255 (refused with 133)\n"},
+      {.name = "trouble: a script against a table",
+       .files = {{"12.dat", kWaitScript}, {"5.csv", "100,0,5\r\n"}},
+       .arguments = {"diff", "12.dat", "5.csv"},
+       .status = 2,
+       .err = "evkit: 5.csv: a script against a table\n"},
+      {.name = "trouble: a file that is not there",
+       .files = {{"12.dat", kWaitScript}},
+       .arguments = {"diff", "12.dat", "gone.dat"},
+       .status = 2,
+       .err = "evkit: gone.dat: cannot be read\n"},
+      {.name = "git's seven arguments: the path names the kind, the sides are temporary files",
+       .files = {{"tmp/Xy_area5.dat", kOneSetArea},
+                 {"tmp/Zw_area5.dat", unhex("00 14 00 00 00 01 00 0D 00 64 00 06 01 02 01 00 02 00 03 00")}},
+       .arguments = {"diff", "ev/area5.dat", "tmp/Xy_area5.dat", "1111111", "100644", "tmp/Zw_area5.dat",
+                     "2222222", "100644"},
+       .out = "--- a/ev/area5.dat\n"
+              "+++ b/ev/area5.dat\n"
+              "@@ -1,2 +1,2 @@ table: changed\n"
+              "-100,0,5\n"
+              "+100,0,6\n"
+              " ,2,1,2,3\n"},
+      {.name = "usage: three paths", .arguments = {"diff", "a", "b", "c"}, .status = 2, .err = std::nullopt},
+      {.name = "usage: an unknown class",
+       .arguments = {"diff", "--only", "music", "a", "b"},
+       .status = 2,
+       .err = std::nullopt},
+  };
+}
+
 TEST_P(KitBlackBox, Run) {
   const KitCase& test = GetParam();
   const KitRun run = run_evkit(test.files, test.arguments);
@@ -246,6 +398,7 @@ std::string case_name(const ::testing::TestParamInfo<KitCase>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Check, KitBlackBox, ::testing::ValuesIn(kit_cases()), case_name);
+INSTANTIATE_TEST_SUITE_P(Diff, KitBlackBox, ::testing::ValuesIn(diff_cases()), case_name);
 
 TEST(KitSarif, OneRunThatCodeScanningToolsRead) {
   const KitRun run = run_evkit(kFaultyFolder, {"check", "--format", "sarif", "--lang", "en", "ev"});
