@@ -474,6 +474,74 @@ TEST(KitWalk, WhatCannotBeReadIsReportedAndNothingWaits) {
   EXPECT_EQ(run.err, "3 errors in 3 of 4 files\n");
 }
 
+// A real repository: git-setup's settings make git diff and git log -p --ext-diff show the changes of
+// compiled files as evkit diff does, and git log -p show them through the textconv's decompiled text.
+TEST(KitGit, DiffAndLogOfCompiledFilesThroughTheSettingsGitSetupWrote) {
+  if (settings().windows()) {
+    GTEST_SKIP() << "git runs the native evkit";
+  }
+  const ScratchDirectory scratch;
+  const fs::path repository = scratch.path / "repository";
+  fs::create_directories(repository / "ev");
+  const auto git = [&](std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"git", "-c", "core.pager=cat", "-c", "color.ui=never"});
+    const RunOutcome outcome = run_command(repository, arguments, 120);
+    EXPECT_EQ(outcome.failure, "");
+    EXPECT_EQ(outcome.exit_status, 0) << outcome.errors;
+    return outcome.console;
+  };
+  git({"init", "-q", "."});
+  git({"config", "user.name", "evkit"});
+  git({"config", "user.email", "evkit@example.invalid"});
+  const RunOutcome setup =
+      run_command(repository, {settings().exe, "git-setup", "--program", settings().exe}, 60);
+  ASSERT_EQ(setup.exit_status, 0) << setup.errors;
+  EXPECT_EQ(read_file(repository / ".gitattributes"), "*.dat diff=evkit-script\narea*.dat diff=evkit-area\n");
+  // ADV; BG 3; MSG "hello", then the message changed to "bye"; the set 100's priority 5, then 6.
+  write_file(repository / "ev/12.dat", unhex("0E 00 0E 01 0D 03 01 06 68 65 6C 6C 6F 00"));
+  write_file(repository / "ev/area5.dat", kOneSetArea);
+  git({"add", "."});
+  git({"commit", "-q", "-m", "first"});
+  write_file(repository / "ev/12.dat", unhex("0C 00 0E 01 0D 03 01 04 62 79 65 00"));
+  write_file(repository / "ev/area5.dat",
+             unhex("00 14 00 00 00 01 00 0D 00 64 00 06 01 02 01 00 02 00 03 00"));
+  const std::string as_evkit_diff =
+      "--- a/ev/12.dat\n"
+      "+++ b/ev/12.dat\n"
+      "@@ -1,3 +1,3 @@ text\n"
+      " ADV\n"
+      " BG 3\n"
+      "-MSG \"hello\"\n"
+      "+MSG \"bye\"\n"
+      "--- a/ev/area5.dat\n"
+      "+++ b/ev/area5.dat\n"
+      "@@ -1,2 +1,2 @@ table: changed\n"
+      "-100,0,5\n"
+      "+100,0,6\n"
+      " ,2,1,2,3\n";
+  EXPECT_EQ(git({"diff"}), as_evkit_diff);
+  git({"commit", "-q", "-a", "-m", "second"});
+  EXPECT_EQ(git({"log", "-p", "--ext-diff", "-1", "--format=%s"}), "second\n\n" + as_evkit_diff);
+  // Through the textconv: git's own diff of the decompiled texts, its hunks only.
+  std::string hunks;
+  std::istringstream log(git({"log", "-p", "-1", "--format="}));
+  bool in_hunk = false;
+  for (std::string line; std::getline(log, line);) {
+    in_hunk = line.starts_with("@@") || (in_hunk && !line.starts_with("diff --git"));
+    hunks += in_hunk ? line + "\n" : "";
+  }
+  EXPECT_EQ(hunks,
+            "@@ -1,3 +1,3 @@\n"
+            " ADV\n"
+            " BG 3\n"
+            "-MSG \"hello\"\n"
+            "+MSG \"bye\"\n"
+            "@@ -1,2 +1,2 @@\n"
+            "-100,0,5\n"
+            "+100,0,6\n"
+            " ,2,1,2,3\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
