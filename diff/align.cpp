@@ -1,6 +1,6 @@
 #include "diff/align.h"
 
-#include <cstdint>
+#include <unordered_set>
 
 namespace {
 
@@ -107,8 +107,32 @@ class Aligner {
 
 std::vector<std::pair<std::size_t, std::size_t>> common_subsequence(std::span<const int> a,
                                                                     std::span<const int> b) {
+  // An element that the other sequence lacks is in no common subsequence: it is left out before the
+  // search, whose cost grows with the differences, and the places are mapped back after it.
+  const std::unordered_set<int> in_a(a.begin(), a.end());
+  const std::unordered_set<int> in_b(b.begin(), b.end());
+  std::vector<int> kept_a;
+  std::vector<std::size_t> place_a;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (in_b.contains(a[i])) {
+      kept_a.push_back(a[i]);
+      place_a.push_back(i);
+    }
+  }
+  std::vector<int> kept_b;
+  std::vector<std::size_t> place_b;
+  for (std::size_t j = 0; j < b.size(); ++j) {
+    if (in_a.contains(b[j])) {
+      kept_b.push_back(b[j]);
+      place_b.push_back(j);
+    }
+  }
   Matches matches;
-  Aligner aligner(a, b);
-  aligner.align(0, static_cast<Index>(a.size()), 0, static_cast<Index>(b.size()), matches);
+  Aligner aligner(kept_a, kept_b);
+  aligner.align(0, static_cast<Index>(kept_a.size()), 0, static_cast<Index>(kept_b.size()), matches);
+  for (auto& [i, j] : matches) {
+    i = place_a[i];
+    j = place_b[j];
+  }
   return matches;
 }
