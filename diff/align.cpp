@@ -46,10 +46,28 @@ class Aligner {
   }
 
  private:
-  // The furthest x reached on diagonal k, forward from the start and backward from the end (counted
-  // from the end); diagonals run from -(N + M) to N + M.
-  Index& forward(Index k) { return forward_[static_cast<std::size_t>(k + offset_)]; }
-  Index& backward(Index k) { return backward_[static_cast<std::size_t>(k + offset_)]; }
+  // The furthest x reached on each diagonal k, forward from the start or backward from the end
+  // (counted from the end); diagonals run from -(N + M) to N + M.
+  Index& reach(std::vector<Index>& furthest, Index k) const {
+    return furthest[static_cast<std::size_t>(k + offset_)];
+  }
+
+  // One diagonal's step of pass d: from the better of its neighbours one difference further, then along
+  // the equal elements (`equal(x, y)` compares them as the pass counts). The run of matches it followed.
+  template <typename Equal>
+  Snake extend(std::vector<Index>& furthest, Index k, Index d, Index n, Index m, const Equal& equal) const {
+    Index x = k == -d || (k != d && reach(furthest, k - 1) < reach(furthest, k + 1))
+                  ? reach(furthest, k + 1)
+                  : reach(furthest, k - 1) + 1;
+    Index y = x - k;
+    const Snake run{.x = x, .y = y};
+    while (x < n && y < m && equal(x, y)) {
+      ++x;
+      ++y;
+    }
+    reach(furthest, k) = x;
+    return {run.x, run.y, x, y};
+  }
 
   // Both a[a0, a1) and b[b0, b1) are non-empty and differ in their first and last elements. The snake's
   // places are relative to (a0, b0).
@@ -58,38 +76,22 @@ class Aligner {
     const Index m = b1 - b0;
     const Index delta = n - m;
     const bool odd = (delta & 1) != 0;
+    const auto from_start = [&](Index x, Index y) { return a_[a0 + x] == b_[b0 + y]; };
+    const auto from_end = [&](Index x, Index y) { return a_[a1 - 1 - x] == b_[b1 - 1 - y]; };
     offset_ = n + m + 1;
-    forward(1) = 0;
-    backward(1) = 0;
+    reach(forward_, 1) = 0;
+    reach(backward_, 1) = 0;
     for (Index d = 0; d <= (n + m + 1) / 2; ++d) {
       for (Index k = -d; k <= d; k += 2) {
-        Index x =
-            k == -d || (k != d && forward(k - 1) < forward(k + 1)) ? forward(k + 1) : forward(k - 1) + 1;
-        Index y = x - k;
-        const Index x0 = x;
-        const Index y0 = y;
-        while (x < n && y < m && a_[a0 + x] == b_[b0 + y]) {
-          ++x;
-          ++y;
-        }
-        forward(k) = x;
-        if (odd && delta - k >= -(d - 1) && delta - k <= d - 1 && x + backward(delta - k) >= n) {
-          return {x0, y0, x, y};
+        const Snake run = extend(forward_, k, d, n, m, from_start);
+        if (odd && delta - k >= -(d - 1) && delta - k <= d - 1 && run.u + reach(backward_, delta - k) >= n) {
+          return run;
         }
       }
       for (Index k = -d; k <= d; k += 2) {
-        Index x =
-            k == -d || (k != d && backward(k - 1) < backward(k + 1)) ? backward(k + 1) : backward(k - 1) + 1;
-        Index y = x - k;
-        const Index x0 = x;
-        const Index y0 = y;
-        while (x < n && y < m && a_[a1 - 1 - x] == b_[b1 - 1 - y]) {
-          ++x;
-          ++y;
-        }
-        backward(k) = x;
-        if (!odd && delta - k >= -d && delta - k <= d && x + forward(delta - k) >= n) {
-          return {n - x, m - y, n - x0, m - y0};
+        const Snake run = extend(backward_, k, d, n, m, from_end);
+        if (!odd && delta - k >= -d && delta - k <= d && run.u + reach(forward_, delta - k) >= n) {
+          return {n - run.u, m - run.v, n - run.x, m - run.y};
         }
       }
     }

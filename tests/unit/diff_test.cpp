@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,41 @@ TEST(CommonSubsequence, IsCommonAscendingAndLongest) {
         EXPECT_LT(matches[i - 1].first, matches[i].first) << test.a << " / " << test.b;
         EXPECT_LT(matches[i - 1].second, matches[i].second) << test.a << " / " << test.b;
       }
+    }
+  }
+}
+
+// Against the textbook table of LCS lengths, on sequences of a few symbols where many alignments tie.
+TEST(CommonSubsequence, AsLongAsTheDynamicProgrammingTableSays) {
+  std::uint32_t state = 12345;
+  const auto next = [&](std::uint32_t below) {
+    state = state * 1103515245u + 12345u;
+    return static_cast<int>((state >> 16) % below);
+  };
+  for (int round = 0; round < 300; ++round) {
+    const std::uint32_t symbols = 1 + static_cast<std::uint32_t>(round % 4);
+    std::vector<int> a(static_cast<std::size_t>(next(25)));
+    std::vector<int> b(static_cast<std::size_t>(next(25)));
+    for (int& x : a) {
+      x = next(symbols);
+    }
+    for (int& x : b) {
+      x = next(symbols);
+    }
+    std::vector<std::vector<std::size_t>> table(a.size() + 1, std::vector<std::size_t>(b.size() + 1, 0));
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+      for (std::size_t j = 1; j <= b.size(); ++j) {
+        table[i][j] =
+            a[i - 1] == b[j - 1] ? table[i - 1][j - 1] + 1 : std::max(table[i - 1][j], table[i][j - 1]);
+      }
+    }
+    const auto matches = common_subsequence(a, b);
+    ASSERT_EQ(matches.size(), table[a.size()][b.size()]) << "round " << round;
+    for (std::size_t i = 0; i < matches.size(); ++i) {
+      ASSERT_EQ(a[matches[i].first], b[matches[i].second]) << "round " << round;
+      ASSERT_TRUE(i == 0 ||
+                  (matches[i - 1].first < matches[i].first && matches[i - 1].second < matches[i].second))
+          << "round " << round;
     }
   }
 }
