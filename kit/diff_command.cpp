@@ -1,5 +1,6 @@
 // evkit diff OLD NEW: two files or two folders, sources or compiled files; with git's seven arguments
-// (path, old file, old hash, old mode, new file, new hash, new mode) it is git's external diff driver.
+// (path, old file, old hash, old mode, new file, new hash, new mode; for a rename also the new path and
+// git's description of it) it is git's external diff driver.
 
 #include "kit/diff_command.h"
 
@@ -21,6 +22,8 @@ namespace fs = std::filesystem;
 // git's name for the side a file lacks.
 constexpr std::string_view kNoFile = "/dev/null";
 constexpr std::size_t kGitArguments = 7;
+// For a renamed or copied file git adds the new path and a description of the change.
+constexpr std::size_t kGitRenameArguments = 9;
 
 struct Trouble {
   std::string path;
@@ -47,16 +50,17 @@ class DiffCommand final : public KitCommand {
         ->check(CLI::IsMember(names));
     command->add_option("-U,--context", context_, "The equal records shown around each hunk")
         ->check(CLI::NonNegativeNumber);
-    command->add_option("paths", paths_, "OLD NEW, or git's 7 arguments of an external diff")
+    command->add_option("paths", paths_, "OLD NEW, or git's 7 (or 9) arguments of an external diff")
         ->required()
-        ->expected(2, static_cast<int>(kGitArguments));
+        ->expected(2, static_cast<int>(kGitRenameArguments));
     command_ = command;
     return command;
   }
 
   int run(KitIo& io) override {
-    if (paths_.size() != 2 && paths_.size() != kGitArguments) {
-      io.err << "evkit: diff takes OLD and NEW, or the 7 arguments git gives an external diff\n\n"
+    const bool for_git = paths_.size() == kGitArguments || paths_.size() == kGitRenameArguments;
+    if (paths_.size() != 2 && !for_git) {
+      io.err << "evkit: diff takes OLD and NEW, or the 7 or 9 arguments git gives an external diff\n\n"
              << command_->help();
       return kExitUsage;
     }
@@ -68,7 +72,7 @@ class DiffCommand final : public KitCommand {
     }
     std::vector<FileDiff> diffs;
     std::vector<Trouble> troubles;
-    if (paths_.size() == kGitArguments) {
+    if (for_git) {
       diff_for_git(diffs);
     } else {
       diff_paths(diffs, troubles);
@@ -105,7 +109,7 @@ class DiffCommand final : public KitCommand {
       return kExitUsage;
     }
     // git takes any status but 0 from an external diff for a failure.
-    return differ && paths_.size() != kGitArguments ? kExitProblems : kExitClean;
+    return differ && !for_git ? kExitProblems : kExitClean;
   }
 
  private:
@@ -132,7 +136,8 @@ class DiffCommand final : public KitCommand {
     const std::string& path = paths_[0];
     const NamedKind named = named_kind(path);
     DiffSide old_side = side_of(paths_[1], "a/" + path, named);
-    DiffSide new_side = side_of(paths_[4], "b/" + path, named);
+    DiffSide new_side =
+        side_of(paths_[4], "b/" + (paths_.size() == kGitRenameArguments ? paths_[7] : path), named);
     diffs.push_back(diff_sides(path, std::move(old_side), std::move(new_side), context_));
   }
 

@@ -364,6 +364,18 @@ std::vector<KitCase> diff_cases() {
               "-100,0,5\n"
               "+100,0,6\n"
               " ,2,1,2,3\n"},
+      {.name = "git's nine arguments of a renamed file: the new side by its new path",
+       .files = {{"tmp/Xy_12.dat", kWaitScript}, {"tmp/Zw_13.dat", unhex("08 00 0E 01 0D 03 05 1F")}},
+       .arguments = {"diff", "ev/12.dat", "tmp/Xy_12.dat", "1111111", "100644", "tmp/Zw_13.dat", "2222222",
+                     "100644", "ev/13.dat",
+                     "similarity index 90%\nrename from ev/12.dat\nrename to ev/13.dat\n"},
+       .out = "--- a/ev/12.dat\n"
+              "+++ b/ev/13.dat\n"
+              "@@ -1,3 +1,3 @@ stage\n"
+              " ADV\n"
+              " BG 3\n"
+              "-WAIT 30\n"
+              "+WAIT 31\n"},
       {.name = "usage: three paths", .arguments = {"diff", "a", "b", "c"}, .status = 2, .err = std::nullopt},
       {.name = "usage: an unknown class",
        .arguments = {"diff", "--only", "music", "a", "b"},
