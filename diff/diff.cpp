@@ -316,18 +316,6 @@ void diff_table(FileDiff& diff) {
   diff.hunks = std::move(hunks);
 }
 
-// A file's key: its name without the extension, and without "area" for a compiled table.
-std::string key_of(std::string_view path, const NamedKind& named) {
-  std::string_view name = base_name(path);
-  if (const std::size_t dot = name.rfind('.'); dot != std::string_view::npos && dot != 0) {
-    name = name.substr(0, dot);
-  }
-  if (named.kind == FileKind::area && !named.source && name.starts_with("area")) {
-    name.remove_prefix(4);
-  }
-  return std::string(name);
-}
-
 // Keys in the order of their numbers: a shorter string of digits is a smaller number.
 bool key_before(const DiffPair& a, const DiffPair& b) {
   if (a.kind != b.kind) {
@@ -386,6 +374,17 @@ FileDiff diff_sides(std::string key, DiffSide old_side, DiffSide new_side, std::
   return diff;
 }
 
+std::string file_key(std::string_view path, const NamedKind& named) {
+  std::string_view name = base_name(path);
+  if (const std::size_t dot = name.rfind('.'); dot != std::string_view::npos && dot != 0) {
+    name = name.substr(0, dot);
+  }
+  if (named.kind == FileKind::area && !named.source && name.starts_with("area")) {
+    name.remove_prefix(4);
+  }
+  return std::string(name);
+}
+
 NamedKind named_kind(std::string_view path) {
   switch (input_kind(path)) {
     case InputKind::table:
@@ -405,7 +404,7 @@ std::vector<DiffPair> pair_files(const std::vector<std::string>& old_files,
   std::map<std::pair<FileKind, std::string>, DiffPair> pairs;
   const auto add = [&](const std::string& path, bool is_old) {
     const NamedKind named = named_kind(path);
-    const std::string key = key_of(path, named);
+    const std::string key = file_key(path, named);
     DiffPair& pair = pairs[{named.kind, key}];
     pair.key = key;
     pair.kind = named.kind;

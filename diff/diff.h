@@ -95,6 +95,10 @@ struct NamedKind {
 };
 NamedKind named_kind(std::string_view path);
 
+// What pairs a file with its other version: its name without the extension, and without "area" for a
+// compiled table ("12.txt", "12.dat": "12"; "12.csv", "area12.dat": "12").
+std::string file_key(std::string_view path, const NamedKind& named);
+
 // The pairs of the two lists of files, in the order of their keys: scripts, then tables, each by number.
 std::vector<DiffPair> pair_files(const std::vector<std::string>& old_files,
                                  const std::vector<std::string>& new_files);

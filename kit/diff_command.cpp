@@ -160,8 +160,8 @@ class DiffCommand final : public KitCommand {
       }
       DiffSide old_side = side_of(old_path, old_path, old_kind);
       DiffSide new_side = side_of(new_path, new_path, new_kind);
-      diffs.push_back(diff_sides(key_name(old_kind.kind, pair_files({old_path}, {}).front().key),
-                                 std::move(old_side), std::move(new_side), context_));
+      diffs.push_back(diff_sides(key_name(old_kind.kind, file_key(old_path, old_kind)), std::move(old_side),
+                                 std::move(new_side), context_));
       return;
     }
     const auto files_in = [&](const std::string& folder) {
