@@ -49,7 +49,6 @@ ScriptRecords image_records(std::span<const unsigned char> image) {
   records.image.assign(image.begin(), image.end());
   auto source = std::make_unique<std::string>(source_text(reading, FileKind::script, "", false));
   const std::vector<StoredLine> stored = stored_lines(*source);
-  // The first line is the comment that names the file.
   for (std::size_t i = 0; i < reading.lines.size(); ++i) {
     const ReadLine& read = reading.lines[i];
     const auto dropped = static_cast<std::size_t>(read.depth);
@@ -60,8 +59,8 @@ ScriptRecords image_records(std::span<const unsigned char> image) {
          .offset = read.offset,
          .size = read.size,
          .values = record_values(*command, std::span(records.image).subspan(read.offset, read.size))});
-    records.lines.push_back({.line = static_cast<std::int32_t>(i + 2),
-                             .stored = stored[i + 1].text,
+    records.lines.push_back({.line = static_cast<std::int32_t>(i + 1),
+                             .stored = stored[i].text,
                              .text = read.text,
                              .dropped = dropped});
   }

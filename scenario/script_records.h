@@ -46,8 +46,8 @@ struct ScriptRecords {
 // The records of a script's source. The lines view `bytes`, which must outlive them.
 ScriptRecords source_records(std::string_view bytes);
 
-// The records of a compiled script; its lines are those of its canonical source (decompile.h's
-// source_text), which begins with a comment line.
+// The records of a compiled script; its lines are those of its canonical source without a comment naming
+// it (decompile.h's source_text with no origin): one line a record.
 ScriptRecords image_records(std::span<const unsigned char> image);
 
 // Bytes of a kept line's text.

@@ -210,13 +210,13 @@ TEST(ScriptRecords, ACompiledFileGivesTheRecordsOfItsSource) {
     EXPECT_EQ(a.values.parameters, b.values.parameters);
     EXPECT_EQ(a.values.text, b.values.text);
     EXPECT_EQ(a.values.answers.size(), b.values.answers.size());
-    // The canonical source's line: after its first comment line, one line a record.
-    EXPECT_EQ(from_image.lines[a.line].line, static_cast<std::int32_t>(i + 2));
+    // The canonical source's line: one line a record.
+    EXPECT_EQ(from_image.lines[a.line].line, static_cast<std::int32_t>(i + 1));
   }
   // The places are those of the canonical source: BG2 is indented by its block.
   const KeptLine& bg2 = from_image.lines[from_image.records[6].line];
   EXPECT_EQ(bg2.stored, "\tBG2 4");
-  EXPECT_EQ(place(source_place(bg2, number_spans(bg2.text, 0).front())), "8:6+1");
+  EXPECT_EQ(place(source_place(bg2, number_spans(bg2.text, 0).front())), "7:6+1");
 }
 
 TEST(ScriptRecords, FindsParametersAndNumbersInTheSourceForm) {
