@@ -4,6 +4,7 @@
 #include "kit/graph_command.h"
 #include "kit/kit.h"
 #include "kit/lsp_command.h"
+#include "kit/play_command.h"
 #include "kit/report_command.h"
 
 std::vector<std::unique_ptr<KitCommand>> kit_commands() {
@@ -17,5 +18,6 @@ std::vector<std::unique_ptr<KitCommand>> kit_commands() {
   commands.push_back(make_docs_command());
   commands.push_back(make_graph_command());
   commands.push_back(make_report_command());
+  commands.push_back(make_play_command());
   return commands;
 }
