@@ -44,9 +44,10 @@ std::string flags_text(const std::map<std::int64_t, std::int64_t>& flags) {
 // events are shown and the user answers.
 class TerminalRun final : public Chooser, public EventSink {
  public:
+  // With `resume`, nothing is shown before the question after the replayed answers.
   TerminalRun(PlayTerminal& terminal, const CastTable& cast, const std::vector<std::int64_t>& answers,
-              const PlaySettings& settings)
-      : terminal_(terminal), cast_(cast), replay_(answers) {
+              const PlaySettings& settings, bool resume)
+      : terminal_(terminal), cast_(cast), replay_(answers), quiet_(resume) {
     for (const auto& [flag, value] : settings.flags) {
       if (value != 0) {
         flags_[flag] = value;
@@ -76,6 +77,9 @@ class TerminalRun final : public Chooser, public EventSink {
       } else {
         flags_[event.flag] = event.value;
       }
+    }
+    if (event.kind == PlayEventKind::choice && choices_seen_++ == replay_.size()) {
+      quiet_ = false;
     }
     if (!live() || pending_.kind != ChoiceReply::Kind::answer) {
       return;
@@ -126,7 +130,7 @@ class TerminalRun final : public Chooser, public EventSink {
   const std::vector<PlayEvent>& events() const { return kept_.events; }
 
  private:
-  bool live() const { return replayed_ >= replay_.size(); }
+  bool live() const { return !quiet_ && replayed_ >= replay_.size(); }
 
   // Waits at a message for Enter, or another key that means something.
   void wait(bool at_message) {
@@ -193,6 +197,8 @@ class TerminalRun final : public Chooser, public EventSink {
   const CastTable& cast_;
   std::vector<std::int64_t> replay_;
   std::size_t replayed_ = 0;
+  bool quiet_ = false;
+  std::size_t choices_seen_ = 0;
   std::vector<std::int64_t> given_;
   ChoiceReply pending_{.kind = ChoiceReply::Kind::answer};
   std::map<std::int64_t, std::int64_t> flags_;
@@ -209,8 +215,9 @@ ChoiceReply ask_at_terminal(const PlayEvent& choice, PlayTerminal& terminal) {
 EndReason play_at_terminal(PlayScenario& scenario, const PlaySettings& settings, const CastTable& cast,
                            PlayTerminal& terminal, EventSink& transcript) {
   std::vector<std::int64_t> answers;
+  bool resume = false;
   for (;;) {
-    TerminalRun run(terminal, cast, answers, settings);
+    TerminalRun run(terminal, cast, answers, settings, resume);
     const EndReason reason = play(scenario, settings, cast, run, run);
     const ChoiceReply::Kind wanted = run.after_end();
     if (wanted == ChoiceReply::Kind::back) {
@@ -219,6 +226,7 @@ EndReason play_at_terminal(PlayScenario& scenario, const PlaySettings& settings,
         answers.pop_back();
       }
       terminal.write("<< back one choice\n");
+      resume = true;
       continue;
     }
     for (const PlayEvent& event : run.events()) {

@@ -309,11 +309,13 @@ std::vector<KitCase> play_cases() {
 {"event":"next","script":99,"replaced":null}
 {"event":"end","reason":"error","message":"no script 99 in the scenario","at":{"file":"ev/12.txt","line":10}}
 )j"},
-      {.name = "an area's script rows, one picked, a preset flag that makes the inner IF hold, the sixth record past the limit",
+      {.name = "an area's script rows, one picked, a preset flag that makes the inner IF hold, the sixth "
+               "record past the limit",
        .files = kPlayed,
        .arguments = {"play", "--area", "12", "--choose", "1", "--set", "FLAG(11)=7", "--max-steps", "5",
                      "--format", "json", "ev"},
-       .out = R"j({"event":"triggers","area":12,"rows":[{"script":12,"trigger":0,"priority":10,"filters":[{"kind":1,"values":[3,0,0]}]},{"script":14,"trigger":2,"priority":5,"filters":[]}]}
+       .out =
+           R"j({"event":"triggers","area":12,"rows":[{"script":12,"trigger":0,"priority":10,"filters":[{"kind":1,"values":[3,0,0]}]},{"script":14,"trigger":2,"priority":5,"filters":[]}]}
 {"event":"chose","answer":1}
 {"event":"start","script":12,"set":["FLAG(11)=7"],"max_steps":5}
 {"event":"script","script":12}
@@ -350,6 +352,14 @@ std::vector<KitCase> play_cases() {
 {"event":"script","script":14}
 {"event":"next","script":14,"replaced":null}
 {"event":"end","reason":"loop","message":"script 14 again with the same flags, with no choice since","at":{"file":"ev/14.txt","line":2}}
+)j"},
+      {.name = "random answers: seed 1 gives splitmix64's first number 3 mod 3, so the third answer",
+       .files = kPlayed,
+       .arguments = {"play", "--from", "12", "--random", "1", "--format", "json", "ev"},
+       .status = 1,
+       .out = kPlayedTo13 + R"j({"event":"chose","answer":3}
+{"event":"next","script":99,"replaced":null}
+{"event":"end","reason":"error","message":"no script 99 in the scenario","at":{"file":"ev/12.txt","line":10}}
 )j"},
       {.name = "usage: play with neither --from nor --area",
        .files = kPlayed,
