@@ -174,7 +174,6 @@ class Run {
         for (const PlayAnswer& answer : record.answers) {
           choice.answers.push_back({.text = cp932_to_utf8(answer.text), .script = answer.script});
         }
-        choice.at = place(script, record);
         sink_.event(choice);
         const ChoiceReply reply = chooser_.choose(choice);
         if (reply.kind == ChoiceReply::Kind::none) {
@@ -184,13 +183,14 @@ class Run {
           return end(EndReason::quit, reply.kind == ChoiceReply::Kind::back ? "back" : "quit",
                      place(script, record));
         }
+        // Told before it is checked, so that a transcript holds the answer that stopped its run.
+        sink_.event({.kind = PlayEventKind::chose, .answer = reply.answer});
         if (reply.answer < 1 || reply.answer > static_cast<std::int64_t>(record.answers.size())) {
           return end(EndReason::error,
                      "answer " + std::to_string(reply.answer) + " given to a choice of " +
                          std::to_string(record.answers.size()) + " answers",
                      place(script, record));
         }
-        sink_.event({.kind = PlayEventKind::chose, .answer = reply.answer});
         seen_.clear();
         set_next(next, record.answers[static_cast<std::size_t>(reply.answer - 1)].script,
                  place(script, record), led_here);

@@ -2,7 +2,9 @@
 
 #include <array>
 #include <charconv>
+#include <limits>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 namespace {
 
@@ -73,6 +75,46 @@ bool take(std::string_view& text, char c) {
   }
   text.remove_prefix(1);
   return true;
+}
+
+// A whole number of a transcript; anything else (a fraction, a text, a number past 64 bits) is refused
+// as the library refuses a value of the wrong type.
+struct NotAWholeNumber : std::runtime_error {
+  NotAWholeNumber()
+      : std::runtime_error("a number of the transcript is no whole number from 0 to 2^63 - 1") {}
+};
+
+std::int64_t whole(const Json& value) {
+  if (value.is_number_unsigned()) {
+    const std::uint64_t number = value.get<std::uint64_t>();
+    if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+      throw NotAWholeNumber();
+    }
+    return static_cast<std::int64_t>(number);
+  }
+  if (!value.is_number_integer()) {
+    throw NotAWholeNumber();
+  }
+  return value.get<std::int64_t>();
+}
+
+std::vector<std::int64_t> whole_numbers(const Json& values) {
+  if (!values.is_array()) {
+    throw NotAWholeNumber();
+  }
+  std::vector<std::int64_t> numbers;
+  for (const Json& value : values) {
+    numbers.push_back(whole(value));
+  }
+  return numbers;
+}
+
+std::array<std::int64_t, 3> three(const Json& values) {
+  const std::vector<std::int64_t> numbers = whole_numbers(values);
+  if (numbers.size() != 3) {
+    throw NotAWholeNumber();
+  }
+  return {numbers[0], numbers[1], numbers[2]};
 }
 
 std::string joined(const std::vector<std::int64_t>& numbers) {
@@ -169,7 +211,7 @@ ParsedEvent parse_event_json(std::string_view line) {
     PlayEvent event{.kind = *kind};
     const auto optional = [&](const char* key) -> std::optional<std::int64_t> {
       const Json& value = json.at(key);
-      return value.is_null() ? std::nullopt : std::optional<std::int64_t>(value.get<std::int64_t>());
+      return value.is_null() ? std::nullopt : std::optional<std::int64_t>(whole(value));
     };
     const auto read_place = [&]() -> std::optional<PlayPlace> {
       const Json& at = json.at("at");
@@ -178,17 +220,21 @@ ParsedEvent parse_event_json(std::string_view line) {
       }
       PlayPlace place{.file = at.at("file").get<std::string>()};
       if (at.contains("line")) {
-        place.line = at.at("line").get<std::int32_t>();
+        const std::int64_t line = whole(at.at("line"));
+        if (line < 1 || line > std::numeric_limits<std::int32_t>::max()) {
+          throw NotAWholeNumber();
+        }
+        place.line = static_cast<std::int32_t>(line);
       } else {
-        place.offset = at.at("offset").get<std::size_t>();
+        place.offset = static_cast<std::size_t>(whole(at.at("offset")));
       }
       return place;
     };
     switch (event.kind) {
       case PlayEventKind::start:
-        event.script = json.at("script").get<std::int64_t>();
+        event.script = whole(json.at("script"));
         event.settings.start = event.script;
-        event.settings.max_steps = json.at("max_steps").get<std::int64_t>();
+        event.settings.max_steps = whole(json.at("max_steps"));
         for (const Json& setting : json.at("set")) {
           if (std::optional<std::string> fault = apply_setting(setting.get<std::string>(), event.settings)) {
             return {.error = *fault};
@@ -196,20 +242,20 @@ ParsedEvent parse_event_json(std::string_view line) {
         }
         break;
       case PlayEventKind::triggers:
-        event.area = json.at("area").get<std::int64_t>();
+        event.area = whole(json.at("area"));
         for (const Json& row : json.at("rows")) {
-          PlayTrigger trigger{.script = row.at("script").get<std::int64_t>(),
-                              .trigger_type = row.at("trigger").get<std::int64_t>(),
-                              .priority = row.at("priority").get<std::int64_t>()};
+          PlayTrigger trigger{.script = whole(row.at("script")),
+                              .trigger_type = whole(row.at("trigger")),
+                              .priority = whole(row.at("priority"))};
           for (const Json& filter : row.at("filters")) {
-            trigger.filters.push_back({.kind = filter.at("kind").get<std::int64_t>(),
-                                       .values = filter.at("values").get<std::array<std::int64_t, 3>>()});
+            trigger.filters.push_back(
+                {.kind = whole(filter.at("kind")), .values = three(filter.at("values"))});
           }
           event.triggers.push_back(std::move(trigger));
         }
         break;
       case PlayEventKind::script:
-        event.script = json.at("script").get<std::int64_t>();
+        event.script = whole(json.at("script"));
         break;
       case PlayEventKind::message:
         event.speaker = optional("speaker");
@@ -220,26 +266,26 @@ ParsedEvent parse_event_json(std::string_view line) {
       case PlayEventKind::choice:
         event.question = json.at("question").get<std::string>();
         for (const Json& answer : json.at("answers")) {
-          event.answers.push_back({.text = answer.at("text").get<std::string>(),
-                                   .script = answer.at("script").get<std::int64_t>()});
+          event.answers.push_back(
+              {.text = answer.at("text").get<std::string>(), .script = whole(answer.at("script"))});
         }
         break;
       case PlayEventKind::chose:
-        event.answer = json.at("answer").get<std::int64_t>();
+        event.answer = whole(json.at("answer"));
         break;
       case PlayEventKind::flag:
-        event.flag = json.at("flag").get<std::int64_t>();
-        event.value = json.at("value").get<std::int64_t>();
+        event.flag = whole(json.at("flag"));
+        event.value = whole(json.at("value"));
         break;
       case PlayEventKind::condition:
         event.holds = json.at("holds").get<bool>();
         break;
       case PlayEventKind::command:
         event.command = json.at("name").get<std::string>();
-        event.parameters = json.at("parameters").get<std::vector<std::int64_t>>();
+        event.parameters = whole_numbers(json.at("parameters"));
         break;
       case PlayEventKind::next:
-        event.script = json.at("script").get<std::int64_t>();
+        event.script = whole(json.at("script"));
         event.replaced = optional("replaced");
         break;
       case PlayEventKind::end: {
@@ -257,6 +303,8 @@ ParsedEvent parse_event_json(std::string_view line) {
     }
     return {.event = std::move(event)};
   } catch (const Json::exception& error) {
+    return {.error = error.what()};
+  } catch (const NotAWholeNumber& error) {
     return {.error = error.what()};
   }
 }
