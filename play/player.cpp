@@ -221,21 +221,23 @@ class Run {
         record.operand_is_flag ? flag_value(flags_, record.parameters[1]) : record.parameters[1];
     const std::int64_t old = flag_value(flags_, flag);
     std::int64_t value = 0;
-    switch (flag_operation(*record.command)) {
-      case FlagOperation::set:
+    switch (record.command->layout->arithmetic) {
+      case FlagArithmetic::set:
         value = operand;
         break;
-      case FlagOperation::add:
+      case FlagArithmetic::add:
         value = old + operand;
         break;
-      case FlagOperation::subtract:
+      case FlagArithmetic::subtract:
         value = old - operand + kFlagValues;
         break;
-      case FlagOperation::multiply:
+      case FlagArithmetic::multiply:
         value = old * operand;
         break;
-      case FlagOperation::divide:
-      case FlagOperation::remainder:
+      case FlagArithmetic::none:
+        break;
+      case FlagArithmetic::divide:
+      case FlagArithmetic::remainder:
         if (operand == 0) {
           return end(
               EndReason::error,
@@ -244,7 +246,7 @@ class Run {
                                           : std::string("0")),
               place(script, record));
         }
-        value = flag_operation(*record.command) == FlagOperation::divide ? old / operand : old % operand;
+        value = record.command->layout->arithmetic == FlagArithmetic::divide ? old / operand : old % operand;
         break;
     }
     value %= kFlagValues;

@@ -7,7 +7,6 @@
 #include "decompile/script_reader.h"
 #include "decompile/source_listing.h"
 #include "filter/filter_table.h"
-#include "language/command_rows.h"
 #include "text/codec.h"
 
 namespace {
@@ -113,24 +112,6 @@ std::string problem_of(const ReadError& error) {
 }
 
 }  // namespace
-
-FlagOperation flag_operation(const Command& command) {
-  using namespace command_rows;
-  constexpr std::array<std::pair<const RecordLayout*, FlagOperation>, 6> kOperations{{
-      {&kFlagset, FlagOperation::set},
-      {&kFlagadd, FlagOperation::add},
-      {&kFlagsub, FlagOperation::subtract},
-      {&kFlagmul, FlagOperation::multiply},
-      {&kFlagdiv, FlagOperation::divide},
-      {&kFlagmod, FlagOperation::remainder},
-  }};
-  for (const auto& [layout, operation] : kOperations) {
-    if (command.layout == layout) {
-      return operation;
-    }
-  }
-  return FlagOperation::set;
-}
 
 PlayScript image_script(std::span<const unsigned char> image) {
   const Reading reading = read_script_image(image);

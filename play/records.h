@@ -29,9 +29,6 @@ struct PlayAnswer {
   std::int64_t script = 0;
 };
 
-// What a flag command does to its flag.
-enum class FlagOperation : std::uint8_t { set, add, subtract, multiply, divide, remainder };
-
 struct PlayRecord {
   const Command* command = nullptr;  // the row the record's bytes pick
   std::size_t offset = 0;            // of its opcode in the image
@@ -44,9 +41,6 @@ struct PlayRecord {
   std::array<PlayOperand, 2> operands{};  // an IF's left and right
   std::uint8_t comparison = 0;            // an IF's: == 0, <= 1, >= 2, < 3, > 4
 };
-
-// The operation of a command with the sets_flag role.
-FlagOperation flag_operation(const Command& command);
 
 struct PlayScript {
   std::vector<PlayRecord> records{};
