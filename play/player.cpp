@@ -311,41 +311,48 @@ PlayScenario::PlayScenario(const std::vector<ScenarioInput>& inputs, Reader read
   }
 }
 
-const PlayScenario::Script* PlayScenario::script(std::int64_t number) {
-  if (const auto known = scripts_.find(number); known != scripts_.end()) {
+// The entry of `number` in `cache`, read and made from its file in `files` the first time; null when no
+// file has that number.
+template <typename Entry, typename Make>
+const Entry* PlayScenario::entry(std::map<std::int64_t, Entry>& cache,
+                                 const std::map<std::int64_t, ScenarioInput>& files, std::int64_t number,
+                                 Make make) {
+  if (const auto known = cache.find(number); known != cache.end()) {
     return &known->second;
   }
-  const auto file = script_files_.find(number);
-  if (file == script_files_.end()) {
+  const auto file = files.find(number);
+  if (file == files.end()) {
     return nullptr;
   }
-  Script script{.path = file->second.path, .compiled = file->second.kind == InputKind::compiled_script};
-  const std::optional<std::string> bytes = reader_(script.path);
-  if (!bytes.has_value()) {
-    script.records.problem = "cannot be read";
-  } else {
-    script.records = script.compiled ? image_script(as_bytes(*bytes)) : source_script(as_bytes(*bytes));
-  }
-  return &scripts_.emplace(number, std::move(script)).first->second;
+  return &cache.emplace(number, make(file->second, reader_(file->second.path))).first->second;
+}
+
+const PlayScenario::Script* PlayScenario::script(std::int64_t number) {
+  return entry(scripts_, script_files_, number,
+               [](const ScenarioInput& input, const std::optional<std::string>& bytes) {
+                 Script script{.path = input.path, .compiled = input.kind == InputKind::compiled_script};
+                 if (!bytes.has_value()) {
+                   script.records.problem = "cannot be read";
+                 } else {
+                   script.records =
+                       script.compiled ? image_script(as_bytes(*bytes)) : source_script(as_bytes(*bytes));
+                 }
+                 return script;
+               });
 }
 
 const PlayScenario::Table* PlayScenario::table(std::int64_t number) {
-  if (const auto known = tables_.find(number); known != tables_.end()) {
-    return &known->second;
-  }
-  const auto file = table_files_.find(number);
-  if (file == table_files_.end()) {
-    return nullptr;
-  }
-  Table table{.path = file->second.path};
-  const std::optional<std::string> bytes = reader_(table.path);
-  if (!bytes.has_value()) {
-    table.rows.problem = "cannot be read";
-  } else {
-    table.rows = file->second.kind == InputKind::compiled_table ? area_table(as_bytes(*bytes))
-                                                                : source_table(as_bytes(*bytes));
-  }
-  return &tables_.emplace(number, std::move(table)).first->second;
+  return entry(tables_, table_files_, number,
+               [](const ScenarioInput& input, const std::optional<std::string>& bytes) {
+                 Table table{.path = input.path};
+                 if (!bytes.has_value()) {
+                   table.rows.problem = "cannot be read";
+                 } else {
+                   table.rows = input.kind == InputKind::compiled_table ? area_table(as_bytes(*bytes))
+                                                                        : source_table(as_bytes(*bytes));
+                 }
+                 return table;
+               });
 }
 
 EndReason play(PlayScenario& scenario, const PlaySettings& settings, const CastTable& cast, Chooser& chooser,

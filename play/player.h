@@ -136,6 +136,10 @@ class PlayScenario {
   const Table* table(std::int64_t number);
 
  private:
+  template <typename Entry, typename Make>
+  const Entry* entry(std::map<std::int64_t, Entry>& cache, const std::map<std::int64_t, ScenarioInput>& files,
+                     std::int64_t number, Make make);
+
   std::map<std::int64_t, ScenarioInput> script_files_{};
   std::map<std::int64_t, ScenarioInput> table_files_{};
   std::map<std::int64_t, Script> scripts_{};

@@ -111,6 +111,11 @@ std::string problem_of(const ReadError& error) {
   return "offset " + std::to_string(error.offset) + ": " + cp932_to_utf8(error.message);
 }
 
+std::string compile_problem(const Compiled& compiled) {
+  return "does not compile: " + cp932_to_utf8(compiled.message) + " (code " + std::to_string(compiled.code) +
+         ")";
+}
+
 }  // namespace
 
 PlayScript image_script(std::span<const unsigned char> image) {
@@ -129,8 +134,7 @@ PlayScript image_script(std::span<const unsigned char> image) {
 PlayScript source_script(std::span<const unsigned char> source) {
   const SourceListing listing = list_source(FileKind::script, source);
   if (!listing.compiled.ok) {
-    return {.problem = "does not compile: " + cp932_to_utf8(listing.compiled.message) + " (code " +
-                       std::to_string(listing.compiled.code) + ")"};
+    return {.problem = compile_problem(listing.compiled)};
   }
   PlayScript script = image_script(listing.compiled.bytes);
   // Each record on the line whose bytes hold it.
@@ -175,8 +179,7 @@ PlayTable area_table(std::span<const unsigned char> area) {
 PlayTable source_table(std::span<const unsigned char> source) {
   const Compiled compiled = compile_source(FileKind::area, source);
   if (!compiled.ok) {
-    return {.problem = "does not compile: " + cp932_to_utf8(compiled.message) + " (code " +
-                       std::to_string(compiled.code) + ")"};
+    return {.problem = compile_problem(compiled)};
   }
   return area_table(compiled.bytes);
 }

@@ -440,6 +440,16 @@ const std::string kPlayedTo13 =
 {"event":"choice","question":"Where?","answers":[{"text":"Left","script":13},{"text":"Right","script":14},{"text":"Nowhere","script":99}]}
 )j";
 
+// The ends of two paths: 14 entered again with the same flags, and an answer that leads to 99.
+const std::string kLoopAt14 = R"j({"event":"next","script":14,"replaced":null}
+{"event":"script","script":14}
+{"event":"next","script":14,"replaced":null}
+{"event":"end","reason":"loop","message":"script 14 again with the same flags, with no choice since","at":{"file":"ev/14.txt","line":2}}
+)j";
+const std::string kNo99 = R"j({"event":"next","script":99,"replaced":null}
+{"event":"end","reason":"error","message":"no script 99 in the scenario","at":{"file":"ev/12.txt","line":10}}
+)j";
+
 std::vector<KitCase> play_cases() {
   return {
       {.name = "a choice, a GOTO that throws the next answer away, a division by 0 in a compiled file",
@@ -461,19 +471,13 @@ std::vector<KitCase> play_cases() {
        .files = kPlayed,
        .arguments = {"play", "--from", "12", "--choose", "2", "--format", "json", "ev"},
        .out = kPlayedTo13 + R"j({"event":"chose","answer":2}
-{"event":"next","script":14,"replaced":null}
-{"event":"script","script":14}
-{"event":"next","script":14,"replaced":null}
-{"event":"end","reason":"loop","message":"script 14 again with the same flags, with no choice since","at":{"file":"ev/14.txt","line":2}}
-)j"},
+)j" + kLoopAt14},
       {.name = "an answer that leads to no script",
        .files = kPlayed,
        .arguments = {"play", "--from", "12", "--choose", "3", "--format", "json", "ev"},
        .status = 1,
        .out = kPlayedTo13 + R"j({"event":"chose","answer":3}
-{"event":"next","script":99,"replaced":null}
-{"event":"end","reason":"error","message":"no script 99 in the scenario","at":{"file":"ev/12.txt","line":10}}
-)j"},
+)j" + kNo99},
       {.name = "an area's script rows, one picked, a preset flag that makes the inner IF hold, the sixth "
                "record past the limit",
        .files = kPlayed,
@@ -513,19 +517,13 @@ std::vector<KitCase> play_cases() {
 {"event":"changed","was":{"event":"message","speaker":null,"name":null,"lines":["old words"],"at":{"file":"ev/16.txt","line":1}}}
 {"event":"message","speaker":null,"name":null,"lines":["new words"],"at":{"file":"ev/16.txt","line":1}}
 {"event":"path-changed","was":{"event":"next","script":13,"replaced":null}}
-{"event":"next","script":14,"replaced":null}
-{"event":"script","script":14}
-{"event":"next","script":14,"replaced":null}
-{"event":"end","reason":"loop","message":"script 14 again with the same flags, with no choice since","at":{"file":"ev/14.txt","line":2}}
-)j"},
+)j" + kLoopAt14},
       {.name = "random answers: seed 1 gives splitmix64's first number 3 mod 3, so the third answer",
        .files = kPlayed,
        .arguments = {"play", "--from", "12", "--random", "1", "--format", "json", "ev"},
        .status = 1,
        .out = kPlayedTo13 + R"j({"event":"chose","answer":3}
-{"event":"next","script":99,"replaced":null}
-{"event":"end","reason":"error","message":"no script 99 in the scenario","at":{"file":"ev/12.txt","line":10}}
-)j"},
+)j" + kNo99},
       {.name = "usage: play with neither --from nor --area",
        .files = kPlayed,
        .arguments = {"play", "ev"},
