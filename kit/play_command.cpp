@@ -13,16 +13,21 @@
 namespace {
 
 constexpr const char* kAssumptions =
-    "\nWhat it models (the game's own runtime is described nowhere): a script's records run in order, as "
-    "compiled (a source is compiled in memory first, so it plays as its compiled file). MSG shows a message "
-    "box with the speaker the last NAME or MSGN named (by the cast table of evkit.toml when it has one). "
-    "SELECT asks; the chosen answer's script runs when the current script ends, and so does GOTO's; a later "
-    "SELECT or GOTO replaces it and the player says so. No next script ends the run. 65,536 flags of 0 to "
-    "65535, all 0 unless --set FLAG(n)=v; FLAGSET to FLAGMOD modulo 65536, dividing by 0 stops the run. IF "
-    "runs up to its matching ENDIF when it holds; ITEM1(n), ITEM2(n, m), ITEM3(n, m) read --set values (0 "
-    "otherwise): inventory, money, friendship and quests are not modelled. Every other command is shown, "
-    "with no effect. The same script with the same flags again with no choice since is a loop; --max-steps "
-    "records end a run.\n";
+    "\nWhat it models (the game's own runtime is described nowhere):\n"
+    "  - A script's records run in order, as compiled: a source is compiled in memory first, so it plays\n"
+    "    exactly as its compiled file.\n"
+    "  - MSG shows a message box with the speaker the last NAME or MSGN named (by the cast table of\n"
+    "    evkit.toml when it has one). SELECT asks: the chosen answer's script runs when the current script\n"
+    "    ends, and so does GOTO's; a later SELECT or GOTO replaces it, and the player says so. No next\n"
+    "    script ends the run.\n"
+    "  - 65,536 flags of 0 to 65535, all 0 unless --set FLAG(n)=v; FLAGSET to FLAGMOD modulo 65536;\n"
+    "    dividing by 0 stops the run. IF runs up to its matching ENDIF when it holds. ITEM1(n), ITEM2(n, m)\n"
+    "    and ITEM3(n, m) read --set values (0 otherwise): inventory, money, friendship and quests are not\n"
+    "    modelled.\n"
+    "  - Every other command is shown, with no effect.\n"
+    "  - The same script with the same flags again, with no choice since, is a loop; --max-steps records\n"
+    "    end a run.\n"
+    "At a terminal: Enter goes on, a number answers, b goes back one choice, f shows the flags, q quits.\n";
 
 // Answers read one a line from a stream; none at its end or at an empty line.
 class StreamChooser final : public Chooser {
@@ -254,6 +259,9 @@ class PlayCommand : public KitCommand {
     }
     PlayEvent rows{.kind = PlayEventKind::triggers, .area = area, .triggers = table->rows.triggers};
     sink.event(rows);
+    if (terminal != nullptr) {
+      terminal->write(event_text(rows, CastTable()));
+    }
     PlayEvent choice{.kind = PlayEventKind::choice,
                      .question = "area " + std::to_string(area) + ": which script row?"};
     for (const PlayTrigger& trigger : rows.triggers) {
