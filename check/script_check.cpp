@@ -26,14 +26,12 @@
 
 namespace {
 
-constexpr std::int32_t kLargestImage = 65535;
-
 // What the compiler logs before the name of a "#" code outside quotes.
 constexpr std::string_view kUndefinedCodeLine = "定義ファイルで定義されていないコードが書かれています。";
 
 // The compiler's state before a line: what a deleted line must leave as it found it.
 struct Checkpoint {
-  std::int32_t image_length = 2;
+  std::int32_t image_length = kImageHeaderLength;
   CompilerFlags flags;
   VariantSelectors selectors;
 };
@@ -150,7 +148,9 @@ class ScriptChecker {
         checkpoints_(line_count_),
         image_after_(line_count_, 0),
         diag_(console_, sink_),
-        run_(diag_) {}
+        run_(diag_) {
+    start_image(run_.image);
+  }
 
   std::vector<Diagnostic> check() {
     const StoredLine& last = lines_.back();
@@ -413,7 +413,7 @@ class ScriptChecker {
   // The first compiled line whose record took the image past its largest size.
   std::size_t crossing_line() const {
     for (std::size_t i = next_compiled(0); i < line_count_; i = next_compiled(i + 1)) {
-      if (image_after_[i] > kLargestImage) {
+      if (image_after_[i] > kLargestImageLength) {
         return i;
       }
     }
@@ -425,8 +425,6 @@ class ScriptChecker {
     Diagnostic& diagnostic = findings_.error(code::output_size_mismatch, line_number(at), text_of(at),
                                              forms_[at].dropped, {size_line});
     diagnostic.command = std::string(command_name(forms_[at].text));
-    deleted_[at] = true;
-    last_taken_ = at;
   }
 
   // After a file-level error at line `at`, the lines from the one before it on are compiled again
@@ -444,6 +442,8 @@ class ScriptChecker {
     return compile_from(at + 1);
   }
 
+  // The file's own tests, in the compiler's order. Deleting the line whose record took the image past
+  // its size is no fix (the next line takes its place), so the size stop is told once and ends the rule.
   void compile_all() {
     if (!compile_from(0)) {
       return;
@@ -451,12 +451,13 @@ class ScriptChecker {
     while (!findings_.full()) {
       if (run_.flags.if_count != run_.flags.endif_count) {
         report_unbalanced();
-      } else if (run_.image.image_length > kLargestImage) {
-        report_too_large(crossing_line());
+        if (findings_.full() || !resume_after(last_taken_)) {
+          return;
+        }
       } else {
-        return;
-      }
-      if (findings_.full() || !resume_after(last_taken_)) {
+        if (run_.image.image_length > kLargestImageLength) {
+          report_too_large(crossing_line());
+        }
         return;
       }
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "commands/image.h"
 #include "language/command_table.h"
 
 namespace {
@@ -18,7 +19,6 @@ constexpr std::uint8_t kMosaicOpcode = 49;
 constexpr std::uint8_t kIfOpcode = 53;
 constexpr std::uint8_t kEndifOpcode = 54;
 constexpr std::uint8_t kDeliverySelectOpcode = 55;
-constexpr std::size_t kLargestImage = 65535;
 
 // What the compiler knows from the lines before: the flags that decide whether a record may stand.
 struct ReaderState {
@@ -423,7 +423,7 @@ Reading read_script_image(std::span<const unsigned char> image) {
   if (image.size() < 2) {
     return fail(0, "the file is shorter than its 2-byte length header");
   }
-  if (image.size() > kLargestImage) {
+  if (image.size() > static_cast<std::size_t>(kLargestImageLength)) {
     return fail(0, "the file holds " + std::to_string(image.size()) +
                        " bytes; a compiled script holds at most 65535, the most its header can say");
   }

@@ -42,12 +42,17 @@ std::optional<std::string> deletion_rule_broken(std::string_view path, std::stri
     }
     return text;
   };
+  // A script's size stop ends the rule: deleting the line that crossed the limit is no fix.
+  bool size_stop = false;
   std::size_t step = 0;
   for (const Diagnostic& diagnostic : diagnostics) {
     if (diagnostic.severity != Severity::error) {
       continue;
     }
     ++step;
+    if (size_stop) {
+      return "error " + std::to_string(step) + " follows the size stop, which ends the rule";
+    }
     const MessageCode code = compiled_code(path, remaining());
     const std::string expected = code == 0 ? "success" : error_code_name(code);
     if (expected != diagnostic.code) {
@@ -59,9 +64,10 @@ std::optional<std::string> deletion_rule_broken(std::string_view path, std::stri
       return "error " + std::to_string(step) + " names line " + std::to_string(line) +
              ", which is no line left in the file";
     }
-    deleted[line - 1] = true;
+    size_stop = !path.ends_with(".csv") && code == code::output_size_mismatch;
+    deleted[line - 1] = !size_stop;
   }
-  if (complete) {
+  if (complete && !size_stop) {
     const std::string rest = remaining();
     // A table whose rows were all taken out has no row, which no deletion can mend.
     const std::string_view read = std::string_view(rest).substr(0, rest.find('\x1A'));

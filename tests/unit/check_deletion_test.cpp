@@ -134,6 +134,47 @@ TEST(CheckDeletionRule, TheFirstErrorIsTheCompilersAlsoWhenTheLimitCutsTheRest) 
   }
 }
 
+// An image holds at most 65,535 bytes, its 2-byte length included; NONE writes one byte. The size stop
+// is told once, at the line whose record crossed the limit, also when every error is asked for.
+TEST(CheckSizeLimit, EveryImageOverTheLimitIsToldOnceAtItsCrossingLine) {
+  struct Case {
+    std::string first;  // a line before the NONE lines, or nothing
+    std::size_t nones;
+    std::vector<std::string> expected;  // "line code detail" of each error
+  };
+  const std::string too_large = "the compiled script is too large (";
+  const std::string keep = " bytes): keep it within 65535 bytes";
+  const std::vector<Case> cases = {
+      {"", 65533, {}},                                            // 2 + 65,533 = 65,535
+      {"", 65534, {"65534 E109 " + too_large + "65536" + keep}},  // line 65,534 takes it to 65,536
+      {"", 65535, {"65534 E109 " + too_large + "65537" + keep}},
+      {"", 65536, {"65534 E109 " + too_large + "65538" + keep}},
+      // Without the refused line 1, the 65,534th NONE (line 65,535) crosses.
+      {"WAIT 300", 65534, {"1 E134 ", "65535 E109 " + too_large + "65536" + keep}},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.first.empty() ? std::string() : c.first + "\n";
+    for (std::size_t i = 0; i < c.nones; ++i) {
+      text += "NONE\n";
+    }
+    const std::vector<Diagnostic> diagnostics =
+        check_bytes("12.txt", bytes_of(text), CheckOptions{.language = Language::english});
+    std::vector<std::string> errors;
+    for (const Diagnostic& diagnostic : diagnostics) {
+      if (diagnostic.severity == Severity::error) {
+        std::string detail;
+        for (const std::string& line : diagnostic.detail) {
+          detail += line;
+        }
+        errors.push_back(std::to_string(diagnostic.line) + " " + diagnostic.code + " " + detail);
+      }
+    }
+    EXPECT_EQ(errors, c.expected) << c.first << " and " << c.nones << " NONE lines";
+    const auto broken = deletion_rule_broken("12.txt", text, diagnostics, true);
+    EXPECT_FALSE(broken.has_value()) << *broken << " (" << c.nones << " NONE lines)";
+  }
+}
+
 TEST(CheckNormalisation, KeepsWhatTheCompilerKeeps) {
   std::mt19937 rng(7);
   for (int i = 0; i < 3000; ++i) {
