@@ -174,3 +174,9 @@ Diagnostic* Findings::warning(std::string_view code, std::int32_t line, std::str
 void Findings::note(Diagnostic& diagnostic, std::string_view japanese, std::string_view english) const {
   diagnostic.notes.push_back(in_language(japanese, english, options_.language));
 }
+
+void Findings::follows_from(Diagnostic& diagnostic, std::int32_t line) const {
+  const std::string number = std::to_string(line);
+  note(diagnostic, ("行 " + number + " のエラーから生じたものです").c_str(),
+       ("follows from the error at line " + number).c_str());
+}

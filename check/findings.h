@@ -28,6 +28,8 @@ class Findings {
                       std::string_view japanese, std::string_view english);
   // Adds a note in both languages, given as for a warning.
   void note(Diagnostic& diagnostic, std::string_view japanese, std::string_view english) const;
+  // Marks a diagnostic that is there only because the 1-based line `line` was refused and left out.
+  void follows_from(Diagnostic& diagnostic, std::int32_t line) const;
 
   // Whether as many errors as asked for have been found.
   bool full() const { return options_.max_errors != 0 && errors_ >= options_.max_errors; }

@@ -145,6 +145,7 @@ class ScriptChecker {
         forms_(line_count_),
         quotes_before_(line_count_, 0),
         deleted_(line_count_, false),
+        taken_for_line_error_(line_count_, false),
         checkpoints_(line_count_),
         image_after_(line_count_, 0),
         diag_(console_, sink_),
@@ -343,6 +344,7 @@ class ScriptChecker {
       findings_.note(diagnostic, note.japanese, note.english);
     }
     deleted_[i] = true;
+    taken_for_line_error_[i] = true;
   }
 
   // Compiles the lines from `i` on, the state being that before `i`. False once enough errors are found.
@@ -373,16 +375,48 @@ class ScriptChecker {
     return true;
   }
 
+  // Whether line `i` opens or closes a block, by its command's roles: 1, -1, or 0.
+  int block_step(std::size_t i) const {
+    const Command* command = find_command(command_name(forms_[i].text));
+    if (command == nullptr) {
+      return 0;
+    }
+    return has_role(*command, Role::opens_block) ? 1 : has_role(*command, Role::closes_block) ? -1 : 0;
+  }
+
+  // The line that line `at` (an unmatched IF or ENDIF) pairs with once the lines a line error took out
+  // are counted again: such a line is why `at` is left unmatched.
+  std::optional<std::size_t> refused_partner(std::size_t at) const {
+    std::vector<std::size_t> open;
+    for (std::size_t i = 0; i < line_count_; ++i) {
+      const bool counted = (!deleted_[i] || taken_for_line_error_[i]) && forms_[i].kept;
+      const int step = counted ? block_step(i) : 0;
+      if (step > 0) {
+        open.push_back(i);
+      } else if (step < 0 && !open.empty()) {
+        const std::size_t opener = open.back();
+        open.pop_back();
+        if (opener == at && taken_for_line_error_[i]) {
+          return i;
+        }
+        if (i == at && taken_for_line_error_[opener]) {
+          return opener;
+        }
+      }
+    }
+    return std::nullopt;
+  }
+
   // Where the IF/ENDIF counts fail: the last IF without ENDIF, or the first ENDIF too many, with a note
   // naming the lines left unmatched.
   void report_unbalanced() {
     std::vector<std::size_t> open_ifs;
     std::vector<std::size_t> stray_endifs;
     for (std::size_t i = next_compiled(0); i < line_count_; i = next_compiled(i + 1)) {
-      const std::string_view name = command_name(forms_[i].text);
-      if (name == "IF") {
+      const int step = block_step(i);
+      if (step > 0) {
         open_ifs.push_back(i);
-      } else if (name == "ENDIF") {
+      } else if (step < 0) {
         if (open_ifs.empty()) {
           stray_endifs.push_back(i);
         } else {
@@ -405,6 +439,9 @@ class ScriptChecker {
         findings_.note(diagnostic, ("行 " + line + " の ENDIF に IF がありません").c_str(),
                        ("the ENDIF on line " + line + " has no IF").c_str());
       }
+    }
+    if (const std::optional<std::size_t> cause = refused_partner(at)) {
+      findings_.follows_from(diagnostic, line_number(*cause));
     }
     deleted_[at] = true;
     last_taken_ = at;
@@ -469,6 +506,7 @@ class ScriptChecker {
   std::vector<NormalisedLine> forms_;
   std::vector<std::uint8_t> quotes_before_;
   std::vector<bool> deleted_;
+  std::vector<bool> taken_for_line_error_;  // taken out because its command failed to compile
   std::vector<Checkpoint> checkpoints_;
   std::vector<std::int32_t> image_after_;
   std::size_t last_taken_ = 0;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <span>
 #include <string>
@@ -172,6 +173,43 @@ TEST(CheckSizeLimit, EveryImageOverTheLimitIsToldOnceAtItsCrossingLine) {
     EXPECT_EQ(errors, c.expected) << c.first << " and " << c.nones << " NONE lines";
     const auto broken = deletion_rule_broken("12.txt", text, diagnostics, true);
     EXPECT_FALSE(broken.has_value()) << *broken << " (" << c.nones << " NONE lines)";
+  }
+}
+
+// An error that is there only because an earlier line was refused and left out names that line; the
+// table left without rows has its own E107.
+TEST(CheckDeletionRule, KnockOnErrorsNameTheLineTheyFollowFrom) {
+  struct Case {
+    std::string path;
+    std::string text;
+    std::vector<std::string> expected;  // "line code", then the note that names the cause, if any
+  };
+  const std::string cause = " follows from the error at line ";
+  const std::vector<Case> cases = {
+      {"12.txt", "IF (FLAG(1) == x)\nMSG \"a\"\nENDIF\n", {"1 E202", "3 E209" + cause + "1"}},
+      {"12.txt", "NONE\nENDIF\nIF (FLAG(1) == 1)\nENDIF\nENDIF\n", {"5 E209", "2 E209"}},
+      {"12.txt", "IF (FLAG(1) == 1)\nWAIT 300\n", {"2 E134", "1 E209"}},
+      {"12.csv", "1004,12,5\n,1,2,3,4\n", {"1 E290", "2 E107" + cause + "1", "1 E107" + cause + "1"}},
+      {"12.csv", ",1\n", {"1 E107", "1 E107"}},
+      {"12.csv", "1001,0,1\n1004,12,5\n", {"2 E290"}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<Diagnostic> diagnostics =
+        check_bytes(c.path, bytes_of(c.text), CheckOptions{.language = Language::english});
+    std::vector<std::string> reported;
+    for (const Diagnostic& diagnostic : diagnostics) {
+      std::string entry = std::to_string(diagnostic.line) + " " + diagnostic.code;
+      for (const std::string& note : diagnostic.notes) {
+        entry += note.starts_with("follows from") ? " " + note : "";
+      }
+      reported.push_back(entry);
+    }
+    std::sort(reported.begin(), reported.end());
+    std::vector<std::string> expected = c.expected;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(reported, expected) << hex(c.text);
+    const auto broken = deletion_rule_broken(c.path, c.text, diagnostics, true);
+    EXPECT_FALSE(broken.has_value()) << *broken << "\n" << hex(c.text);
   }
 }
 
