@@ -22,9 +22,9 @@ class Findings {
   // first in the diagnostic's message).
   Diagnostic& error(MessageCode code, std::int32_t line, std::string_view line_text, std::size_t at,
                     const std::vector<std::string>& producer = {});
-  // Adds a warning with its code ("W001"), in both languages: the Japanese as a literal of this code
-  // (stored as CP932), the English in ASCII. Null when the settings or the line's own comment silence it.
-  Diagnostic* warning(std::string_view code, std::int32_t line, std::string_view line_text, std::size_t at,
+  // Adds a warning, in both languages: the Japanese as a literal of this code (stored as CP932), the
+  // English in ASCII. Null when the settings or the line's own comment silence it.
+  Diagnostic* warning(Warning warning, std::int32_t line, std::string_view line_text, std::size_t at,
                       std::string_view japanese, std::string_view english);
   // Adds a note in both languages, given as for a warning.
   void note(Diagnostic& diagnostic, std::string_view japanese, std::string_view english) const;

@@ -9,6 +9,7 @@
 #include "check/line_warnings.h"
 #include "commands/encoders.h"
 #include "commands/operands.h"
+#include "decompile/script_reader.h"
 #include "language/command_table.h"
 #include "script/compiler.h"
 #include "script/normalised_lines.h"
@@ -45,12 +46,14 @@ class ScriptWarnings {
  public:
   explicit ScriptWarnings(Findings& findings) : findings_(findings) {}
 
+  // `read_back` is the line's record read back: the line's values as the game gets them.
   void line(std::int32_t number, std::string_view stored, const NormalisedLine& form,
-            std::uint8_t quotes_before) {
+            std::uint8_t quotes_before, std::string_view read_back) {
     const Command* command = script_line_warnings(findings_, number, stored, form.text, form.dropped);
+    value_changes(findings_, number, stored, form.text, form.dropped, read_back);
     if (quotes_before == 0 && form.quotes_after == 1) {
       findings_.warning(
-          "W015", number, stored, form.dropped + form.text.rfind('"'),
+          Warning::unclosed_quote, number, stored, form.dropped + form.text.rfind('"'),
           "この行の「\"」が閉じられていません。次の「\"」までの行はすべて引用符の中として読まれます。",
           "this double quote is never closed on its line: the lines after it, up to the next quote, "
           "are read as inside quotes (their comments are kept as text)");
@@ -77,7 +80,7 @@ class ScriptWarnings {
       const PlacedLine& at = stray_endifs_[k];
       const std::string open_line = std::to_string(open_ifs_[k]);
       findings_.warning(
-          "W007", at.number, at.stored, at.dropped,
+          Warning::if_nesting, at.number, at.stored, at.dropped,
           ("この ENDIF の前に開いた IF がありません（行 " + open_line + " の IF は閉じられません）。")
               .c_str(),
           ("this ENDIF comes before any open IF, and the IF on line " + open_line +
@@ -100,34 +103,61 @@ class ScriptWarnings {
 // The last line of a script, when no LF ends it, is never compiled.
 void last_line_warning(Findings& findings, const std::vector<StoredLine>& lines) {
   if (!lines.back().text.empty()) {
-    findings.warning("W001", static_cast<std::int32_t>(lines.size()), lines.back().text, 0,
+    findings.warning(Warning::missing_newline, static_cast<std::int32_t>(lines.size()), lines.back().text, 0,
                      "最後の行が改行で終わっていないため、この行はコンパイルされません。",
                      "the last line does not end in a line feed: the compiler ignores it");
   }
 }
 
-// Whether the compiler compiles the script: most files do, and for them only the warnings are left.
-bool compiles(std::span<const unsigned char> bytes) {
+// The records of a compiled image read back one line after another, each by the command of its line.
+class RecordsReadBack {
+ public:
+  explicit RecordsReadBack(const ScriptImage& image)
+      : image_(image.image_buffer.data(), static_cast<std::size_t>(image.image_length)) {}
+
+  // The next line's record as a line, or nothing past the image (a run cut short by the error limit).
+  std::string next(std::string_view kept) {
+    const Command* command = find_command(command_name(kept));
+    if (command == nullptr || at_ >= image_.size()) {
+      return {};
+    }
+    ReadLine read = read_record(image_, at_, *command);
+    at_ += read.size == 0 ? image_.size() : read.size;
+    return std::move(read.text);
+  }
+
+ private:
+  std::span<const unsigned char> image_;
+  std::size_t at_ = kImageHeaderLength;
+};
+
+// The compiled image of a script the compiler compiles, or nothing: most files compile, and for them
+// only the warnings are left.
+std::optional<ScriptImage> compiled_image(std::span<const unsigned char> bytes) {
   SilentConsole console;
   KeepingStopSink sink;
   Diagnostics diag(console, sink);
   ScriptRun run(diag);
   Stream input = memory_input(bytes);
-  return compile_script_stream(input, run);
+  if (!compile_script_stream(input, run)) {
+    return std::nullopt;
+  }
+  return std::move(run.image);
 }
 
 // The warnings of a script that compiles, in one pass over its lines.
 std::vector<Diagnostic> warnings_of_compiling_script(std::string_view path, std::string_view text,
-                                                     const CheckOptions& options) {
+                                                     const ScriptImage& image, const CheckOptions& options) {
   Findings findings(path, options);
   const std::vector<StoredLine> lines = stored_lines(text);
   ScriptWarnings warnings(findings);
+  RecordsReadBack records(image);
   NormalisedLine form;
   std::uint8_t quotes = 0;
   for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
     normalise_line_into(lines[i].text, quotes, form);
     if (form.kept) {
-      warnings.line(static_cast<std::int32_t>(i + 1), lines[i].text, form, quotes);
+      warnings.line(static_cast<std::int32_t>(i + 1), lines[i].text, form, quotes, records.next(form.text));
     }
     quotes = form.quotes_after;
   }
@@ -176,8 +206,9 @@ class ScriptChecker {
   // The warnings of the lines that compile, once every error is taken out.
   void line_warnings() {
     ScriptWarnings warnings(findings_);
+    RecordsReadBack records(run_.image);
     for (std::size_t i = next_compiled(0); i < line_count_; i = next_compiled(i + 1)) {
-      warnings.line(line_number(i), text_of(i), forms_[i], quotes_before_[i]);
+      warnings.line(line_number(i), text_of(i), forms_[i], quotes_before_[i], records.next(forms_[i].text));
     }
     warnings.finish();
   }
@@ -521,9 +552,9 @@ class ScriptChecker {
 
 std::vector<Diagnostic> check_script(std::string_view path, std::span<const unsigned char> bytes,
                                      const CheckOptions& options) {
-  if (compiles(bytes)) {
+  if (const std::optional<ScriptImage> image = compiled_image(bytes)) {
     return warnings_of_compiling_script(
-        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), options);
+        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), *image, options);
   }
   ScriptChecker checker(path, bytes, options);
   return checker.check();

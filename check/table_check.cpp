@@ -180,7 +180,7 @@ std::vector<Diagnostic> check_table(std::string_view path, std::span<const unsig
     const std::size_t last = readable.rfind('\n') + 1;
     const std::int32_t line =
         static_cast<std::int32_t>(std::count(readable.begin(), readable.end(), '\n') + 1);
-    findings.warning("W002", line, readable.substr(last), 0,
+    findings.warning(Warning::table_missing_newline, line, readable.substr(last), 0,
                      "最後の行が改行で終わっていないため、この行は読まれません。",
                      "the last row does not end in a line feed: the compiler does not read it");
   }

@@ -73,6 +73,25 @@ class RecordReader {
         return folded;
       }
     }
+    return read_alone(at);
+  }
+
+  // The records one line of `command` wrote at `at`.
+  Decoded read_line_of(std::size_t at, const Command& command) {
+    switch (command.layout->shape) {
+      case RecordShape::background_change:
+        return background_change(at);
+      case RecordShape::name_and_message:
+        return name_and_message(at);
+      default:
+        return read_alone(at);
+    }
+  }
+
+ private:
+  // The record at `at` by its opcode alone.
+  Decoded read_alone(std::size_t at) {
+    const std::uint8_t code = bytes_[at];
     const std::span<const Command* const> rows = commands_with_opcode(code);
     if (rows.empty()) {
       return refused(
@@ -96,7 +115,6 @@ class RecordReader {
     return decoded;
   }
 
- private:
   Decoded by_shape(std::size_t at, std::span<const Command* const> rows) {
     switch (rows.front()->layout->shape) {
       case RecordShape::message:
@@ -457,4 +475,17 @@ Reading read_script_image(std::span<const unsigned char> image) {
                                   " ENDIF records: their numbers must agree" + refusal_code(209));
   }
   return reading;
+}
+
+ReadLine read_record(std::span<const unsigned char> image, std::size_t at, const Command& command) {
+  ReaderState state{.adv_mode = true, .delivery_select_active = true};
+  RecordReader reader(image, state);
+  if (at >= image.size()) {
+    return {.offset = at};
+  }
+  Decoded decoded = reader.read_line_of(at, command);
+  if (decoded.error) {
+    return {.offset = at, .note = decoded.error->message};
+  }
+  return {.offset = at, .size = decoded.size, .text = std::move(decoded.text)};
 }
