@@ -60,7 +60,8 @@ class RecordReader {
   // The record at `at`: the line that compiles to it (MSGN and BG2 fold the records they write).
   Decoded read(std::size_t at) {
     if (state_.after_goto) {
-      return refused(at, "a record after GOTO: no command may follow a GOTO" + refusal_code(310));
+      return refused(at,
+                     "a record after GOTO: no command may follow a GOTO" + refusal_code(code::after_goto));
     }
     const std::uint8_t code = bytes_[at];
     if (code == kMosaicOpcode) {
@@ -105,8 +106,8 @@ class RecordReader {
                              std::to_string(bytes_.size() - at) + " left");
     }
     if (family.needs_adv && !state_.adv_mode) {
-      return refused(at,
-                     std::string(family.log_name) + " before any ADV: it needs ADV mode" + refusal_code(152));
+      return refused(at, std::string(family.log_name) + " before any ADV: it needs ADV mode" +
+                             refusal_code(code::adv_mode_needed));
     }
     Decoded decoded = by_shape(at, rows);
     if (decoded.error == std::nullopt) {
@@ -204,7 +205,7 @@ class RecordReader {
     if (row->layout->shape == RecordShape::ratio && values[0] * 2 >= values[1] * 6) {
       return refused(at + 1, std::string(row->spelling) + ": first x 2 must be less than second x 6, " +
                                  std::to_string(values[0]) + " and " + std::to_string(values[1]) +
-                                 " are not" + refusal_code(192));
+                                 " are not" + refusal_code(code::flash_ratio));
     }
     return {.text = command_line(row->spelling, std::span(parameters.data(), row->layout->parameter_count)),
             .size = static_cast<std::size_t>(record_size(*row->layout))};
@@ -266,10 +267,12 @@ class RecordReader {
       if (c == '/') {
         bytes = 0;
         if (++line > 3) {
-          return refused(at + 2, "MSG: the message has more than 3 lines" + refusal_code(121));
+          return refused(at + 2,
+                         "MSG: the message has more than 3 lines" + refusal_code(code::msg_too_many_lines));
         }
       } else if (++bytes / 2 > 17) {
-        return refused(at + 2, "MSG: a line of the message is longer than 35 bytes" + refusal_code(120));
+        return refused(at + 2, "MSG: a line of the message is longer than 35 bytes" +
+                                   refusal_code(code::msg_line_too_long));
       }
     }
     return {.text = "MSG " + quoted(field.text), .size = 1 + field.size};
@@ -298,8 +301,9 @@ class RecordReader {
     }
     const std::size_t answers = bytes_[place];
     if (answers < 1 || answers > 12) {
-      return refused(place, "SELECT: " + std::to_string(answers) + " answers; a choice has 1 to 12" +
-                                refusal_code(answers < 1 ? 126 : 125));
+      return refused(place,
+                     "SELECT: " + std::to_string(answers) + " answers; a choice has 1 to 12" +
+                         refusal_code(answers < 1 ? code::select_no_answer : code::select_too_many_answers));
     }
     ++place;
     std::string line = "SELECT " + quoted(question.text);
@@ -404,7 +408,7 @@ class RecordReader {
     }
     if (!state_.delivery_select_active) {
       return refused(at, "DELIVERYITEMSUB without parameters and no DELIVERYSELECT since the last one" +
-                             refusal_code(214));
+                             refusal_code(code::delivery_item_sub_no_select));
     }
     state_.delivery_select_active = false;
     return {.text = std::string(row.spelling), .size = 5};
@@ -470,9 +474,9 @@ Reading read_script_image(std::span<const unsigned char> image) {
     at += decoded.size;
   }
   if (state.if_count != state.endif_count) {
-    return fail(image.size(), std::to_string(state.if_count) + " IF and " +
-                                  std::to_string(state.endif_count) +
-                                  " ENDIF records: their numbers must agree" + refusal_code(209));
+    return fail(image.size(),
+                std::to_string(state.if_count) + " IF and " + std::to_string(state.endif_count) +
+                    " ENDIF records: their numbers must agree" + refusal_code(code::unbalanced_if));
   }
   return reading;
 }
