@@ -214,11 +214,7 @@ bool looks_like_utf8(std::string_view text) {
   bool wide = false;
   for (std::size_t i = 0; i < text.size();) {
     const auto byte = static_cast<unsigned char>(text[i]);
-    const std::size_t size = byte < 0x80             ? 1
-                             : (byte & 0xE0) == 0xC0 ? 2
-                             : (byte & 0xF0) == 0xE0 ? 3
-                             : (byte & 0xF8) == 0xF0 ? 4
-                                                     : 0;
+    const std::size_t size = utf8_sequence_length(byte);
     if (size == 0 || i + size > text.size()) {
       return false;
     }

@@ -151,7 +151,7 @@ const ScriptLine* script_line(const WorkspaceFile& file, std::size_t line) {
 std::size_t byte_at(std::string_view line, std::size_t column) {
   std::size_t at = 0;
   for (std::size_t k = 0; k < column && at < line.size(); ++k) {
-    at += utf8_sequence_length(static_cast<unsigned char>(line[at]));
+    at += utf8_character_bytes(static_cast<unsigned char>(line[at]));
   }
   return std::min(at, line.size());
 }

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/characters.h"
+
 enum class PositionEncoding : std::uint8_t { utf16, utf8 };
 
 // A place in a text: a 0-based line and a 0-based column in characters (code points).
@@ -49,8 +51,5 @@ class TextLines {
   std::vector<std::size_t> starts_;
 };
 
-// The length of the UTF-8 sequence that `lead` begins (1 for a byte that begins none).
-std::size_t utf8_sequence_length(unsigned char lead);
-
-// The protocol's character count of a UTF-8 text.
-std::int64_t encoded_length(std::string_view utf8, PositionEncoding encoding);
+// The bytes of the character that `lead` begins: its UTF-8 sequence, or 1 for a byte that begins none.
+std::size_t utf8_character_bytes(unsigned char lead);
