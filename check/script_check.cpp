@@ -7,8 +7,6 @@
 #include "check/findings.h"
 #include "check/line_notes.h"
 #include "check/line_warnings.h"
-#include "commands/encoders.h"
-#include "commands/operands.h"
 #include "decompile/script_reader.h"
 #include "language/command_table.h"
 #include "script/compiler.h"
