@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/numbers.h"
@@ -26,12 +28,6 @@ bool takes_numbers(const RecordLayout& layout) {
   }
 }
 
-// A number of a line as the compiler reads it: where it begins, what it says.
-struct ReadNumber {
-  std::size_t at = 0;
-  std::int32_t value = 0;
-};
-
 // Whether the byte before `at` (blanks skipped) lets a number begin there: the start of a parameter, an
 // opening parenthesis, a comma inside one, a comparison, or the word FLAG of a flag reference. So "0x10"
 // reads one number and "ITEM1(" none.
@@ -48,37 +44,60 @@ bool begins_number(std::string_view text, std::size_t from, std::size_t at) {
          (before - from >= 4 && text.substr(before - 4, 4) == "FLAG");
 }
 
-// The numbers of each parameter of a line (the text after its command name): parameters are separated by
-// commas outside quotes and parentheses, and texts in quotes hold no numbers.
-std::vector<std::vector<ReadNumber>> parameter_numbers(std::string_view text, std::size_t from) {
-  std::vector<std::vector<ReadNumber>> parameters(1);
-  std::size_t parameter_start = from;
-  bool quoted = false;
-  int depth = 0;
-  for (std::size_t at = from; at < text.size(); ++at) {
-    const char c = text[at];
-    if (c == '"') {
-      quoted = !quoted;
-    } else if (quoted) {
-      continue;
-    } else if (c == '(' || c == ')') {
-      depth += c == '(' ? 1 : -1;
-    } else if (c == ',' && depth == 0) {
-      parameters.emplace_back();
-      parameter_start = at + 1;
-    } else if (is_digit(c) || ((c == '-' || c == '+') && at + 1 < text.size() && is_digit(text[at + 1]))) {
-      std::size_t end = at + 1;
-      while (end < text.size() && is_digit(text[end])) {
-        ++end;
+// The numbers of a line's parameters one after another, each with its parameter's place and its own
+// place in the parameter: parameters are separated by commas outside quotes and parentheses, and texts
+// in quotes hold no numbers.
+class NumberCursor {
+ public:
+  NumberCursor(std::string_view text, std::size_t from) : text_(text), at_(from), parameter_start_(from) {}
+
+  struct Number {
+    std::size_t parameter = 0;
+    std::size_t index = 0;  // among the numbers of its parameter
+    std::size_t at = 0;
+    std::int32_t value = 0;
+  };
+
+  // The next number, or nothing at the line's end.
+  std::optional<Number> next() {
+    for (; at_ < text_.size(); ++at_) {
+      const char c = text_[at_];
+      if (c == '"') {
+        quoted_ = !quoted_;
+      } else if (quoted_) {
+        continue;
+      } else if (c == '(' || c == ')') {
+        depth_ += c == '(' ? 1 : -1;
+      } else if (c == ',' && depth_ == 0) {
+        ++parameter_;
+        index_ = 0;
+        parameter_start_ = at_ + 1;
+      } else if (is_digit(c) ||
+                 ((c == '-' || c == '+') && at_ + 1 < text_.size() && is_digit(text_[at_ + 1]))) {
+        const std::size_t start = at_;
+        std::size_t end = at_ + 1;
+        while (end < text_.size() && is_digit(text_[end])) {
+          ++end;
+        }
+        at_ = end;
+        if (begins_number(text_, parameter_start_, start)) {
+          return Number{parameter_, index_++, start, decimal_value(text_.substr(start, end - start))};
+        }
+        --at_;
       }
-      if (begins_number(text, parameter_start, at)) {
-        parameters.back().push_back({at, decimal_value(text.substr(at, end - at))});
-      }
-      at = end - 1;
     }
+    return std::nullopt;
   }
-  return parameters;
-}
+
+ private:
+  std::string_view text_;
+  std::size_t at_;
+  std::size_t parameter_start_;
+  std::size_t parameter_ = 0;
+  std::size_t index_ = 0;
+  bool quoted_ = false;
+  int depth_ = 0;
+};
 
 constexpr std::array<std::string_view, 5> kByteWords = {"", "one byte", "two bytes", "", "four bytes"};
 
@@ -307,24 +326,32 @@ void value_changes(Findings& findings, std::int32_t line, std::string_view store
   if (command == nullptr || read_back.empty()) {
     return;
   }
-  const std::vector<std::vector<ReadNumber>> given =
-      parameter_numbers(kept, std::min(kept.find(' '), kept.size()));
-  const std::vector<std::vector<ReadNumber>> got =
-      parameter_numbers(read_back, std::min(read_back.find(' '), read_back.size()));
-  for (std::size_t p = 0; p < std::min(given.size(), got.size()); ++p) {
-    for (std::size_t k = 0; k < std::min(given[p].size(), got[p].size()); ++k) {
-      const ReadNumber& source = given[p][k];
-      const std::int32_t value = got[p][k].value;
-      if (source.value == value) {
-        continue;
-      }
-      const std::string written(kept.substr(source.at, number_end(kept, source.at) - source.at));
+  const std::size_t name_end = command->spelling.size();
+  if (kept.substr(name_end) == read_back.substr(std::min(name_end, read_back.size()))) {
+    return;  // written as the line reads back: the commonest case
+  }
+  // The numbers of both, in step: a number of the source is compared with the one at its place.
+  NumberCursor given_numbers(kept, std::min(kept.find(' '), kept.size()));
+  NumberCursor got_numbers(read_back, std::min(read_back.find(' '), read_back.size()));
+  std::optional<NumberCursor::Number> got = got_numbers.next();
+  for (std::optional<NumberCursor::Number> source = given_numbers.next(); source && got;
+       source = given_numbers.next()) {
+    while (got && std::tie(got->parameter, got->index) < std::tie(source->parameter, source->index)) {
+      got = got_numbers.next();
+    }
+    if (!got || got->parameter != source->parameter || got->index != source->index) {
+      continue;
+    }
+    const std::size_t p = source->parameter;
+    const std::int32_t value = got->value;
+    if (source->value != value) {
+      const std::string written(kept.substr(source->at, number_end(kept, source->at) - source->at));
       const std::string result = std::to_string(value);
-      findings.warning(Warning::value_changed, line, stored, dropped + source.at,
-                       (written + how_changed(*command->layout, p, source.value, value, false) + "。値は " +
+      findings.warning(Warning::value_changed, line, stored, dropped + source->at,
+                       (written + how_changed(*command->layout, p, source->value, value, false) + "。値は " +
                         result + " になります。")
                            .c_str(),
-                       (written + how_changed(*command->layout, p, source.value, value, true) +
+                       (written + how_changed(*command->layout, p, source->value, value, true) +
                         ": the game gets " + result)
                            .c_str());
     }

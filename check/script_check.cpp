@@ -113,10 +113,16 @@ class RecordsReadBack {
   explicit RecordsReadBack(const ScriptImage& image)
       : image_(image.image_buffer.data(), static_cast<std::size_t>(image.image_length)) {}
 
-  // The next line's record as a line, or nothing past the image (a run cut short by the error limit).
+  // The next line's record as a line, or nothing past the image (a run cut short by the error limit) and
+  // for a line without digits, which has no value to compare.
   std::string next(std::string_view kept) {
     const Command* command = find_command(command_name(kept));
     if (command == nullptr || at_ >= image_.size()) {
+      return {};
+    }
+    const std::size_t size = static_cast<std::size_t>(record_size(*command->layout));
+    if (size != 0 && kept.find_first_of("0123456789", command->spelling.size()) == std::string_view::npos) {
+      at_ += size;
       return {};
     }
     ReadLine read = read_record(image_, at_, *command);
