@@ -187,3 +187,22 @@ TEST(CheckValueChanged, TheHandWrittenEncodersFieldsAndTheWidthTheyKeep) {
     EXPECT_EQ(value_warnings(line), expected) << line;
   }
 }
+
+TEST(CheckValueChanged, ALineWithoutNumbersLeavesTheNextLinesRecordInItsPlace) {
+  // A line without digits is passed over by the size of its record: the next line's record must still
+  // be read where it begins.
+  for (const Command& command : command_table()) {
+    for (const std::string& form : line_forms(command)) {
+      if (holes(form) != 0 || has_role(command, Role::closes_block)) {
+        continue;
+      }
+      const std::string source = "ADV\n" + form + "\nCHOLL 300\n";
+      std::vector<std::string> found;
+      for (const Diagnostic& d :
+           check_bytes("12.txt", as_bytes(source), CheckOptions{.language = Language::english})) {
+        found.push_back(std::to_string(d.line) + ":" + std::to_string(d.column) + " " + d.code);
+      }
+      EXPECT_EQ(found, std::vector<std::string>{"3:7 W003"}) << form;
+    }
+  }
+}
