@@ -2,6 +2,7 @@
 // How many bytes a character takes in the two encodings the tools meet: Shift-JIS (CP932), which the
 // compiler reads, and UTF-8, which terminals, editors and the language server speak.
 
+#include <algorithm>
 #include <cstddef>
 
 // Whether the byte begins a double-byte CP932 character. Its second byte can be that of a backslash
@@ -26,4 +27,9 @@ constexpr std::size_t utf8_sequence_length(unsigned char lead) {
     return 4;
   }
   return 0;
+}
+
+// The bytes a reader steps over at `lead`: its UTF-8 sequence, or 1 for a byte that begins none.
+constexpr std::size_t utf8_character_bytes(unsigned char lead) {
+  return std::max<std::size_t>(utf8_sequence_length(lead), 1);
 }

@@ -4,6 +4,7 @@
 #include <map>
 #include <span>
 
+#include "base/characters.h"
 #include "base/numbers.h"
 #include "commands/encoders.h"
 #include "kit/language_reference.h"

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 
-std::size_t utf8_character_bytes(unsigned char lead) {
-  return std::max<std::size_t>(utf8_sequence_length(lead), 1);
-}
+#include "base/characters.h"
 
 namespace {
 

@@ -10,8 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "base/characters.h"
-
 enum class PositionEncoding : std::uint8_t { utf16, utf8 };
 
 // A place in a text: a 0-based line and a 0-based column in characters (code points).
@@ -50,6 +48,3 @@ class TextLines {
   std::string text_;
   std::vector<std::size_t> starts_;
 };
-
-// The bytes of the character that `lead` begins: its UTF-8 sequence, or 1 for a byte that begins none.
-std::size_t utf8_character_bytes(unsigned char lead);

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "base/characters.h"
 #include "check/check.h"
 #include "text/codec.h"
 

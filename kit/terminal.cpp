@@ -56,7 +56,7 @@ class ConsoleBuffer final : public std::streambuf {
       if ((byte & 0xC0) == 0x80) {
         continue;  // a continuation byte: look further back for its lead
       }
-      const std::size_t length = std::max<std::size_t>(utf8_sequence_length(byte), 1);
+      const std::size_t length = utf8_character_bytes(byte);
       if (length > back) {
         end = pending_.size() - back;
       }
