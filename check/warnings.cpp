@@ -1,9 +1,9 @@
 #include "check/warnings.h"
 
-#include <toml++/toml.h>
-
 #include <array>
 #include <sstream>
+
+#include "check/project_toml.h"
 
 namespace {
 
@@ -146,12 +146,8 @@ bool ignored_on_line(std::string_view stored_line, Warning warning) {
 
 std::optional<std::string> read_project_settings(std::string_view text, WarningSettings& settings) {
   toml::table table;
-  try {
-    table = toml::parse(text);
-  } catch (const toml::parse_error& error) {
-    std::ostringstream message;
-    message << "line " << error.source().begin.line << ": " << error.description();
-    return message.str();
+  if (std::optional<std::string> bad = parse_project_toml(text, table)) {
+    return bad;
   }
   const toml::node_view<toml::node> warnings = table["warnings"];
   if (!warnings) {
