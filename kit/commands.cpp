@@ -3,6 +3,7 @@
 #include "kit/decompile_commands.h"
 #include "kit/graph_command.h"
 #include "kit/kit.h"
+#include "kit/l10n_command.h"
 #include "kit/lsp_command.h"
 #include "kit/report_command.h"
 
@@ -17,5 +18,8 @@ std::vector<std::unique_ptr<KitCommand>> kit_commands() {
   commands.push_back(make_docs_command());
   commands.push_back(make_graph_command());
   commands.push_back(make_report_command());
+  commands.push_back(make_l10n_command());
+  commands.push_back(make_voice_command());
+  commands.push_back(make_stats_command());
   return commands;
 }
