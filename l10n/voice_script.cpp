@@ -18,8 +18,8 @@ std::string shown_text(const SceneText& text, Cp932Decoder& decoder) {
 
 std::string csv_row(const std::vector<std::string>& fields) {
   std::string row;
-  for (const std::string& field : fields) {
-    row.append(row.empty() ? "" : ",").append(csv_field(field));
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    row.append(i == 0 ? "" : ",").append(csv_field(fields[i]));
   }
   return row + "\r\n";
 }
