@@ -96,6 +96,16 @@ std::string header_text(const Catalog& catalog) {
 
 std::string text_or_empty(const char* text) { return text != nullptr ? text : ""; }
 
+// The header and the extracted comments come from libgettextpo freshly allocated, though its header
+// declares them const: copied, then freed (an empty text is its own constant, never allocated).
+std::string taken_text(const char* text) {
+  std::string copy = text_or_empty(text);
+  if (!copy.empty()) {
+    std::free(const_cast<char*>(text));
+  }
+  return copy;
+}
+
 }  // namespace
 
 std::string write_po_file(const Catalog& catalog, const std::string& path) {
@@ -141,8 +151,8 @@ CatalogReading read_po_file(const std::string& path) {
     }
     return reading;
   }
-  if (const char* header = po_file_domain_header(file.get(), nullptr); header != nullptr) {
-    char* language = po_header_field(header, "Language");
+  if (const std::string header = taken_text(po_file_domain_header(file.get(), nullptr)); !header.empty()) {
+    char* language = po_header_field(header.c_str(), "Language");
     reading.catalog.language = text_or_empty(language);
     std::free(language);
   }
@@ -160,7 +170,7 @@ CatalogReading read_po_file(const std::string& path) {
     entry.fuzzy = po_message_is_fuzzy(message) != 0;
     entry.obsolete = po_message_is_obsolete(message) != 0;
     entry.previous_source = text_or_empty(po_message_prev_msgid(message));
-    entry.notes = text_or_empty(po_message_extracted_comments(message));
+    entry.notes = taken_text(po_message_extracted_comments(message));
     if (po_filepos_t place = po_message_filepos(message, 0); place != nullptr) {
       entry.file = text_or_empty(po_filepos_file(place));
       entry.line = static_cast<std::int32_t>(po_filepos_start_line(place));
