@@ -71,13 +71,13 @@ std::optional<Catalog> read_translation(const std::string& path, CatalogFormat f
   return std::move(reading.catalog);
 }
 
-int write_translation(const Catalog& catalog, const std::string& path, CatalogFormat format,
-                      const std::string& command, bool problems, KitIo& io) {
+bool write_translation(const Catalog& catalog, const std::string& path, CatalogFormat format,
+                       const std::string& command, KitIo& io) {
   if (const std::string fault = write_catalog_file(catalog, path, format); !fault.empty()) {
     io.err << "evkit: " << command << ": " << fault << "\n";
-    return kExitProblems;
+    return false;
   }
-  return problems ? kExitProblems : kExitClean;
+  return true;
 }
 
 void print_note(std::ostream& out, const EntryNote& note, std::string_view severity) {
@@ -130,12 +130,12 @@ class ExtractCommand {
     }
     const ScenarioTexts texts = scenario_texts(paths_, "l10n extract", io);
     const Catalog catalog = catalog_of(texts.files, texts.cast);
-    const int status = write_translation(catalog, output_, *format, "l10n extract", texts.problems, io);
-    if (status != kExitProblems || !texts.problems) {
-      io.out << "evkit: l10n extract: " << catalog.entries.size() << " texts of " << texts.files.size()
-             << " scripts: " << output_ << "\n";
+    if (!write_translation(catalog, output_, *format, "l10n extract", io)) {
+      return kExitProblems;
     }
-    return status;
+    io.out << "evkit: l10n extract: " << catalog.entries.size() << " texts of " << texts.files.size()
+           << " scripts: " << output_ << "\n";
+    return texts.problems ? kExitProblems : kExitClean;
   }
 
  private:
@@ -247,9 +247,12 @@ class UpdateCommand {
       fuzzy += entry.fuzzy && !entry.obsolete ? 1 : 0;
       obsolete += entry.obsolete ? 1 : 0;
     }
+    if (!write_translation(updated, output_, *format, "l10n update", io)) {
+      return kExitProblems;
+    }
     io.out << "evkit: l10n update: " << updated.entries.size() - obsolete << " texts, " << fuzzy << " fuzzy, "
            << obsolete << " obsolete: " << output_ << "\n";
-    return write_translation(updated, output_, *format, "l10n update", texts.problems, io);
+    return texts.problems ? kExitProblems : kExitClean;
   }
 
  private:

@@ -5,14 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "l10n/catalog_file.h"
 #include "l10n/merge.h"
 #include "l10n/update.h"
-#include "l10n/xliff_file.h"
 #include "l10n/voice_script.h"
+#include "l10n/xliff_file.h"
+#include "support/kit_run.h"
 #include "support/test_support.h"
 
 namespace {
@@ -326,6 +328,34 @@ TEST(MessageCounts, PerSpeakerPerScriptAndForTheScenario) {
             "scripts:\n"
             "  12.txt: 3 messages, 4 lines, 17 characters\n"
             "scenario: 3 messages, 4 lines, 17 characters\n");
+}
+
+TEST(L10nCommands, MergeWritesNothingWhenATranslationDoesNotFitAndNeverOverAnInput) {
+  const ScratchDirectory scratch;
+  std::filesystem::create_directory("scenario");
+  write_file("scenario/12.txt", kScene);
+  ASSERT_EQ(evkit({"l10n", "extract", "scenario", "-o", "texts.po"}).status, 0);
+  std::string po = read_file("texts.po");
+  const std::string untranslated = utf8(u8"msgid \"やあ\"\nmsgstr \"\"");
+  const std::size_t at = po.find(untranslated);
+  ASSERT_NE(at, std::string::npos);
+  po.replace(at, untranslated.size(),
+             utf8(u8"msgid \"やあ\"\nmsgstr \"Hello there, my dear old friend of old!\""));
+  write_file("long.po", po);
+  const RunResult refused = evkit({"l10n", "merge", "long.po", "scenario", "-o", "out"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err,
+            "12.txt:5: error: 12:2: the text holds 39 bytes, above 35\n"
+            "evkit: l10n merge: 1 translations do not fit: nothing written\n");
+  EXPECT_FALSE(std::filesystem::exists("out"));
+
+  const RunResult over = evkit({"l10n", "merge", "texts.po", "scenario", "-o", "scenario"});
+  EXPECT_EQ(over.status, 1);
+  EXPECT_EQ(over.err, "evkit: l10n merge: scenario/12.txt is an input: nothing written\n");
+  EXPECT_EQ(read_file("scenario/12.txt"), kScene);
+  EXPECT_FALSE(std::filesystem::exists("scenario/12.dat"));
+
+  EXPECT_EQ(evkit({"l10n", "extract", "scenario", "-o", "texts.txt"}).status, 2);
 }
 
 }  // namespace
