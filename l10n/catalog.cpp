@@ -17,7 +17,7 @@ std::string budget_note(const TextBudget& budget) {
 }  // namespace
 
 std::string entry_notes(const SceneText& text, const CastTable& cast,
-                        const std::vector<SceneText>& script_texts) {
+                        const std::vector<SceneText>& script_texts, const std::string& reached_by) {
   std::string notes = std::string(kind_name(text.kind)) + " (" + std::string(text.command) + ")";
   if (text.speaker >= 0) {
     notes += ", speaker: " + cast.display_name(text.speaker) + " (" + std::to_string(text.speaker) + ")";
@@ -34,20 +34,41 @@ std::string entry_notes(const SceneText& text, const CastTable& cast,
     }
     notes += "\n";
   }
+  if (text.ordinal == 1 && !reached_by.empty()) {
+    notes.append("after the answer ").append(reached_by).append("\n");
+  }
   notes += budget_note(text.budget) + "\n";
   notes += std::string(kHashNote) + source_hash(text.source) + "\n";
   return notes;
 }
 
+std::map<std::int32_t, std::string> answers_by_target(const std::vector<ScriptTextFile>& files) {
+  std::map<std::int32_t, std::string> answers;
+  Cp932Decoder decoder;
+  for (const ScriptTextFile& file : files) {
+    for (const SceneText& text : file.texts.texts) {
+      if (text.kind == TextKind::answer && text.target.has_value()) {
+        std::string& leading = answers[*text.target];
+        leading.append(leading.empty() ? "" : "; ").append(text.identity()).append(" \"");
+        leading.append(decoder.decode(text.source)).append("\"");
+      }
+    }
+  }
+  return answers;
+}
+
 Catalog catalog_of(const std::vector<ScriptTextFile>& files, const CastTable& cast) {
   Catalog catalog;
   Cp932Decoder decoder;
+  const std::map<std::int32_t, std::string> answers = answers_by_target(files);
   for (const ScriptTextFile& file : files) {
+    const auto reached = answers.find(file.number);
+    const std::string& reached_by = reached == answers.end() ? std::string() : reached->second;
     for (const SceneText& text : file.texts.texts) {
       CatalogEntry entry;
       entry.identity = text.identity();
       entry.source = decoder.decode(text.source);
-      entry.notes = entry_notes(text, cast, file.texts.texts);
+      entry.notes = entry_notes(text, cast, file.texts.texts, reached_by);
       entry.file = file.name;
       entry.line = text.line;
       entry.budget = text.budget;

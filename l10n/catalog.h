@@ -5,6 +5,7 @@
 // files are written from it and read back into it.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,10 +37,14 @@ struct ScriptTextFile {
   ScriptTexts texts;
 };
 
+// The answers that run each script, by the script they run: `12:4 "East"`, joined by "; ".
+std::map<std::int32_t, std::string> answers_by_target(const std::vector<ScriptTextFile>& files);
+
 // The entries of the texts, in the order given, each untranslated.
 Catalog catalog_of(const std::vector<ScriptTextFile>& files, const CastTable& cast);
 
 // The notes an entry carries: its kind and command, the speaker by name, the voice, the question an
-// answer answers and the script it runs, the budget, and the source's hash.
+// answer answers and the script it runs, for a script's first text the answers that lead to it, the
+// budget, and the source's hash.
 std::string entry_notes(const SceneText& text, const CastTable& cast,
-                        const std::vector<SceneText>& script_texts);
+                        const std::vector<SceneText>& script_texts, const std::string& reached_by);

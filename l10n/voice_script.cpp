@@ -24,22 +24,6 @@ std::string csv_row(const std::vector<std::string>& fields) {
   return row + "\r\n";
 }
 
-// The answers that run each script: `12:3 "answer"`, by the script they run.
-std::map<std::int32_t, std::string> choices_by_script(const std::vector<ScriptTextFile>& files,
-                                                      Cp932Decoder& decoder) {
-  std::map<std::int32_t, std::string> choices;
-  for (const ScriptTextFile& file : files) {
-    for (const SceneText& text : file.texts.texts) {
-      if (text.kind == TextKind::answer && text.target.has_value()) {
-        std::string& choice = choices[*text.target];
-        choice.append(choice.empty() ? "" : "; ").append(text.identity()).append(" \"");
-        choice.append(decoder.decode(text.source)).append("\"");
-      }
-    }
-  }
-  return choices;
-}
-
 std::int64_t character_count(std::string_view cp932) {
   std::int64_t count = 0;
   for (std::size_t i = 0; i < cp932.size(); ++i) {
@@ -76,7 +60,7 @@ std::string csv_field(const std::string& text) {
 VoiceScript voice_script(const std::vector<ScriptTextFile>& files, const CastTable& cast) {
   VoiceScript script;
   Cp932Decoder decoder;
-  const std::map<std::int32_t, std::string> choices = choices_by_script(files, decoder);
+  const std::map<std::int32_t, std::string> choices = answers_by_target(files);
   script.csv = "\xEF\xBB\xBF" +
                csv_row({"voice", "speaker", "text", "script", "line", "before", "choice", "take", "notes"});
   struct FirstUse {

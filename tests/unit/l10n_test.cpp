@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -301,6 +302,14 @@ TEST(VoiceScript, ARowPerMessageAndTheWarningsOfARecording) {
                              u8",Ren,やあ,12.txt,5,おはよう。/今日は早いね。,,,\r\n"
                              u8"7,Ren,またね,12.txt,8,どこへ？,,,\r\n"
                              u8"120,,別の,13.txt,2,,\"12:4 \"\"東\"\"\",,\r\n"));
+  // The translation file tells the same: the first text of script 13 comes after the answer that runs it.
+  const Catalog catalog =
+      catalog_of({{"12.txt", 12, scene_texts(12, kScene)}, {"13.txt", 13, scene_texts(13, other)}}, cast);
+  EXPECT_EQ(
+      catalog.entries.back().notes,
+      utf8(u8"message (MSG)\nvoice: 120\nafter the answer 12:4 \"東\"\n"
+           u8"budget: 3 lines of 35 bytes, 107 bytes in all (CP932; \"/\" breaks the line)\nsource hash: ") +
+          source_hash("別の") + "\n");
   std::vector<std::string> warnings;
   for (const VoiceWarning& warning : script.warnings) {
     warnings.push_back(warning.file + ":" + std::to_string(warning.line) + ": " + warning.message);
@@ -328,6 +337,11 @@ TEST(MessageCounts, PerSpeakerPerScriptAndForTheScenario) {
             "scripts:\n"
             "  12.txt: 3 messages, 4 lines, 17 characters\n"
             "scenario: 3 messages, 4 lines, 17 characters\n");
+  EXPECT_EQ(nlohmann::json::parse(counts_json(counts, CastTable{})), nlohmann::json::parse(R"({"speakers": [
+                {"speaker": 1, "name": "Name 1", "messages": 2, "lines": 2, "characters": 5},
+                {"speaker": 3, "name": "Name 3", "messages": 1, "lines": 2, "characters": 12}],
+              "scripts": [{"file": "12.txt", "messages": 3, "lines": 4, "characters": 17}],
+              "scenario": {"messages": 3, "lines": 4, "characters": 17}})"));
 }
 
 TEST(L10nCommands, MergeWritesNothingWhenATranslationDoesNotFitAndNeverOverAnInput) {
