@@ -191,6 +191,11 @@ class MergeCommand {
           io.err << "evkit: l10n merge: two scripts would be written as " << path << ": nothing written\n";
           return kExitProblems;
         }
+        // Only a file that is there already can be an input.
+        std::error_code missing;
+        if (!std::filesystem::exists(folder / name, missing)) {
+          continue;
+        }
         for (const std::string& input : texts.inputs) {
           if (same_file(path, input)) {
             io.err << "evkit: l10n merge: " << path << " is an input: nothing written\n";
