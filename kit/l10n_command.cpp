@@ -1,6 +1,7 @@
 #include "kit/l10n_command.h"
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <system_error>
 
@@ -34,6 +35,7 @@ ScenarioTexts scenario_texts(const std::vector<std::string>& paths, const std::s
     io.err << "evkit: " << command << ": " << *fault << "\n";
     texts.problems = true;
   }
+  std::map<std::int32_t, std::string> numbered;
   for (const LoadedFile& file : loaded.scenario.files) {
     const InputKind kind = file.input.kind;
     if (!file.problem.empty() || is_table_kind(kind)) {
@@ -43,6 +45,13 @@ ScenarioTexts scenario_texts(const std::vector<std::string>& paths, const std::s
                                  ? source_file_name(file.input.path, FileKind::script)
                                  : std::string(base_name(file.input.path));
     const std::int32_t number = file_name_number(file.input.path);
+    if (const auto [first, added] = numbered.try_emplace(number, file.input.path); !added) {
+      // The identities of the texts are the script's number and their places: they would be one's.
+      io.err << "evkit: " << command << ": " << file.input.path << " and " << first->second
+             << " are both script " << number << ": only one of them can be translated\n";
+      texts.problems = true;
+      continue;
+    }
     texts.files.push_back({name, number, scene_texts(number, file.source)});
     texts.sources.push_back({name, number, file.source});
     texts.inputs.push_back(file.input.path);

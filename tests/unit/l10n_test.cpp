@@ -370,6 +370,14 @@ TEST(L10nCommands, MergeWritesNothingWhenATranslationDoesNotFitAndNeverOverAnInp
   EXPECT_FALSE(std::filesystem::exists("scenario/12.dat"));
 
   EXPECT_EQ(evkit({"l10n", "extract", "scenario", "-o", "texts.txt"}).status, 2);
+  // Two scripts of one number would give their texts the same identities.
+  write_file("scenario/12b.txt", "MSG \"b\"\r\n");
+  const RunResult twice = evkit({"l10n", "extract", "scenario", "-o", "texts.po"});
+  EXPECT_EQ(twice.status, 1);
+  EXPECT_EQ(
+      twice.err,
+      "evkit: l10n extract: scenario/12b.txt and scenario/12.txt are both script 12: only one of them can be "
+      "translated\n");
 }
 
 }  // namespace
