@@ -1,6 +1,7 @@
 #include "kit/build_command.h"
 #include "kit/check_command.h"
 #include "kit/decompile_commands.h"
+#include "kit/diff_command.h"
 #include "kit/graph_command.h"
 #include "kit/kit.h"
 #include "kit/l10n_command.h"
@@ -18,6 +19,8 @@ std::vector<std::unique_ptr<KitCommand>> kit_commands() {
   commands.push_back(make_docs_command());
   commands.push_back(make_graph_command());
   commands.push_back(make_report_command());
+  commands.push_back(make_diff_command());
+  commands.push_back(make_git_setup_command());
   commands.push_back(make_l10n_command());
   commands.push_back(make_voice_command());
   commands.push_back(make_stats_command());
