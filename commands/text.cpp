@@ -10,10 +10,8 @@
 
 namespace {
 
-constexpr int kMessageLines = 3;
-constexpr int kMessageLineCharacters = 17;  // double-byte characters; 35 single bytes still fit
 constexpr std::size_t kMaxAnswers = 12;
-constexpr std::size_t kMaxSelectText = 254;  // the count byte holds length + 1
+constexpr std::size_t kMaxSelectText = kChoiceBudget.bytes;
 
 // MSG and SELECT log their parameters as they stand on the line.
 void log_parameters(ScriptRun& run, std::string_view parameters) {
@@ -32,17 +30,18 @@ void put_text_field(ScriptImage& image, std::string_view text) {
   put_u8(image, 0);
 }
 
-// A message holds at most three lines separated by "/", each at most 35 bytes.
+// A message holds at most three lines separated by "/", each at most 35 bytes (17 double-byte
+// characters).
 MessageCode check_message_lines(std::string_view message) {
-  int line = 1;
-  int bytes = 0;
+  std::int32_t line = 1;
+  std::int32_t bytes = 0;
   for (char c : message) {
     if (c == '/') {
       bytes = 0;
-      if (++line > kMessageLines) {
+      if (++line > kMessageBudget.lines) {
         return code::msg_too_many_lines;
       }
-    } else if (++bytes / 2 > kMessageLineCharacters) {
+    } else if (++bytes > kMessageBudget.line_bytes) {
       return code::msg_line_too_long;
     }
   }
