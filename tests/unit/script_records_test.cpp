@@ -185,6 +185,12 @@ TEST(ScriptRecords, LinesWithFaultsWriteNothingAndTheOthersCompileAsWithoutThem)
   }
   EXPECT_EQ(offset, records.image.size());
   EXPECT_EQ(lines, (std::vector<std::int32_t>{1, 2, 4, 6, 8}));
+
+  // No line compiles: the image is its header alone.
+  const ScriptRecords none = source_records("NOSUCH\r\nWAIT 0\r\n");
+  EXPECT_EQ(none.image, (std::vector<unsigned char>{2, 0}));
+  EXPECT_TRUE(none.records.empty());
+  EXPECT_EQ(none.lines.size(), 2u);
 }
 
 TEST(ScriptRecords, ACompiledFileGivesTheRecordsOfItsSource) {
