@@ -41,7 +41,8 @@ bool begins_number(std::string_view text, std::size_t from, std::size_t at) {
   }
   const char c = text[before - 1];
   return c == '(' || c == ',' || c == '=' || c == '<' || c == '>' || c == '!' ||
-         (before - from >= 4 && text.substr(before - 4, 4) == "FLAG");
+         (before - from >= kFlagOperand.size() &&
+          text.substr(before - kFlagOperand.size(), kFlagOperand.size()) == kFlagOperand);
 }
 
 // The numbers of a line's parameters one after another, each with its parameter's place and its own
