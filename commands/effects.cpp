@@ -11,49 +11,56 @@
 #include "commands/encoders.h"
 #include "commands/operands.h"
 
-// SHAKE first, second, third  ->  +0 u8 46  +1 u8 first (0..5)  +2 u8 second (0..255)  +3 u8 third (0..255)
+// SHAKE first, second, third  ->  +0 u8 46  +1 u8 first  +2 u8 second  +3 u8 third, each in its field's range
 // Needs ADV mode. Each number is tested for its range as it is read; whether the first begins with a
-// digit is tested last, by the append.
+// digit is tested last.
 MessageCode encode_shake(std::string_view parameters, ScriptRun& run, const Command& command) {
   constexpr MessageCode kNotANumberCode = 186;
+  const FieldLayout& strength = field_of(command, 0);
   const std::int32_t first = decimal_value(parameters);
-  if (first > 5) {
-    return 187;
+  if (const MessageCode refused = field_refusal(strength, first); refused != 0) {
+    return refuse_value(run, parameters, refused, strength, 0, first);
   }
-  constexpr ParameterLimit kLimits[] = {{255, 188}, {255, 189}};
   std::array<std::int32_t, 2> rest{};
-  const MessageCode refused = next_parameters(parameters, /*no comma*/ 185, kNotANumberCode, rest, kLimits);
-  if (refused != 0) {
-    return refused;
+  const Parameter refused =
+      next_parameters(parameters, *command.layout, /*no comma*/ 185, kNotANumberCode, rest);
+  if (refused.error != 0) {
+    return refuse_parameter(run, parameters, command, refused);
   }
   log_start_line(run, command);
   if (run.flags.adv_mode == 0) {
-    return code::adv_mode_needed;
+    return refuse(run, {}, code::adv_mode_needed, Failure::kNoParameter, 0);
+  }
+  if (!is_digit(first_byte(parameters))) {
+    return refuse(run, parameters, kNotANumberCode, 0, 0);
   }
   const std::array<std::uint8_t, 3> operands{low8(first), low8(rest[0]), low8(rest[1])};
-  if (emit_bytes_command(run.image, opcode(command.id), operands, parameters) == kNotANumber) {
-    return kNotANumberCode;
-  }
+  emit_bytes_command(run.image, opcode(command.id), operands);
   return command.success;
 }
 
 // FLASH first, second  ->  +0 u8 47  +1 u8 first  +2 u8 second
 // The bytes written must satisfy first * 2 < second * 6, so a number above 255 takes part in the
-// comparison with its low 8 bits; only the first is then tested against 255, by the append.
+// comparison with its low 8 bits; only the first is then tested, for its digit and its field's range.
 MessageCode encode_flash(std::string_view parameters, ScriptRun& run, const Command& command) {
-  const Parameter second = next_parameter(parameters, 0, /*no comma*/ 190, /*not a number*/ 191);
+  constexpr MessageCode kNotANumberCode = 191;
+  Parameter second = next_parameter(parameters, 0, /*no comma*/ 190, kNotANumberCode);
+  second.index = 1;
   if (second.error != 0) {
-    return second.error;
+    return refuse_parameter(run, parameters, command, second);
   }
   const std::uint8_t a = low8(decimal_value(parameters));
   const std::uint8_t b = low8(second.value);
   if (a * 2 >= b * 6) {
-    return 192;
+    return refuse(run, parameters, 192, 0, 0, {a, b});
   }
   log_start_line(run, command);
+  if (const MessageCode refused = refuse_number(run, parameters, command, 0, kNotANumberCode); refused != 0) {
+    return refused;
+  }
   const std::array<std::uint8_t, 2> operands{a, b};
-  return emit_result_code(emit_bytes_command(run.image, opcode(command.id), operands, parameters), 191,
-                          command.success);
+  emit_bytes_command(run.image, opcode(command.id), operands);
+  return command.success;
 }
 
 // FADEIN, FADEOUT first, second, third
@@ -62,19 +69,21 @@ MessageCode encode_fade(std::string_view parameters, ScriptRun& run, const Comma
   constexpr MessageCode kNotANumberCode = 194;
   const std::int32_t first = decimal_value(parameters);
   if (first > 1) {
-    return 195;
+    return refuse(run, parameters, 195, 0, 0, {first, 0, 1}, FailureNumbers::range);
   }
   std::array<std::int32_t, 2> rest{};
-  const MessageCode refused = next_parameters(parameters, /*no comma*/ 193, kNotANumberCode, rest);
-  if (refused != 0) {
-    return refused;
+  const Parameter refused =
+      next_parameters(parameters, *command.layout, /*no comma*/ 193, kNotANumberCode, rest);
+  if (refused.error != 0) {
+    return refuse_parameter(run, parameters, command, refused);
   }
   log_start_line(run, command);
+  if (!is_digit(first_byte(parameters))) {
+    return refuse(run, parameters, kNotANumberCode, 0, 0);
+  }
   const std::array<std::uint8_t, 3> operands{low8(first + run.selectors.fade_selector), low8(rest[0]),
                                              low8(rest[1])};
-  if (emit_bytes_command(run.image, opcode(command.id), operands, parameters) == kNotANumber) {
-    return kNotANumberCode;
-  }
+  emit_bytes_command(run.image, opcode(command.id), operands);
   return command.success;
 }
 
@@ -83,16 +92,20 @@ MessageCode encode_fade(std::string_view parameters, ScriptRun& run, const Comma
 // Needs ADV mode.
 MessageCode encode_mosaic(std::string_view parameters, ScriptRun& run, const Command& command) {
   constexpr MessageCode kNotANumberCode = 197;
-  const Parameter second = next_parameter(parameters, 0, /*no comma*/ 196, kNotANumberCode);
+  Parameter second = next_parameter(parameters, 0, /*no comma*/ 196, kNotANumberCode);
+  second.index = 1;
   if (second.error != 0) {
-    return second.error;
+    return refuse_parameter(run, parameters, command, second);
   }
   log_start_line(run, command);
   if (run.flags.adv_mode == 0) {
-    return code::adv_mode_needed;
+    return refuse(run, {}, code::adv_mode_needed, Failure::kNoParameter, 0);
+  }
+  if (const MessageCode refused = refuse_number(run, parameters, command, 0, kNotANumberCode); refused != 0) {
+    return refused;
   }
   const std::array<std::uint8_t, 3> operands{run.selectors.mosaic_selector, low8(decimal_value(parameters)),
                                              low8(second.value)};
-  return emit_result_code(emit_bytes_command(run.image, opcode(command.id), operands, parameters),
-                          kNotANumberCode, command.success);
+  emit_bytes_command(run.image, opcode(command.id), operands);
+  return command.success;
 }

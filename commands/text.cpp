@@ -46,17 +46,29 @@ void put_text_field(ScriptImage& image, std::string_view text) {
   put_u8(image, 0);
 }
 
-// A message holds at most three lines separated by "/", each at most 35 bytes.
-MessageCode check_message_lines(std::string_view message) {
+// The most bytes a line of a message holds.
+constexpr std::int32_t kMessageLineBytes = kMessageLineCharacters * 2 + 1;
+
+// A message holds at most three lines separated by "/", each at most 35 bytes. A refusal records where
+// in the message the line it refuses begins (the fourth line's "/" for too many), and its numbers.
+MessageCode check_message_lines(std::string_view message, Failure& failure) {
   int line = 1;
   int bytes = 0;
-  for (char c : message) {
-    if (c == '/') {
+  std::size_t line_start = 0;
+  for (std::size_t i = 0; i < message.size(); ++i) {
+    if (message[i] == '/') {
       bytes = 0;
+      line_start = i + 1;
       if (++line > kMessageLines) {
+        const auto lines = static_cast<std::int32_t>(std::count(message.begin(), message.end(), '/') + 1);
+        failure = Failure(kMsgTooManyLines, 0, i, {lines, kMessageLines}, FailureNumbers::line_count);
         return kMsgTooManyLines;
       }
     } else if (++bytes / 2 > kMessageLineCharacters) {
+      const std::size_t line_end = std::min(message.find('/', line_start), message.size());
+      failure = Failure(kMsgLineTooLong, 0, line_start,
+                        {line, static_cast<std::int32_t>(line_end - line_start), kMessageLineBytes},
+                        FailureNumbers::line_length);
       return kMsgLineTooLong;
     }
   }
@@ -78,14 +90,15 @@ MessageCode encode_msg(std::string_view parameters, ScriptRun& run, const Comman
   log_start_line(run, command);
   log_parameters(run, parameters);
   if (first_byte(parameters) != '"') {
-    return kMsgNoOpeningQuote;
+    return refuse(run, parameters, kMsgNoOpeningQuote, 0, 0);
   }
   const std::size_t closing = find_on_line(parameters, '"', 1);
   if (closing == kNotOnLine) {
-    return kMsgNoClosingQuote;
+    return refuse(run, parameters, kMsgNoClosingQuote, 0, 0);  // at the quote that opens the text
   }
   const std::string_view message = parameters.substr(1, closing - 1);
-  if (const MessageCode refused = check_message_lines(message); refused != 0) {
+  if (const MessageCode refused = check_message_lines(message, run.failure); refused != 0) {
+    run.failure_text = message.data();
     return refused;
   }
   begin_record(run.image, 1 + text_field_size(message));
@@ -106,8 +119,8 @@ MessageCode encode_msgn(std::string_view parameters, ScriptRun& run, const Comma
     const std::size_t comma = find_on_line(parameters, ',');
     const std::size_t quote = comma == kNotOnLine ? kNotOnLine : find_on_line(parameters, '"', comma + 1);
     const Command& msg = command_named("MSG");
-    code = comma == kNotOnLine   ? kMsgnNoComma
-           : quote == kNotOnLine ? kMsgnNoText
+    code = comma == kNotOnLine   ? refuse(run, parameters, kMsgnNoComma, 1, said_end(parameters))
+           : quote == kNotOnLine ? refuse(run, parameters, kMsgnNoText, 1, skip_blanks(parameters, comma + 1))
                                  : encoder_of(msg)(parameters.substr(quote), run, msg);
     code = code == msg.success ? command.success : code;
   }
@@ -126,49 +139,56 @@ MessageCode encode_select(std::string_view parameters, ScriptRun& run, const Com
   log_start_line(run, command);
   log_parameters(run, parameters);
   if (first_byte(parameters) != '"') {
-    return kSelectNoOpeningQuote;
+    return refuse(run, parameters, kSelectNoOpeningQuote, 0, 0);
   }
   const std::string_view line = current_line(parameters);
   const std::size_t quotes = static_cast<std::size_t>(std::count(line.begin(), line.end(), '"'));
   if (quotes % 2 != 0) {
-    return kSelectUnpairedQuotes;
+    return refuse(run, parameters, kSelectUnpairedQuotes, Failure::kNoParameter, line.rfind('"'));
   }
   const std::size_t answer_count = quotes / 2 - 1;
-  if (answer_count > kMaxAnswers) {
-    return kSelectTooManyAnswers;
-  }
-  if (answer_count < 1) {
-    return kSelectNoAnswer;
+  if (answer_count > kMaxAnswers || answer_count < 1) {
+    return refuse(run, parameters, answer_count < 1 ? kSelectNoAnswer : kSelectTooManyAnswers, 1,
+                  answer_count < 1 ? said_end(parameters) : 0,
+                  {static_cast<std::int32_t>(answer_count), 1, static_cast<std::int32_t>(kMaxAnswers)},
+                  FailureNumbers::range);
   }
   std::size_t cursor = find_on_line(line, '"', 1);
   const std::string_view question = line.substr(1, cursor - 1);
   if (question.size() > kMaxSelectText) {
-    return kSelectTextTooLong;
+    return refuse(run, parameters, kSelectTextTooLong, 0, 1,
+                  {static_cast<std::int32_t>(question.size()), 0, static_cast<std::int32_t>(kMaxSelectText)},
+                  FailureNumbers::range);
   }
   std::array<Answer, kMaxAnswers> answers;
   std::int32_t size = 2 + text_field_size(question);
   for (std::size_t i = 0; i < answer_count; ++i) {
     const std::size_t comma = find_on_line(line, ',', cursor);
     if (comma == kNotOnLine) {
-      return kSelectNoComma;
+      return refuse(run, parameters, kSelectNoComma, static_cast<std::uint8_t>(1 + 2 * i),
+                    said_end(parameters));
     }
     // Quoted text where no answer belongs can leave the count above the answers the line holds.
     const std::size_t opening = find_on_line(line, '"', comma + 1);
     const std::size_t closing = opening == kNotOnLine ? kNotOnLine : find_on_line(line, '"', opening + 1);
+    const auto answer = static_cast<std::uint8_t>(1 + 2 * i);
     if (closing == kNotOnLine) {
-      return kSelectUnpairedQuotes;
+      return refuse(run, parameters, kSelectUnpairedQuotes, answer, opening == kNotOnLine ? comma : opening);
     }
     answers[i].text = line.substr(opening + 1, closing - opening - 1);
     if (answers[i].text.size() > kMaxSelectText) {
-      return kSelectTextTooLong;
+      return refuse(
+          run, parameters, kSelectTextTooLong, answer, opening + 1,
+          {static_cast<std::int32_t>(answers[i].text.size()), 0, static_cast<std::int32_t>(kMaxSelectText)},
+          FailureNumbers::range);
     }
     const std::size_t id_comma = find_on_line(line, ',', closing + 1);
     if (id_comma == kNotOnLine) {
-      return kSelectNoComma;
+      return refuse(run, parameters, kSelectNoComma, answer + 1, said_end(parameters));
     }
     const std::size_t id = skip_blanks(line, id_comma + 1);
     if (!is_digit(first_byte(line.substr(id)))) {
-      return kSelectIdNotANumber;
+      return refuse(run, parameters, kSelectIdNotANumber, answer + 1, id);
     }
     answers[i].script_id = low16(decimal_value(line.substr(id)));
     cursor = id + 1;

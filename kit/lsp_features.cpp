@@ -113,8 +113,6 @@ Target target_at(const WorkspaceFile& file, const TextPoint& at) {
   return {};
 }
 
-// The parameters the server can name for a command: none for a command without parameters, the field
-// widths the table gives for the first two numbers, else one list of parameters.
 // The parameters' names, as the table's layout gives them.
 std::vector<std::string> parameter_labels(const Command& command) {
   std::vector<std::string> labels;
@@ -358,8 +356,12 @@ Json hover(const FeatureContext& context, const Json& params) {
     return Json();
   }
   std::uint8_t width = 0;
-  if (command != nullptr && typed.parameter < 2) {
-    width = typed.parameter == 0 ? command->first_width : command->second_width;
+  if (command != nullptr && typed.parameter < kMaxParameters) {
+    if (const FieldLayout* field =
+            parameter_field(*command->layout, static_cast<std::uint8_t>(typed.parameter));
+        field != nullptr) {
+      width = field->width;
+    }
   }
   return markdown_hover(
       number_markdown(target, line.substr(number->first, number->second - number->first), width));
