@@ -1,26 +1,85 @@
-// The English of the compiler's own log lines, with their numbers in place.
+// The checking road renders the readers' typed failures in both languages: the numbers the compiler's
+// log lines carry, where on the line, and the notes of the encoders' measures.
 
 #include <gtest/gtest.h>
 
-#include "check/findings.h"
+#include <string>
 
-TEST(CheckEnglish, TheCompilersOwnLinesWithTheirNumbers) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"スクリプト命令が間違っています。", "unknown command"},
-      {"パラメータが足りません。必ず３つ入れてください。12個目のスクリプトID？",
-       "a filter value is missing: a filter row needs all three (in block 12)"},
-      {"スクリプトID [7] のトリガタイプ [10] が0～9の範囲外です。",
-       "script ID [7]: trigger type [10] is outside 0 to 9"},
-      {"スクリプトID [70] のフィルタが255個を超えています。", "script ID [70] has more than 255 filter rows"},
-      {"スクリプトIDが65535個を超えています。65536個目のスクリプトIDは [9] です。",
-       "more than 65535 script rows: the 65536th has script ID [9]"},
-      {"直前のスクリプトIDは [1007] トリガタイプは [9] です。",
-       "the script row before it has script ID [1007] and trigger type [9]"},
-      {"コンパイルしたスクリプトが大きすぎます（70001バイト）。65535バイト以内に収めてください。",
-       "the compiled script is too large (70001 bytes): keep it within 65535 bytes"},
-      {"ファイルが見つかりません(ev/12.txt)", "file not found (ev/12.txt)"},
-  };
-  for (const auto& [japanese, english] : cases) {
-    EXPECT_EQ(english_producer_line(japanese), english);
-  }
+#include "check/check.h"
+#include "text/codec.h"
+
+namespace {
+
+std::vector<Diagnostic> check(const std::string& path, const std::string& text, Language language) {
+  const CheckOptions options{.language = language};
+  return check_bytes(
+      path, std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(text.data()), text.size()),
+      options);
 }
+
+// The Japanese of a log line, as check shows it (UTF-8).
+std::string japanese(std::string_view cp932) { return cp932_to_utf8(cp932); }
+
+TEST(CheckFailures, TheReadersNumbersInBothLanguages) {
+  // The same failures with other numbers: each number reaches both renderings.
+  for (const auto& [script_id, trigger_type] : {std::pair{7, 10}, std::pair{1234, 42}}) {
+    const std::string table = std::to_string(script_id) + "," + std::to_string(trigger_type) + ",1\n";
+    const std::string id = std::to_string(script_id);
+    const std::string type = std::to_string(trigger_type);
+    const std::vector<Diagnostic> english = check("area1.csv", table, Language::english);
+    ASSERT_EQ(english.size(), 1u);
+    EXPECT_EQ(english[0].code, "E290");
+    EXPECT_EQ(english[0].column, 1 + static_cast<std::int32_t>(id.size()) + 1);
+    EXPECT_EQ(english[0].detail, std::vector<std::string>{"script ID [" + id + "]: trigger type [" + type +
+                                                          "] is outside 0 to 9"});
+    const std::vector<Diagnostic> ja = check("area1.csv", table, Language::japanese);
+    ASSERT_EQ(ja.size(), 1u);
+    EXPECT_EQ(ja[0].detail, std::vector<std::string>{japanese("スクリプトID [" + id + "] のトリガタイプ [" +
+                                                              type + "] が0～9の範囲外です。")});
+  }
+  // A decreasing trigger type: three lines, four numbers.
+  const std::string decreasing = "3,5,1\n4,2,1\n";
+  EXPECT_EQ(check("area1.csv", decreasing, Language::english)[0].detail,
+            (std::vector<std::string>{"it is the filter set of script ID [4] with trigger type [2]",
+                                      "the script row before it has script ID [3] and trigger type [5]"}));
+  EXPECT_EQ(check("area1.csv", decreasing, Language::japanese)[0].detail,
+            (std::vector<std::string>{japanese("スクリプトID [4] のトリガタイプ [2] のフィルタセットです。"),
+                                      japanese("直前のスクリプトIDは [3] トリガタイプは [5] です。")}));
+}
+
+TEST(CheckFailures, MessageLinesMeasured) {
+  // 36 bytes on the second line of the message: the column is that line's first byte.
+  const std::string text = "MSG \"ab/" + std::string(36, 'x') + "/c\"\n";
+  const std::vector<Diagnostic> english = check("1.txt", text, Language::english);
+  ASSERT_EQ(english.size(), 1u);
+  EXPECT_EQ(english[0].code, "E120");
+  EXPECT_EQ(english[0].column, 9);
+  EXPECT_EQ(english[0].notes, (std::vector<std::string>{
+                                  "line 2 of the message is 36 bytes long: a line holds at most 35 bytes, "
+                                  "that is 17 full-width characters"}));
+  EXPECT_EQ(check("1.txt", text, Language::japanese)[0].notes,
+            (std::vector<std::string>{
+                japanese("メッセージの 2 行目は 36 バイトです。1行は 35 バイト（全角 17 文字）までです。")}));
+  // A fourth line: at its "/", with the count.
+  const std::vector<Diagnostic> four = check("1.txt", "MSG \"a/b/c/d/e\"\n", Language::english);
+  ASSERT_EQ(four.size(), 1u);
+  EXPECT_EQ(four[0].code, "E121");
+  EXPECT_EQ(four[0].column, 11);
+  EXPECT_EQ(four[0].notes, (std::vector<std::string>{"the message has 5 lines: it holds at most 3"}));
+  // No closing quote: at the opening one.
+  const std::vector<Diagnostic> open = check("1.txt", "MSG  \"abc\n", Language::english);
+  ASSERT_FALSE(open.empty());
+  EXPECT_EQ(open[0].code, "E119");
+  EXPECT_EQ(open[0].column, 6);
+}
+
+TEST(CheckFailures, TheCommandAsWritten) {
+  const std::vector<Diagnostic> english = check("1.txt", "CHILC 210\n", Language::english);
+  ASSERT_EQ(english.size(), 1u);
+  EXPECT_EQ(english[0].code, "E155");
+  EXPECT_EQ(english[0].message, "CHILC: the parameters are not separated by ','.");
+  EXPECT_EQ(check("1.txt", "CHILC 210\n", Language::japanese)[0].message,
+            japanese("スクリプト命令「CHILC」で指定されているパラメータが「,」で区切られてません。"));
+}
+
+}  // namespace

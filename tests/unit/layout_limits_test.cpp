@@ -65,7 +65,8 @@ TEST(LayoutLimits, EveryCheckedFieldIsWhatItsEncoderChecks) {
         std::int32_t value;
         MessageCode code;
       };
-      for (const Refused refused : {Refused{field.max + 1, field.above}, Refused{field.min - 1, field.below}}) {
+      for (const Refused refused :
+           {Refused{field.max + 1, field.above}, Refused{field.min - 1, field.below}}) {
         if (refused.code == 0) {
           continue;  // no test on this side
         }
