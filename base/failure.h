@@ -13,10 +13,13 @@
 // What a failure's numbers say.
 enum class FailureNumbers : std::uint8_t {
   none,
-  range,        // the value read, the lowest and the highest its field takes
-  line_length,  // which line of the message (from 1), its length in bytes, the most bytes a line holds
-  line_count,   // the lines of the message, the most it holds
-  reader,       // the numbers of the line the reader logs, in its order
+  range,         // the value read, the lowest and the highest its field takes
+  line_length,   // which line of the message (from 1), its length in bytes, the most bytes a line holds
+  line_count,    // the lines of the message, the most it holds
+  separator,     // the parameters the line holds before the one whose separator is missing
+  answer_count,  // the answers of a choice, the fewest and the most it takes
+  text_length,   // the bytes of a text, the most it holds
+  reader,        // the numbers of the line the reader logs, in its order
 };
 
 struct Failure {

@@ -5,6 +5,7 @@
 
 #include "base/messages.h"
 #include "base/numbers.h"
+#include "commands/operands.h"
 #include "language/command_table.h"
 
 namespace {
@@ -102,11 +103,32 @@ std::vector<LineNote> line_error_notes(std::string_view kept, std::string_view n
                            std::to_string(most / 2) + " full-width characters"});
       break;
     }
+    case FailureNumbers::separator: {
+      const std::string count = number(0);
+      notes.push_back(
+          {"パラメータが足りないか、「,」で区切られていません（" + count + "個のパラメータがあります）。",
+           "a parameter is missing, or not separated by ',' (the line has " + count +
+               (failure.number(0) == 1 ? " parameter)" : " parameters)")});
+      break;
+    }
+    case FailureNumbers::answer_count:
+      notes.push_back(
+          {"回答が " + number(0) + " 個あります。" + number(1) + "～" + number(2) + " 個にしてください。",
+           "the line has " + number(0) + " answers: give " + number(1) + " to " + number(2)});
+      break;
+    case FailureNumbers::text_length:
+      notes.push_back(
+          {"この文字列は " + number(0) + " バイトです。" + number(1) + " バイトまでにしてください。",
+           "this text is " + number(0) + " bytes long: a text holds at most " + number(1) + " bytes"});
+      break;
     case FailureNumbers::line_count:
       notes.push_back({"メッセージは " + number(0) + " 行です。" + number(1) + " 行までにしてください。",
                        "the message has " + number(0) + " lines: it holds at most " + number(1)});
       break;
     default:
+      if (failure.parameter == 0 && failure.at >= said_end(kept)) {
+        notes.push_back({"パラメータがありません。", "no parameter is given"});
+      }
       break;
   }
   return notes;

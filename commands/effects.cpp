@@ -65,11 +65,15 @@ MessageCode encode_flash(std::string_view parameters, ScriptRun& run, const Comm
 
 // FADEIN, FADEOUT first, second, third
 //   ->  +0 u8 48  +1 u8 first (0..1) + fade (FADEOUT 0, FADEIN 2)  +2 u8 second  +3 u8 third
+// The first parameter is added to the selector, not stored as it stands, so its test is this encoder's
+// own (the layout's notes tell it).
 MessageCode encode_fade(std::string_view parameters, ScriptRun& run, const Command& command) {
   constexpr MessageCode kNotANumberCode = 194;
+  constexpr MessageCode kFirstAbove1 = 195;
+  constexpr std::int32_t kHighestFirst = 1;
   const std::int32_t first = decimal_value(parameters);
-  if (first > 1) {
-    return refuse(run, parameters, 195, 0, 0, {first, 0, 1}, FailureNumbers::range);
+  if (first > kHighestFirst) {
+    return refuse(run, parameters, kFirstAbove1, 0, 0, {first, 0, kHighestFirst}, FailureNumbers::range);
   }
   std::array<std::int32_t, 2> rest{};
   const Parameter refused =

@@ -54,6 +54,12 @@ inline MessageCode refuse_number(ScriptRun& run, std::string_view text, const Co
   return 0;
 }
 
+// A separator that the line lacks before the parameter `parameter`: where the line's text ends.
+inline MessageCode refuse_missing(ScriptRun& run, std::string_view text, MessageCode code,
+                                  std::uint8_t parameter) {
+  return refuse(run, text, code, parameter, said_end(text), {parameter}, FailureNumbers::separator);
+}
+
 // A refusal of next_parameter or next_parameters, recorded.
 inline MessageCode refuse_parameter(ScriptRun& run, std::string_view text, const Command& command,
                                     const Parameter& parameter) {
@@ -61,6 +67,9 @@ inline MessageCode refuse_parameter(ScriptRun& run, std::string_view text, const
       field != nullptr && field->conversion == Conversion::checked &&
       field_refusal(*field, parameter.value) == parameter.error) {
     return refuse_value(run, text, parameter.error, *field, parameter.position, parameter.value);
+  }
+  if (parameter.no_separator) {
+    return refuse_missing(run, text, parameter.error, parameter.index);
   }
   return refuse(run, text, parameter.error, parameter.index, parameter.position);
 }

@@ -83,12 +83,12 @@ MessageCode encode_item(std::string_view parameters, ScriptRun& run, const Comma
   }
   const std::size_t first_comma = find_on_line(parameters, ',');
   if (first_comma == kNotOnLine) {
-    return refuse(run, parameters, kItemNoSeparator, 1, said_end(parameters));
+    return refuse_missing(run, parameters, kItemNoSeparator, 1);
   }
   const std::int32_t second = decimal_value(parameters.substr(first_comma + 1));
   const std::size_t second_comma = find_on_line(parameters, ',', first_comma + 1);
   if (second_comma == kNotOnLine) {
-    return refuse(run, parameters, kItemTooFewParameters, 2, said_end(parameters));
+    return refuse_missing(run, parameters, kItemTooFewParameters, 2);
   }
   const std::size_t third_at = skip_blanks(parameters, second_comma + 1);
   const std::string_view third_text = parameters.substr(third_at);
@@ -216,7 +216,7 @@ MessageCode encode_delivery_item_sub(std::string_view parameters, ScriptRun& run
 MessageCode encode_quest_rumor(std::string_view parameters, ScriptRun& run, const Command& command) {
   const bool has_second = command.layout->parameter_count == 2;
   if (has_second && find_on_line(parameters, ',') == kNotOnLine) {
-    return refuse(run, parameters, command.no_separator, 1, said_end(parameters));
+    return refuse_missing(run, parameters, command.no_separator, 1);
   }
   if (!is_digit(first_byte(parameters))) {
     return refuse(run, parameters, command.not_a_number, 0, 0);

@@ -27,9 +27,6 @@ std::uint8_t emit_flag_command(ScriptImage& image, std::uint8_t opcode, std::str
   // The comma must stand on the command's line, and that line must end in its LF.
   const std::size_t comma = find_on_line(text, ',');
   if (comma == kNotOnLine || line_end(text) == text.size()) {
-    if (operand_at != nullptr) {
-      *operand_at = said_end(text);
-    }
     return kNoSeparator;
   }
   const std::size_t operand = skip_blanks(text, comma + 1);
@@ -75,7 +72,7 @@ Parameter next_parameter(std::string_view text, std::size_t from, MessageCode se
                          MessageCode not_a_number_code) {
   const std::size_t comma = find_on_line(text, ',', from);
   if (comma == kNotOnLine) {
-    return Parameter{.error = separator_code, .position = said_end(text)};
+    return Parameter{.error = separator_code, .position = said_end(text), .no_separator = true};
   }
   const std::size_t digit = skip_blanks(text, comma + 1);
   if (digit >= text.size() || !is_digit(text[digit])) {

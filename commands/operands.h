@@ -58,8 +58,8 @@ inline void emit_bytes_command(ScriptImage& image, std::uint8_t opcode,
 }
 
 // FLAGxxx flag, operand  ->  +0 u8 opcode  +1 u16 flag  +3 u8 operand kind (0 number, 1 flag)  +4 u16 operand
-// The operand is a number or FLAG followed directly by a flag number; `operand_at` is set to where the
-// operand stands (or where it should, after the comma) for a refusal.
+// The operand is a number or FLAG followed directly by a flag number; `operand_at`, when given, is set
+// to where the operand stands once the comma is found.
 std::uint8_t emit_flag_command(ScriptImage& image, std::uint8_t opcode, std::string_view text,
                                bool zero_divisor_check, std::size_t* operand_at = nullptr);
 
@@ -80,7 +80,8 @@ struct Parameter {
   MessageCode error = 0;     // 0 when the parameter was read
   std::size_t position = 0;  // its first digit; for an error, where the parameter should begin
   std::int32_t value = 0;
-  std::uint8_t index = 0;  // of next_parameters: the parameter's place on the line, from 0
+  std::uint8_t index = 0;     // of next_parameters: the parameter's place on the line, from 0
+  bool no_separator = false;  // the error is the separator's
 };
 
 // Reads the number behind the first comma at or after `from` on the line: no comma on the line gives

@@ -48,7 +48,7 @@ MessageCode encode_flag_arithmetic(std::string_view parameters, ScriptRun& run, 
     case kNotANumber:
       return refuse(run, parameters, command.not_a_number, 1, operand_at);
     case kNoSeparator:
-      return refuse(run, parameters, command.no_separator, 1, operand_at);
+      return refuse_missing(run, parameters, command.no_separator, 1);
     case kZeroDivisor:
       return refuse(run, parameters, command.zero_divisor, 1, operand_at);
     default:

@@ -26,6 +26,7 @@ constexpr MessageCode kSelectTextTooLong = 129;
 
 constexpr int kMessageLines = 3;
 constexpr int kMessageLineCharacters = 17;  // double-byte characters; 35 single bytes still fit
+constexpr std::size_t kFewestAnswers = 1;
 constexpr std::size_t kMaxAnswers = 12;
 constexpr std::size_t kMaxSelectText = 254;  // the count byte holds length + 1
 
@@ -78,6 +79,14 @@ MessageCode check_message_lines(std::string_view message, Failure& failure) {
 // The row of another spelling (one without a selector), for MSGN, which runs NAME and MSG on its parts.
 const Command& command_named(std::string_view spelling) { return *find_command(spelling); }
 
+// A text of SELECT longer than its field holds, beginning at `at`.
+MessageCode refuse_long_text(ScriptRun& run, std::string_view parameters, std::uint8_t parameter,
+                             std::size_t at, std::size_t size) {
+  return refuse(run, parameters, kSelectTextTooLong, parameter, at,
+                {static_cast<std::int32_t>(size), static_cast<std::int32_t>(kMaxSelectText)},
+                FailureNumbers::text_length);
+}
+
 struct Answer {
   std::string_view text;
   std::uint16_t script_id = 0;
@@ -119,7 +128,7 @@ MessageCode encode_msgn(std::string_view parameters, ScriptRun& run, const Comma
     const std::size_t comma = find_on_line(parameters, ',');
     const std::size_t quote = comma == kNotOnLine ? kNotOnLine : find_on_line(parameters, '"', comma + 1);
     const Command& msg = command_named("MSG");
-    code = comma == kNotOnLine   ? refuse(run, parameters, kMsgnNoComma, 1, said_end(parameters))
+    code = comma == kNotOnLine   ? refuse_missing(run, parameters, kMsgnNoComma, 1)
            : quote == kNotOnLine ? refuse(run, parameters, kMsgnNoText, 1, skip_blanks(parameters, comma + 1))
                                  : encoder_of(msg)(parameters.substr(quote), run, msg);
     code = code == msg.success ? command.success : code;
@@ -147,26 +156,25 @@ MessageCode encode_select(std::string_view parameters, ScriptRun& run, const Com
     return refuse(run, parameters, kSelectUnpairedQuotes, Failure::kNoParameter, line.rfind('"'));
   }
   const std::size_t answer_count = quotes / 2 - 1;
-  if (answer_count > kMaxAnswers || answer_count < 1) {
-    return refuse(run, parameters, answer_count < 1 ? kSelectNoAnswer : kSelectTooManyAnswers, 1,
-                  answer_count < 1 ? said_end(parameters) : 0,
-                  {static_cast<std::int32_t>(answer_count), 1, static_cast<std::int32_t>(kMaxAnswers)},
-                  FailureNumbers::range);
+  if (answer_count > kMaxAnswers || answer_count < kFewestAnswers) {
+    const bool none = answer_count < kFewestAnswers;
+    return refuse(run, parameters, none ? kSelectNoAnswer : kSelectTooManyAnswers, 1,
+                  none ? said_end(parameters) : 0,
+                  {static_cast<std::int32_t>(answer_count), static_cast<std::int32_t>(kFewestAnswers),
+                   static_cast<std::int32_t>(kMaxAnswers)},
+                  FailureNumbers::answer_count);
   }
   std::size_t cursor = find_on_line(line, '"', 1);
   const std::string_view question = line.substr(1, cursor - 1);
   if (question.size() > kMaxSelectText) {
-    return refuse(run, parameters, kSelectTextTooLong, 0, 1,
-                  {static_cast<std::int32_t>(question.size()), 0, static_cast<std::int32_t>(kMaxSelectText)},
-                  FailureNumbers::range);
+    return refuse_long_text(run, parameters, 0, 1, question.size());
   }
   std::array<Answer, kMaxAnswers> answers;
   std::int32_t size = 2 + text_field_size(question);
   for (std::size_t i = 0; i < answer_count; ++i) {
     const std::size_t comma = find_on_line(line, ',', cursor);
     if (comma == kNotOnLine) {
-      return refuse(run, parameters, kSelectNoComma, static_cast<std::uint8_t>(1 + 2 * i),
-                    said_end(parameters));
+      return refuse_missing(run, parameters, kSelectNoComma, static_cast<std::uint8_t>(1 + 2 * i));
     }
     // Quoted text where no answer belongs can leave the count above the answers the line holds.
     const std::size_t opening = find_on_line(line, '"', comma + 1);
@@ -177,14 +185,11 @@ MessageCode encode_select(std::string_view parameters, ScriptRun& run, const Com
     }
     answers[i].text = line.substr(opening + 1, closing - opening - 1);
     if (answers[i].text.size() > kMaxSelectText) {
-      return refuse(
-          run, parameters, kSelectTextTooLong, answer, opening + 1,
-          {static_cast<std::int32_t>(answers[i].text.size()), 0, static_cast<std::int32_t>(kMaxSelectText)},
-          FailureNumbers::range);
+      return refuse_long_text(run, parameters, answer, opening + 1, answers[i].text.size());
     }
     const std::size_t id_comma = find_on_line(line, ',', closing + 1);
     if (id_comma == kNotOnLine) {
-      return refuse(run, parameters, kSelectNoComma, answer + 1, said_end(parameters));
+      return refuse_missing(run, parameters, kSelectNoComma, answer + 1);
     }
     const std::size_t id = skip_blanks(line, id_comma + 1);
     if (!is_digit(first_byte(line.substr(id)))) {

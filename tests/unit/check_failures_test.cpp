@@ -73,6 +73,57 @@ TEST(CheckFailures, MessageLinesMeasured) {
   EXPECT_EQ(open[0].column, 6);
 }
 
+// The answers of a SELECT line, each with its script.
+std::string answers(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    text += ", \"a\", " + std::to_string(i);
+  }
+  return text;
+}
+
+TEST(CheckFailures, PlacesAndNotesFromTheEncodersRecord) {
+  const struct {
+    std::string line;
+    std::string code;
+    std::int32_t column;
+    std::vector<std::string> notes;
+  } cases[] = {
+      // The separator looked for where the text of the line ends, the blanks before a comment left out.
+      {"CHILC 210   // x",
+       "E155",
+       10,
+       {"a parameter is missing, or not separated by ',' (the line has 1 parameter)"}},
+      {"FLAGSET 3 5",
+       "E137",
+       12,
+       {"a parameter is missing, or not separated by ',' (the line has 1 parameter)"}},
+      {"OBJSET 1, 2",
+       "E174",
+       12,
+       {"a parameter is missing, or not separated by ',' (the line has 2 parameters)"}},
+      // A value outside its field's range: the value, and the range of the layout.
+      {"OBJSET 1, 2, 192, 0", "E178", 14, {"the third parameter is 192: give 0 to 191"}},
+      {"ITEM 1, 2, -100", "E167", 12, {"the third parameter is -100: give -99 to 99"}},
+      {"CHIDR 1, 0", "E157", 10, {"the second parameter is 0: give 1 to 255"}},
+      // Nothing where a number should be.
+      {"NAME", "E122", 5, {"no parameter is given"}},
+      {"FLAGDIV 1, 0", "E146", 12, {}},
+      {"IF (FLAG(x) == 1)", "E203", 10, {}},
+      // The measures of a choice.
+      {"SELECT \"q\"" + answers(13), "E125", 8, {"the line has 13 answers: give 1 to 12"}},
+      {"SELECT \"" + std::string(255, 'x') + "\"" + answers(1), "E129", 9,
+       {"this text is 255 bytes long: a text holds at most 254 bytes"}},
+  };
+  for (const auto& c : cases) {
+    const std::vector<Diagnostic> found = check("1.txt", c.line + "\n", Language::english);
+    ASSERT_FALSE(found.empty()) << c.line;
+    EXPECT_EQ(found[0].code, c.code) << c.line;
+    EXPECT_EQ(found[0].column, c.column) << c.line;
+    EXPECT_EQ(found[0].notes, c.notes) << c.line;
+  }
+}
+
 TEST(CheckFailures, TheCommandAsWritten) {
   const std::vector<Diagnostic> english = check("1.txt", "CHILC 210\n", Language::english);
   ASSERT_EQ(english.size(), 1u);
@@ -80,6 +131,8 @@ TEST(CheckFailures, TheCommandAsWritten) {
   EXPECT_EQ(english[0].message, "CHILC: the parameters are not separated by ','.");
   EXPECT_EQ(check("1.txt", "CHILC 210\n", Language::japanese)[0].message,
             japanese("スクリプト命令「CHILC」で指定されているパラメータが「,」で区切られてません。"));
+  EXPECT_EQ(check("1.txt", "CHTOPL\n", Language::english)[0].notes,
+            std::vector<std::string>{"this command needs an ADV line before it"});
 }
 
 }  // namespace
