@@ -36,21 +36,18 @@ std::vector<ProducerLine> undefined_code_lines(const std::string& name) {
           {name, cp932_to_utf8(name)}};
 }
 
-// The message of a code that names the family (CH, TOP) names the command as the line spells it.
+// The message of a code that names the family (CH, TOP) names the command as the line spells it: the
+// messages of the encoders' codes begin with the table's name of the command.
 void name_command_as_written(Diagnostic& diagnostic, const Command& command, Language language) {
   if (command.log_name == command.spelling) {
     return;
   }
   const std::string family(command.log_name);
-  const std::string written(command.spelling);
+  const std::string head = language == Language::english ? "" : cp932_to_utf8("スクリプト命令「");
+  const std::string tail = language == Language::english ? ":" : cp932_to_utf8("」");
   std::string& message = diagnostic.message;
-  if (language == Language::english) {
-    if (message.starts_with(family + ":")) {
-      message.replace(0, family.size(), written);
-    }
-  } else if (const std::size_t at = message.find(cp932_to_utf8("「" + family + "」"));
-             at != std::string::npos) {
-    message.replace(at + cp932_to_utf8("「").size(), family.size(), written);
+  if (message.starts_with(head + family + tail)) {
+    message.replace(head.size(), family.size(), command.spelling);
   }
 }
 
