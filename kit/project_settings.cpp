@@ -5,8 +5,11 @@
 #include <sstream>
 #include <system_error>
 
-std::optional<std::string> project_warning_settings(const std::vector<std::string>& paths,
-                                                    WarningSettings& settings) {
+namespace {
+
+// Finds the project file for the paths and hands its text to `read`; its error, with the file's name.
+template <typename Read>
+std::optional<std::string> read_project_file(const std::vector<std::string>& paths, Read read) {
   if (paths.empty()) {
     return std::nullopt;
   }
@@ -24,7 +27,7 @@ std::optional<std::string> project_warning_settings(const std::vector<std::strin
       std::ifstream stream(file, std::ios::binary);
       std::ostringstream text;
       text << stream.rdbuf();
-      if (const std::optional<std::string> bad = read_project_settings(text.str(), settings)) {
+      if (const std::optional<std::string> bad = read(text.str())) {
         return file.string() + ": " + *bad;
       }
       return std::nullopt;
@@ -34,4 +37,16 @@ std::optional<std::string> project_warning_settings(const std::vector<std::strin
     }
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> project_warning_settings(const std::vector<std::string>& paths,
+                                                    WarningSettings& settings) {
+  return read_project_file(paths,
+                           [&](std::string_view text) { return read_project_settings(text, settings); });
+}
+
+std::optional<std::string> project_cast_table(const std::vector<std::string>& paths, CastTable& cast) {
+  return read_project_file(paths, [&](std::string_view text) { return read_cast_table(text, cast); });
 }

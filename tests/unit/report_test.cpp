@@ -128,12 +128,12 @@ TEST(ReportSite, AScriptPageLinksEachChoiceAndJumpToItsScriptAndShowsWhatLeadsTh
   EXPECT_EQ(links_of(pages.at("scripts/12.html")),
             (std::vector<std::string>{"../scripts/13.html", "../areas.html#area-5", "../scripts/13.html",
                                       "../scripts/13.html"}));
-  // Its IF block is a framed section around its message.
+  // Its IF block is a frame around its message.
   const std::string page13 = pages.at("scripts/13.html");
-  const std::size_t section = page13.find("<section class=\"if\">");
-  ASSERT_NE(section, std::string::npos);
-  EXPECT_LT(section, page13.find("<p>Only</p>"));
-  EXPECT_LT(page13.find("<p>Only</p>"), page13.find("</section>"));
+  const std::size_t frame = page13.find("<div class=\"if\">");
+  ASSERT_NE(frame, std::string::npos);
+  // The message's row closes, then the frame.
+  EXPECT_NE(page13.find("<p>Only</p></div></div>\n</div>\n", frame), std::string::npos);
 }
 
 TEST(ReportSite, FlagsAndAreasPagesListEveryUseAndEveryRow) {
