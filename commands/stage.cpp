@@ -11,8 +11,8 @@
 namespace {
 
 // A command whose parameters are a comma-separated list of numbers on its line, one for each of its
-// layout's parameters, stored at its field's width behind the selector field its layout may begin with;
-// and its two codes.
+// layout's parameters, each stored at its field's width, and the position where its layout has a
+// selector field; and its two codes.
 struct NumberList {
   MessageCode no_separator = 0;
   MessageCode not_a_number = 0;
@@ -41,15 +41,18 @@ MessageCode encode_number_list(std::string_view parameters, ScriptRun& run, cons
     return first;
   }
 
+  // The fields in the record's order: the position, or a number at its field's width.
   std::array<std::uint8_t, 1 + 2 * kMostListNumbers> operands{};
   std::size_t size = 0;
-  if (layout.fields[0].source == FieldSource::selector) {
-    operands[size++] = run.selectors.position_selector;
-  }
-  for (std::size_t i = 0; i < count; ++i) {
-    operands[size++] = low8(values[i]);
-    if (field_of(command, static_cast<std::uint8_t>(i)).width == 2) {
-      operands[size++] = static_cast<std::uint8_t>(low16(values[i]) >> 8);
+  for (const FieldLayout& field : layout.field_list()) {
+    if (field.source == FieldSource::selector) {
+      operands[size++] = run.selectors.position_selector;
+      continue;
+    }
+    const std::int32_t value = values[field.parameter];
+    operands[size++] = low8(value);
+    if (field.width == 2) {
+      operands[size++] = static_cast<std::uint8_t>(low16(value) >> 8);
     }
   }
   emit_bytes_command(run.image, opcode(command.id), std::span(operands.data(), size));

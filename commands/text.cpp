@@ -50,27 +50,39 @@ void put_text_field(ScriptImage& image, std::string_view text) {
 // The most bytes a line of a message holds.
 constexpr std::int32_t kMessageLineBytes = kMessageLineCharacters * 2 + 1;
 
+// Records a refusal of check_message_lines at the byte `at` of the message: too many lines at the "/"
+// that begins the fourth, or a line too long from its first byte.
+[[gnu::cold]] MessageCode refuse_message_lines(std::string_view message, MessageCode code, int line,
+                                               std::size_t at, Failure& failure) {
+  if (code == kMsgTooManyLines) {
+    const auto lines = static_cast<std::int32_t>(std::count(message.begin(), message.end(), '/') + 1);
+    failure = Failure(code, 0, at, {lines, kMessageLines}, FailureNumbers::line_count);
+    return code;
+  }
+  const std::size_t slash = message.rfind('/', at);
+  const std::size_t line_start = slash == std::string_view::npos ? 0 : slash + 1;
+  const std::size_t line_end = std::min(message.find('/', at), message.size());
+  failure = Failure(code, 0, line_start,
+                    {line, static_cast<std::int32_t>(line_end - line_start), kMessageLineBytes},
+                    FailureNumbers::line_length);
+  return code;
+}
+
 // A message holds at most three lines separated by "/", each at most 35 bytes. A refusal records where
 // in the message the line it refuses begins (the fourth line's "/" for too many), and its numbers.
 MessageCode check_message_lines(std::string_view message, Failure& failure) {
   int line = 1;
   int bytes = 0;
-  std::size_t line_start = 0;
-  for (std::size_t i = 0; i < message.size(); ++i) {
-    if (message[i] == '/') {
+  for (const char& c : message) {
+    if (c == '/') {
       bytes = 0;
-      line_start = i + 1;
       if (++line > kMessageLines) {
-        const auto lines = static_cast<std::int32_t>(std::count(message.begin(), message.end(), '/') + 1);
-        failure = Failure(kMsgTooManyLines, 0, i, {lines, kMessageLines}, FailureNumbers::line_count);
-        return kMsgTooManyLines;
+        return refuse_message_lines(message, kMsgTooManyLines, line,
+                                    static_cast<std::size_t>(&c - message.data()), failure);
       }
     } else if (++bytes / 2 > kMessageLineCharacters) {
-      const std::size_t line_end = std::min(message.find('/', line_start), message.size());
-      failure = Failure(kMsgLineTooLong, 0, line_start,
-                        {line, static_cast<std::int32_t>(line_end - line_start), kMessageLineBytes},
-                        FailureNumbers::line_length);
-      return kMsgLineTooLong;
+      return refuse_message_lines(message, kMsgLineTooLong, line,
+                                  static_cast<std::size_t>(&c - message.data()), failure);
     }
   }
   return 0;
