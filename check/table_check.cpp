@@ -67,13 +67,16 @@ std::vector<std::string> english_reader_lines(const Failure& failure) {
   const auto number = [&](std::size_t i) { return std::to_string(failure.number(i)); };
   switch (failure.code) {
     case code::too_many_script_rows:
-      return {"more than 65535 script rows: the 65536th has script ID [" + number(0) + "]"};
+      return {"more than " + std::to_string(kMaxScriptRows) + " script rows: the " +
+              std::to_string(kMaxScriptRows + 1) + "th has script ID [" + number(0) + "]"};
     case code::trigger_type_out_of_range:
-      return {"script ID [" + number(0) + "]: trigger type [" + number(1) + "] is outside 0 to 9"};
+      return {"script ID [" + number(0) + "]: trigger type [" + number(1) + "] is outside 0 to " +
+              std::to_string(kTriggerTypeCount - 1)};
     case code::missing_filter_values:
       return {"a filter value is missing: a filter row needs all three (in block " + number(0) + ")"};
     case code::too_many_filter_rows:
-      return {"script ID [" + number(0) + "] has more than 255 filter rows"};
+      return {"script ID [" + number(0) + "] has more than " + std::to_string(kMaxFilterRows) +
+              " filter rows"};
     case code::decreasing_trigger:
       return {
           "the trigger type decreases",

@@ -37,6 +37,12 @@ TEST(CheckFailures, TheReadersNumbersInBothLanguages) {
     EXPECT_EQ(ja[0].detail, std::vector<std::string>{japanese("スクリプトID [" + id + "] のトリガタイプ [" +
                                                               type + "] が0～9の範囲外です。")});
   }
+  // A filter row short of a value: the block's number, in a code without a message of its own.
+  const std::string short_row = "5,0,1\n,1,2,3,4\n6,0,1\n,1,2,3\n";
+  EXPECT_EQ(check("area1.csv", short_row, Language::english)[0].message,
+            "a filter value is missing: a filter row needs all three (in block 2)");
+  EXPECT_EQ(check("area1.csv", short_row, Language::japanese)[0].message,
+            japanese("パラメータが足りません。必ず３つ入れてください。2個目のスクリプトID？"));
   // A decreasing trigger type: three lines, four numbers.
   const std::string decreasing = "3,5,1\n4,2,1\n";
   EXPECT_EQ(check("area1.csv", decreasing, Language::english)[0].detail,
@@ -112,7 +118,9 @@ TEST(CheckFailures, PlacesAndNotesFromTheEncodersRecord) {
       {"IF (FLAG(x) == 1)", "E203", 10, {}},
       // The measures of a choice.
       {"SELECT \"q\"" + answers(13), "E125", 8, {"the line has 13 answers: give 1 to 12"}},
-      {"SELECT \"" + std::string(255, 'x') + "\"" + answers(1), "E129", 9,
+      {"SELECT \"" + std::string(255, 'x') + "\"" + answers(1),
+       "E129",
+       9,
        {"this text is 255 bytes long: a text holds at most 254 bytes"}},
   };
   for (const auto& c : cases) {
