@@ -143,6 +143,9 @@ MessageCode encode_msgn(std::string_view parameters, ScriptRun& run, const Comma
     code = comma == kNotOnLine   ? refuse_missing(run, parameters, kMsgnNoComma, 1)
            : quote == kNotOnLine ? refuse(run, parameters, kMsgnNoText, 1, skip_blanks(parameters, comma + 1))
                                  : encoder_of(msg)(parameters.substr(quote), run, msg);
+    if (quote != kNotOnLine && code != msg.success) {
+      run.failure.parameter = 1;  // MSG's text is MSGN's second parameter
+    }
     code = code == msg.success ? command.success : code;
   }
   if (code != command.success) {

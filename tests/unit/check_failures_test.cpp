@@ -116,6 +116,12 @@ TEST(CheckFailures, PlacesAndNotesFromTheEncodersRecord) {
       {"NAME", "E122", 5, {"no parameter is given"}},
       {"FLAGDIV 1, 0", "E146", 12, {}},
       {"IF (FLAG(x) == 1)", "E203", 10, {}},
+      // MSGN's message, measured as MSG's.
+      {"MSGN 3, \"" + std::string(36, 'x') + "\"",
+       "E120",
+       10,
+       {"line 1 of the message is 36 bytes long: a line holds at most 35 bytes, that is 17 full-width "
+        "characters"}},
       // The measures of a choice.
       {"SELECT \"q\"" + answers(13), "E125", 8, {"the line has 13 answers: give 1 to 12"}},
       {"SELECT \"" + std::string(255, 'x') + "\"" + answers(1),
