@@ -11,7 +11,7 @@
 // Screenshots go to OUT/screenshots; the reports stay in OUT for a look.
 
 import { execFileSync, spawnSync } from "node:child_process";
-import { existsSync, mkdirSync, readdirSync, rmSync, statSync } from "node:fs";
+import { existsSync, mkdirSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { createRequire } from "node:module";
@@ -202,9 +202,14 @@ rmSync(out, { recursive: true, force: true });
 mkdirSync(out, { recursive: true });
 const scenario = path.join(out, "scenario-files");
 execFileSync("python3", [path.join(root, "bench/scenario.py"), scenario, "--scripts", "60", "--areas", "3"]);
+// A script with errors and a warning, so that the marked source lines and the notes are checked too.
+const faults = path.join(out, "fault-files");
+mkdirSync(faults, { recursive: true });
+writeFileSync(path.join(faults, "9.txt"), "BGG 3\r\nADV\r\nBG 300\r\nTXTDELETE 5\r\nGOTO 10\r\n");
 const reports = [
   ["examples", [path.join(root, "examples")]],
   ["scenario", [scenario]],
+  ["faults", [faults]],
 ];
 const browser = await chromium.launch({
   executablePath: findChromium(),

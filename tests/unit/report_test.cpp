@@ -148,6 +148,25 @@ TEST(ReportSite, FlagsAndAreasPagesListEveryUseAndEveryRow) {
                                              {"3", "<a href=\"scripts/12.html\">12</a>", "2", "255", "0"}}));
 }
 
+TEST(ReportSite, AScriptPageMarksTheLinesOfItsDiagnosticsAndShowsTheirNotes) {
+  // E239 (with the unknown name and a suggestion) on line 1, E237 on line 3, W005 on line 4.
+  const Pages pages = pages_of(scenario_of({{"9.txt", "BGG 3\r\nADV\r\nBG 300\r\nTXTDELETE 5\r\n"}}));
+  const std::string& page = pages.at("scripts/9.html");
+  EXPECT_NE(page.find("<li class=\"error\"><a href=\"#L1\">1:1</a> error: unknown command [E239]<ul "
+                      "class=\"notes\"><li>BGG</li><li>note: did you mean &#39;BG&#39;?</li></ul></li>\n"),
+            std::string::npos);
+  EXPECT_NE(page.find("<tr id=\"L1\" class=\"error\" title=\"E239: unknown command\"><th>1</th>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<tr id=\"L2\"><th>2</th>"), std::string::npos);
+  EXPECT_NE(
+      page.find("<tr id=\"L3\" class=\"error\" title=\"E237: A parameter is above 255; give 0 to 255.\">"),
+      std::string::npos);
+  EXPECT_NE(
+      page.find("<tr id=\"L4\" class=\"warning\" title=\"W005: TXTDELETE takes no parameters: the rest of "
+                "the line is ignored\">"),
+      std::string::npos);
+}
+
 TEST(ReportSite, NoTextOfAScriptBecomesMarkup) {
   // The same scenario twice: once with <, >, &, ' and "</script>" in its texts, its comments and its
   // file name, once with x in their place. Every page must have the same tags with the same attributes.
