@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <system_error>
 #include <thread>
 
+#include "base/file_io.h"
 #include "base/numbers.h"
 #include "decompile/decompile.h"
 
@@ -55,19 +54,6 @@ void walk_folder(const fs::path& folder, const std::string& shown, std::set<std:
       found.insert(path);
     }
   }
-}
-
-std::string read_bytes(const std::string& path, std::string& problem) {
-  std::ifstream stream(fs::path(path), std::ios::binary);
-  if (!stream) {
-    problem = "cannot be opened";
-    return {};
-  }
-  std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-  if (stream.bad()) {
-    problem = "cannot be read";
-  }
-  return bytes;
 }
 
 }  // namespace
@@ -160,13 +146,12 @@ void run_in_parallel(std::size_t count, unsigned threads, const std::function<vo
 LoadedScenario load_scenario(const std::vector<ScenarioInput>& inputs, const LoadOptions& options) {
   std::vector<FileFacts> read(inputs.size());
   run_in_parallel(inputs.size(), options.threads, [&](std::size_t i) {
-    std::string problem;
-    std::string bytes = read_bytes(inputs[i].path, problem);
-    if (problem.empty()) {
-      read[i] = index_scenario_file(inputs[i], std::move(bytes), options);
+    WholeFile file = read_whole_file(fs::path(inputs[i].path));
+    if (file.problem.empty()) {
+      read[i] = index_scenario_file(inputs[i], std::move(file.bytes), options);
     } else {
       read[i].file.input = inputs[i];
-      read[i].file.problem = std::move(problem);
+      read[i].file.problem = std::move(file.problem);
     }
   });
 
