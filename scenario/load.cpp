@@ -40,8 +40,12 @@ bool walk_takes(std::string_view name) {
   return is_number_name(stem);
 }
 
-void walk_folder(const fs::path& folder, const std::string& shown, std::set<std::string>& found) {
+// `above` holds the folders the walk stands in (as their canonical paths): a link back to one of them is
+// not walked again, or the walk would go round until the names grow too long.
+void walk_folder(const fs::path& folder, const std::string& shown, std::set<std::string>& found,
+                 std::vector<fs::path>& above) {
   std::error_code error;
+  above.push_back(fs::canonical(folder, error));
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
     const std::string name = it->path().filename().generic_string();
     if (name.starts_with(".")) {
@@ -49,11 +53,16 @@ void walk_folder(const fs::path& folder, const std::string& shown, std::set<std:
     }
     const std::string path = shown.ends_with("/") ? shown + name : shown + "/" + name;
     if (it->is_directory(error)) {
-      walk_folder(it->path(), path, found);
+      std::error_code canonical_error;
+      const fs::path canonical = fs::canonical(it->path(), canonical_error);
+      if (std::find(above.begin(), above.end(), canonical) == above.end()) {
+        walk_folder(it->path(), path, found, above);
+      }
     } else if (walk_takes(name)) {
       found.insert(path);
     }
   }
+  above.pop_back();
 }
 
 }  // namespace
@@ -76,7 +85,8 @@ InputList scenario_inputs(const std::vector<std::string>& paths) {
     std::error_code error;
     const fs::file_status status = fs::status(fs::path(path), error);
     if (fs::is_directory(status)) {
-      walk_folder(fs::path(path), path, found);
+      std::vector<fs::path> above;
+      walk_folder(fs::path(path), path, found, above);
     } else if (fs::exists(status)) {
       found.insert(path);
     } else {

@@ -4,6 +4,7 @@
 #include "kit/lsp_server.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <condition_variable>
 #include <filesystem>
@@ -223,6 +224,22 @@ TEST(LspServer, DiagnosticsAreTheCheckersAndOnlyTheLatestVersionsAfterTheWait) {
 
   session.send({notification_message("textDocument/didClose", {{"textDocument", {{"uri", kOpened}}}})});
   EXPECT_EQ(error_code(session.call("textDocument/hover", at(kOpened, 0, 0))), rpc_error::kInvalidParams);
+}
+
+// A workspace folder with a link to /dev/zero and a FIFO named like scripts: initialize reads neither
+// (it would wait or read without end) and answers, and the scenario's own files are indexed.
+TEST(LspServer, AWorkspaceWithLinksToDevicesAndFifosIsReadWithoutThem) {
+  Scenario scenario;
+  const fs::path root = path_from_uri(scenario.folder());
+  fs::create_symlink("/dev/zero", root / "5.txt");
+  ASSERT_EQ(::mkfifo((root / "6.txt").c_str(), 0644), 0);
+  Session session;
+  const Json answer =
+      session.call("initialize", {{"capabilities", Json::object()}, {"rootUri", scenario.folder()}});
+  EXPECT_TRUE(answer.contains("result")) << answer.dump();
+  session.send({notification_message("initialized", Json::object())});
+  const Json found = session.result("textDocument/definition", at(scenario.uri("12.txt"), 5, 5));
+  EXPECT_EQ(found.at(0).at("uri"), scenario.uri("13.txt"));
 }
 
 // With background checks a document's check runs on the server's thread: requests are answered while
