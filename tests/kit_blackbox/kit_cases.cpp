@@ -635,6 +635,10 @@ TEST_P(KitHostile, EndsByItselfAndLeavesWhatItShould) {
          at = text.find(directory.string())) {
       text.replace(at, directory.string().size(), "<folder>");
     }
+    // Under Wine the folder is on drive Z:.
+    for (std::size_t at = text.find("Z:<folder>"); at != std::string::npos; at = text.find("Z:<folder>")) {
+      text.erase(at, 2);
+    }
     return without_crs(text);
   };
   EXPECT_EQ(outcome.exit_status, test.status) << outcome.errors;
