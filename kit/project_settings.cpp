@@ -58,10 +58,10 @@ std::string unsafe_for_the_parser(std::string_view text) {
   return {};
 }
 
-}  // namespace
-
-std::optional<std::string> project_warning_settings(const std::vector<std::string>& paths,
-                                                    WarningSettings& settings) {
+// Finds the project file for the paths and hands its text to `read`, once the file layer has read it
+// within its limit and it has been found safe for the parser; its error, with the file's name.
+template <typename Read>
+std::optional<std::string> read_project_file(const std::vector<std::string>& paths, Read read) {
   if (paths.empty()) {
     return std::nullopt;
   }
@@ -76,14 +76,14 @@ std::optional<std::string> project_warning_settings(const std::vector<std::strin
   for (; !folder.empty(); folder = folder.parent_path()) {
     const std::filesystem::path file = folder / "evkit.toml";
     if (std::filesystem::exists(file, error)) {
-      const WholeFile read = read_whole_file(file, kSettingsReadLimit);
-      if (!read.problem.empty()) {
-        return file.string() + ": cannot be read: " + read.problem;
+      const WholeFile whole = read_whole_file(file, kSettingsReadLimit);
+      if (!whole.problem.empty()) {
+        return file.string() + ": cannot be read: " + whole.problem;
       }
-      if (const std::string unsafe = unsafe_for_the_parser(read.bytes); !unsafe.empty()) {
+      if (const std::string unsafe = unsafe_for_the_parser(whole.bytes); !unsafe.empty()) {
         return file.string() + ": " + unsafe;
       }
-      if (const std::optional<std::string> bad = read_project_settings(read.bytes, settings)) {
+      if (const std::optional<std::string> bad = read(whole.bytes)) {
         return file.string() + ": " + *bad;
       }
       return std::nullopt;
@@ -93,4 +93,16 @@ std::optional<std::string> project_warning_settings(const std::vector<std::strin
     }
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> project_warning_settings(const std::vector<std::string>& paths,
+                                                    WarningSettings& settings) {
+  return read_project_file(paths,
+                           [&](std::string_view text) { return read_project_settings(text, settings); });
+}
+
+std::optional<std::string> project_cast_table(const std::vector<std::string>& paths, CastTable& cast) {
+  return read_project_file(paths, [&](std::string_view text) { return read_cast_table(text, cast); });
 }
