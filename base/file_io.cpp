@@ -779,8 +779,6 @@ long long read_some(const InputHandle& input, char* to, std::size_t count) {
   return static_cast<long long>(got);
 }
 
-std::error_code read_error() { return last_error(); }
-
 #else
 
 FileIdentity identity_of(const struct stat& info) {
@@ -851,8 +849,6 @@ long long read_some(const InputHandle& input, char* to, std::size_t count) {
   return static_cast<long long>(got);
 }
 
-std::error_code read_error() { return last_error(); }
-
 #endif
 
 // Reads the whole file into `bytes`: the size measured, and on while the file grows, up to one byte past
@@ -868,7 +864,7 @@ std::string read_all(const InputHandle& input, std::size_t limit, std::string& b
     bytes.resize(wanted);
     const long long read = read_some(input, bytes.data() + got, wanted - got);
     if (read < 0) {
-      return reason_of(read_error());
+      return reason_of(last_error());
     }
     got += static_cast<std::size_t>(read);
     if (got > limit) {
