@@ -5,6 +5,7 @@
 #include "kit/graph_command.h"
 #include "kit/kit.h"
 #include "kit/lsp_command.h"
+#include "kit/play_command.h"
 #include "kit/report_command.h"
 
 std::vector<std::unique_ptr<KitCommand>> kit_commands() {
@@ -20,5 +21,6 @@ std::vector<std::unique_ptr<KitCommand>> kit_commands() {
   commands.push_back(make_report_command());
   commands.push_back(make_diff_command());
   commands.push_back(make_git_setup_command());
+  commands.push_back(make_play_command());
   return commands;
 }

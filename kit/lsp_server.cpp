@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "kit/kit.h"
+#include "kit/lsp_play.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ constexpr auto kFeatures = std::to_array<FeatureRow>({
     {"textDocument/prepareRename", prepare_rename},
     {"textDocument/rename", rename},
     {"textDocument/formatting", formatting},
+    {"workspace/executeCommand", execute_command},
 });
 
 // What initialize announces: exactly the features above, the documents' incremental sync and the
@@ -47,6 +49,7 @@ Json server_capabilities(PositionEncoding encoding) {
           {"documentSymbolProvider", true},
           {"renameProvider", {{"prepareProvider", true}}},
           {"documentFormattingProvider", true},
+          {"executeCommandProvider", {{"commands", Json::array({kPlayCommand})}}},
           {"workspace", {{"workspaceFolders", {{"supported", true}, {"changeNotifications", true}}}}}};
 }
 

@@ -109,7 +109,8 @@ constexpr RecordLayout kWait{.synopsis = "pauses for the given time",
                                     .field_count = 1};
 constexpr RecordLayout kKeywait =
     one_byte("pauses until a key is pressed", "value", "the pause's number");
-constexpr RecordLayout flag_layout(std::string_view synopsis, std::string_view notes) {
+constexpr RecordLayout flag_layout(FlagArithmetic arithmetic, std::string_view synopsis,
+                                   std::string_view notes) {
   return {.shape = RecordShape::flag_arithmetic,
           .synopsis = synopsis,
           .parameters = {{{"flag", "the flag's number"},
@@ -118,17 +119,20 @@ constexpr RecordLayout flag_layout(std::string_view synopsis, std::string_view n
           .fields = {{low_bits(0, "flag", 2), derived_field("operand kind: 0 a number, 1 FLAGn"),
                       low_bits(1, "operand", 2)}},
           .field_count = 3,
-          .notes = notes};
+          .notes = notes,
+          .arithmetic = arithmetic};
 }
-constexpr RecordLayout kFlagset = flag_layout("sets a flag to the operand", "");
-constexpr RecordLayout kFlagadd = flag_layout("adds the operand to a flag", "");
-constexpr RecordLayout kFlagsub = flag_layout("subtracts the operand from a flag", "");
-constexpr RecordLayout kFlagmul = flag_layout("multiplies a flag by the operand", "");
+constexpr RecordLayout kFlagset = flag_layout(FlagArithmetic::set, "sets a flag to the operand", "");
+constexpr RecordLayout kFlagadd = flag_layout(FlagArithmetic::add, "adds the operand to a flag", "");
+constexpr RecordLayout kFlagsub =
+    flag_layout(FlagArithmetic::subtract, "subtracts the operand from a flag", "");
+constexpr RecordLayout kFlagmul =
+    flag_layout(FlagArithmetic::multiply, "multiplies a flag by the operand", "");
 constexpr RecordLayout kFlagdiv =
-    flag_layout("divides a flag by the operand",
+    flag_layout(FlagArithmetic::divide, "divides a flag by the operand",
                 "A number operand whose first digit is 0 is refused (146); 65536 still gives the operand 0.");
 constexpr RecordLayout kFlagmod =
-    flag_layout("sets a flag to its remainder by the operand",
+    flag_layout(FlagArithmetic::remainder, "sets a flag to its remainder by the operand",
                 "A number operand whose first digit is 0 is refused (149); 65536 still gives the operand 0.");
 constexpr RecordLayout kSkipstop = bare("marks where skipping stops");
 constexpr RecordLayout kIf{

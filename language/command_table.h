@@ -63,6 +63,9 @@ enum class RecordShape : std::uint8_t {
   no_record,          // DATEADD: always refused
 };
 
+// What a flag record does to its flag with its operand.
+enum class FlagArithmetic : std::uint8_t { none, set, add, subtract, multiply, divide, remainder };
+
 struct ParameterInfo {
   std::string_view name{};
   std::string_view meaning{};
@@ -80,6 +83,7 @@ struct RecordLayout {
   std::uint8_t field_count = 0;
   std::string_view notes{};  // what the fields cannot say: the form of a text, a rule between fields
   std::string_view form{};   // the source form, where it is not the spelling and its parameters with commas
+  FlagArithmetic arithmetic = FlagArithmetic::none;  // of a flag record
 
   constexpr std::span<const ParameterInfo> parameter_list() const {
     return {parameters.data(), parameter_count};

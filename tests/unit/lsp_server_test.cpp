@@ -423,3 +423,32 @@ TEST(LspFormat, TheCanonicalFormKeepsWhatTheCompilerReads) {
 }
 
 }  // namespace
+
+namespace {
+
+// evkit.play from the script of a document: the workspace's files as the editor holds them (13.txt
+// open with an unsaved change), the answers given, the events and the text transcript.
+TEST(LspServer, PlaysFromTheDocumentsScript) {
+  Scenario scenario;
+  Session session;
+  session.start({{"capabilities", Json::object()}, {"workspaceFolders", {{{"uri", scenario.folder()}}}}});
+  session.send({notification_message("textDocument/didOpen",
+                                     {{"textDocument",
+                                       {{"uri", scenario.uri("13.txt")},
+                                        {"version", 1},
+                                        {"text", "SELECT \"q\", \"a\", 12, \"b\", 14\r\n"}}}})});
+  const Json played = session.result(
+      "workspace/executeCommand",
+      {{"command", "evkit.play"}, {"arguments", {{{"uri", scenario.uri("12.txt")}, {"answers", {2}}}}}});
+  EXPECT_EQ(
+      played["text"],
+      "== script 12\nADV\nFLAG(10) = 1\nIF holds\nWAIT 30\n-> next script 13\n== script 13\n? q\n"
+      "  1. a -> 12\n  2. b -> 14\n> 2\n-> next script 14\n== end (error): no script 14 in the scenario at " +
+          path_from_uri(scenario.uri("13.txt")) + ":1\n");
+  ASSERT_EQ(played["events"].size(), 12u);
+  EXPECT_EQ(played["events"][1], Json({{"event", "script"}, {"script", 12}}));
+  EXPECT_EQ(error_code(session.call("workspace/executeCommand", {{"command", "evkit.other"}})),
+            rpc_error::kInvalidParams);
+}
+
+}  // namespace
