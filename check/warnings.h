@@ -3,6 +3,7 @@
 // code, the name that -W / -Wno- take, whether it is on by default and a line of help; the checks that
 // raise them, the controls and --help all read it.
 
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <span>
@@ -12,7 +13,32 @@
 
 #include "check/diagnostic.h"
 
+// Every warning, in the order of the table of warning_kinds(): a caller names one by its enumerator, so a
+// mistyped warning does not compile.
+enum class Warning : std::uint8_t {
+  missing_newline,
+  table_missing_newline,
+  value_changed,
+  ignored_text,
+  extra_parameters,
+  if_trailing_text,
+  if_nesting,
+  invalid_shift_jis,
+  utf8,
+  full_width_separator,
+  table_quotes,
+  header_row,
+  priority_clamped,
+  upper_case_extension,
+  unclosed_quote,
+  undefined_script,
+  output_collision,
+  flag_never_set,
+  unreferenced,
+};
+
 struct WarningKind {
+  Warning id{};
   std::string_view code;  // "W001"
   std::string_view name;  // "missing-newline": -Wmissing-newline, -Wno-missing-newline
   bool on_by_default = true;
@@ -20,6 +46,9 @@ struct WarningKind {
 };
 
 std::span<const WarningKind> warning_kinds();
+
+// The row of a warning.
+const WarningKind& kind_of(Warning warning);
 
 // The warning of that code or name, or null.
 const WarningKind* find_warning(std::string_view code_or_name);
@@ -30,17 +59,15 @@ struct WarningSettings {
   std::set<std::string> disabled;  // codes turned off
   bool as_errors = false;          // -Werror
 
-  bool reports(std::string_view code) const;
+  bool reports(Warning warning) const;
   // Applies one flag: "-Werror", "-Wno-error", "-WNAME", "-Wno-NAME" (a code is taken for a name too),
   // "-Wall" (every warning, the ones off by default too). An error text for a flag it does not know.
   std::optional<std::string> apply(std::string_view flag);
 };
 
-// Whether a diagnostic makes the run fail: every error, and with -Werror every warning.
-bool counts_as_error(const Diagnostic& diagnostic, const WarningSettings& settings);
-
-// The codes a line's own comment silences: "// evkit: ignore W012 W004" at the end of the line.
-std::vector<std::string> ignored_on_line(std::string_view stored_line);
+// Whether a line's own comment silences the warning: "// evkit: ignore W012 W004" (codes or names) at the
+// end of the line.
+bool ignored_on_line(std::string_view stored_line, Warning warning);
 
 // Settings from the text of an evkit.toml:
 //   [warnings]

@@ -186,9 +186,7 @@ class BuildCommand final : public KitCommand {
         .output_folder = output_,
         .jobs = jobs_ > 0 ? jobs_ : std::max(1U, std::thread::hardware_concurrency()),
         .force = force_,
-        .check = {.language = io.locale.starts_with("ja") ? Language::japanese : Language::english,
-                  .max_errors = 0,
-                  .warnings = {}}};
+        .check = {.language = chosen_language({}, io.locale), .max_errors = 0, .warnings = {}}};
     BuildPrinter printer(io, format_name_ == "json" ? BuildFormat::json : BuildFormat::text);
     if (!watch_) {
       build_once(options, printer, [] { return false; });

@@ -216,9 +216,8 @@ class CheckCommand final : public KitCommand {
   }
 
   int run(KitIo& io) override {
-    const bool japanese = language_.empty() ? io.locale.starts_with("ja") : language_ == "ja";
     // One error more than the limit is asked for, to know whether any were left out.
-    CheckOptions options{.language = japanese ? Language::japanese : Language::english,
+    CheckOptions options{.language = chosen_language(language_, io.locale),
                          .max_errors = max_errors_ == 0 ? 0 : max_errors_ + 1};
     if (const std::optional<std::string> bad = project_warning_settings(paths_, options.warnings)) {
       io.err << "evkit: " << *bad << "\n";

@@ -135,8 +135,7 @@ class LspCommand final : public KitCommand {
       }
     }
     ServerOptions options;
-    options.language =
-        io.locale.empty() || io.locale.starts_with("ja") ? Language::japanese : Language::english;
+    options.language = chosen_language({}, io.locale);
     options.log = log_path_.empty() ? &io.err : &file;
     // The documents are checked on a thread of their own, which wakes the loop when a check has ended.
     const auto shared = std::make_shared<FrameQueue>();

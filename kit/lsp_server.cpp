@@ -258,7 +258,7 @@ Json LanguageServer::initialize(const Json& params) {
     encoding_ = PositionEncoding::utf8;
   }
   if (const Json* locale = member(params, {"locale"}); locale != nullptr && locale->is_string()) {
-    language_ = locale->get<std::string>().starts_with("ja") ? Language::japanese : Language::english;
+    language_ = chosen_language({}, locale->get<std::string>());
   }
   if (const Json* watch =
           member(params, {"capabilities", "workspace", "didChangeWatchedFiles", "dynamicRegistration"});

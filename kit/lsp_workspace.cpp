@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/characters.h"
 #include "base/file_io.h"
 #include "check/check.h"
 #include "text/codec.h"
@@ -113,7 +114,7 @@ EditorBytes editor_bytes(std::string_view utf8) {
     result.cp932 += '?';
     const std::size_t at = from + part.unmappable_at;
     result.unmappable.push_back(lines.point(at));
-    from = at + std::min(utf8_sequence_length(static_cast<unsigned char>(utf8[at])), utf8.size() - at);
+    from = at + std::min(utf8_character_bytes(static_cast<unsigned char>(utf8[at])), utf8.size() - at);
   }
   return result;
 }

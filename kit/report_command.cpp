@@ -29,8 +29,7 @@ class ReportCommand : public KitCommand {
   int run(KitIo& io) override {
     LoadOptions options;
     options.check = true;
-    const bool japanese = language_.empty() ? io.locale.starts_with("ja") : language_ == "ja";
-    options.check_options.language = japanese ? Language::japanese : Language::english;
+    options.check_options.language = chosen_language(language_, io.locale);
     options.threads = jobs_;
     const CommandScenario loaded = load_command_scenario(paths_, options, io);
     const std::filesystem::path folder(folder_);

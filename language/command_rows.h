@@ -62,7 +62,8 @@ constexpr RecordLayout kMsg{
     .parameter_count = 1,
     .notes =
         "+1 u8 length + 1, +2 the text's bytes as written between the quotes, then u8 0. At most 3 "
-        "lines (121 for a fourth), each at most 35 bytes, that is 17 double-byte characters (120)."};
+        "lines (121 for a fourth), each at most 35 bytes, that is 17 double-byte characters (120).",
+    .text_budget = kMessageBudget};
 constexpr RecordLayout kName =
     one_byte("names who speaks the next message", "name", "the name's number");
 constexpr RecordLayout kSelect{
@@ -76,7 +77,8 @@ constexpr RecordLayout kSelect{
         "+1 the question as a text field (u8 length + 1, the bytes, u8 0), then u8 the number of "
         "answers, then for each answer its text field and its script ID, u16. Each text holds at "
         "most 254 bytes (129). The answer and its script repeat: SELECT \"q\", \"a\", 13, \"b\", 14.",
-    .form = "SELECT \"question\", \"answer\", script, ..."};
+    .form = "SELECT \"question\", \"answer\", script, ...",
+    .text_budget = kChoiceBudget};
 constexpr RecordLayout kMsgchg =
     one_byte("changes the message window", "value", "the change's number");
 constexpr RecordLayout kTxtdelete = bare("deletes the text on the screen");
@@ -89,7 +91,8 @@ constexpr RecordLayout kMsgn{
     .field_count = 1,
     .notes =
         "Writes a NAME record (2, the name) and then a MSG record; the decompiler writes every NAME "
-        "directly followed by a MSG as one MSGN."};
+        "directly followed by a MSG as one MSGN.",
+    .text_budget = kMessageBudget};
 constexpr RecordLayout kSubtitle = bare("shows the subtitle");
 constexpr RecordLayout kSubdispon = bare("switches the subtitle display on");
 constexpr RecordLayout kSubdispoff = bare("switches the subtitle display off");

@@ -452,3 +452,26 @@ TEST(LspServer, PlaysFromTheDocumentsScript) {
 }
 
 }  // namespace
+
+TEST(LspServer, HoverOnATextShowsItsBoxWithTheBytesEachLineHasLeft) {
+  Session session;
+  session.start({{"capabilities", Json::object()}});
+  const std::string opened = reinterpret_cast<const char*>(
+      u8"MSG \"はい/Good morning, it is early\"\nSELECT \"Go?\", \"Yes\", 13\nMSG "
+      u8"\"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\"\n");
+  session.send({notification_message("textDocument/didOpen", open_params(opened))});
+  // はい is 4 bytes in CP932; the cursor is on the second line of the message.
+  std::string text = session.result("textDocument/hover", at(kOpened, 0, 12))["contents"]["value"];
+  EXPECT_EQ(text, reinterpret_cast<const char*>(
+                      u8"**MSG** message: 3 lines of 35 bytes\n\n```text\nはい\n  31 bytes "
+                      u8"left\nGood morning, it is early\n  10 bytes left\n```\n"));
+  text = session.result("textDocument/hover", at(kOpened, 1, 16))["contents"]["value"];
+  EXPECT_EQ(text, "**SELECT** answer: one line of 254 bytes\n\n```text\nYes\n  251 bytes left\n```\n");
+  text = session.result("textDocument/hover", at(kOpened, 2, 5))["contents"]["value"];
+  EXPECT_EQ(
+      text,
+      "**MSG** message: 3 lines of 35 bytes\n\n```text\naaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\n  1 bytes too "
+      "many\n```\n");
+  EXPECT_EQ(session.result("textDocument/hover", at(kOpened, 1, 21))["contents"]["value"],
+            "`13`: script ID 13");
+}
