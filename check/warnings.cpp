@@ -70,11 +70,29 @@ bool WarningSettings::reports(std::string_view code) const {
   return kind == nullptr || kind->on_by_default || enabled.contains(key);
 }
 
+bool WarningSettings::makes_error(std::string_view code) const {
+  const std::string key(code);
+  return errors.contains(key) || (as_errors && !not_errors.contains(key));
+}
+
 std::optional<std::string> WarningSettings::apply(std::string_view flag) {
   if (!flag.starts_with("-W")) {
     return "not a warning flag: " + std::string(flag);
   }
   std::string_view name = flag.substr(2);
+  for (const auto& [prefix, as_error] :
+       {std::pair<std::string_view, bool>{"error=", true}, {"no-error=", false}}) {
+    if (name.starts_with(prefix)) {
+      const WarningKind* kind = find_warning(name.substr(prefix.size()));
+      if (kind == nullptr) {
+        return "unknown warning: " + std::string(flag);
+      }
+      const std::string code(kind->code);
+      (as_error ? errors : not_errors).insert(code);
+      (as_error ? not_errors : errors).erase(code);
+      return std::nullopt;
+    }
+  }
   if (name == "error") {
     as_errors = true;
     return std::nullopt;
@@ -109,8 +127,20 @@ std::optional<std::string> WarningSettings::apply(std::string_view flag) {
   return std::nullopt;
 }
 
-bool counts_as_error(const Diagnostic& diagnostic, const WarningSettings& settings) {
-  return diagnostic.severity == Severity::error || settings.as_errors;
+void promote_warnings(std::vector<Diagnostic>& diagnostics, const WarningSettings& settings) {
+  for (Diagnostic& diagnostic : diagnostics) {
+    if (diagnostic.severity == Severity::warning && settings.makes_error(diagnostic.code)) {
+      diagnostic.severity = Severity::error;
+    }
+  }
+}
+
+std::string promoted_by(const Diagnostic& diagnostic) {
+  if (diagnostic.severity != Severity::error || !diagnostic.code.starts_with("W")) {
+    return {};
+  }
+  const WarningKind* kind = find_warning(diagnostic.code);
+  return kind == nullptr ? std::string() : "-Werror=" + std::string(kind->name);
 }
 
 std::vector<std::string> ignored_on_line(std::string_view stored_line) {

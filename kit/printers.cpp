@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 
+#include "check/warnings.h"
 #include "kit/kit.h"
 
 namespace {
@@ -237,7 +238,9 @@ std::string diagnostic_text(const Diagnostic& diagnostic, bool color) {
                      severity_name(diagnostic.severity) + ": " + colors.reset + colors.bold +
                      printable(diagnostic.message);
   if (!diagnostic.code.empty()) {
-    text += " [" + diagnostic.code + "]";
+    // A warning made an error says so, as GCC does: "[W004, -Werror=ignored-text]".
+    const std::string promoted = promoted_by(diagnostic);
+    text += " [" + diagnostic.code + (promoted.empty() ? "" : ", " + promoted) + "]";
   }
   text += std::string(colors.reset) + "\n";
   if (diagnostic.line > 0 && !diagnostic.source_line.empty()) {
