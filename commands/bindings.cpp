@@ -130,8 +130,7 @@ constexpr bool bindings_follow_the_table() {
     return false;
   }
   for (std::size_t row = 0; row < kBindings.size(); ++row) {
-    if (kBindings[row].spelling != command_rows::kCommands[row].spelling ||
-        kBindings[row].encode == nullptr) {
+    if (kBindings[row].spelling != command_rows::kCommands[row].spelling) {
       return false;
     }
   }

@@ -37,7 +37,7 @@ Reading read_compiled(FileKind kind, std::span<const unsigned char> bytes) {
 std::string source_text(const Reading& reading, FileKind kind, std::string_view origin, bool lf) {
   const std::string_view end = lf ? "\n" : "\r\n";
   std::string text;
-  if (kind == FileKind::script) {
+  if (kind == FileKind::script && !origin.empty()) {
     text += "// " + std::string(origin) + ", decompiled by evkit";
     text += end;
   }
@@ -48,7 +48,7 @@ std::string source_text(const Reading& reading, FileKind kind, std::string_view 
     }
     text.append(static_cast<std::size_t>(line.depth), '\t');
     text += line.text;
-    if (kind == FileKind::area && first_row) {
+    if (kind == FileKind::area && first_row && !origin.empty()) {
       text += ",,,,from " + std::string(origin) + ", decompiled by evkit";
     }
     first_row = false;

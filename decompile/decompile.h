@@ -29,8 +29,8 @@ std::string_view base_name(std::string_view path);
 Reading read_compiled(FileKind kind, std::span<const unsigned char> bytes);
 
 // The canonical source of what was read: a script begins with a comment naming `origin`, a table's
-// first row carries it in its seventh column (which is never read). IF blocks are indented with a tab;
-// lines end in CR LF unless `lf`. CP932, as the compiler reads it.
+// first row carries it in its seventh column (which is never read); an empty origin is not written. IF blocks
+// are indented with a tab; lines end in CR LF unless `lf`. CP932, as the compiler reads it.
 std::string source_text(const Reading& reading, FileKind kind, std::string_view origin, bool lf);
 
 // A source compiled in memory, as the compiler compiles a file holding these bytes.

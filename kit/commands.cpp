@@ -1,6 +1,7 @@
 #include "kit/build_command.h"
 #include "kit/check_command.h"
 #include "kit/decompile_commands.h"
+#include "kit/diff_command.h"
 #include "kit/graph_command.h"
 #include "kit/kit.h"
 #include "kit/lsp_command.h"
@@ -17,5 +18,7 @@ std::vector<std::unique_ptr<KitCommand>> kit_commands() {
   commands.push_back(make_docs_command());
   commands.push_back(make_graph_command());
   commands.push_back(make_report_command());
+  commands.push_back(make_diff_command());
+  commands.push_back(make_git_setup_command());
   return commands;
 }

@@ -23,6 +23,9 @@ class DecompileCommand final : public KitCommand {
     command->add_option("--encoding", encoding_, "cp932 (what the compiler reads) or utf-8 (for reading)")
         ->check(CLI::IsMember({"cp932", "utf-8"}));
     command->add_flag("--lf", lf_, "End lines with LF instead of CR LF");
+    command->add_flag(
+        "--no-origin", no_origin_,
+        "Leave out the comment naming the file (as git's textconv wants: its names are temporary)");
     command->add_flag("--force", force_, "Replace a source file that already exists");
     command->add_option("--kind", kind_, "script or area, instead of the kind the file's name gives")
         ->check(CLI::IsMember({"script", "area"}));
@@ -48,7 +51,7 @@ class DecompileCommand final : public KitCommand {
       return false;
     }
     const FileKind kind = kind_for(kind_, file);
-    const Decompiled decompiled = decompile(kind, *bytes, base_name(file), lf_);
+    const Decompiled decompiled = decompile(kind, *bytes, no_origin_ ? "" : base_name(file), lf_);
     if (decompiled.error) {
       io.err << file << ":" << decompiled.error->offset << ": error: " << decompiled.error->message << "\n";
       return false;
@@ -77,6 +80,7 @@ class DecompileCommand final : public KitCommand {
   std::string output_;
   std::string encoding_ = "cp932";
   bool lf_ = false;
+  bool no_origin_ = false;
   bool force_ = false;
   std::string kind_;
   std::vector<std::string> files_;

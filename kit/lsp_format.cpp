@@ -64,11 +64,14 @@ std::string canonical_script(std::string_view cp932) {
     const bool ended = lf != std::string_view::npos;
     std::string_view stored = cp932.substr(start, (ended ? lf : cp932.size()) - start);
     start = ended ? lf + 1 : cp932.size();
-    if (ended && stored.ends_with('\r')) {
+    const bool carriage_return = ended && stored.ends_with('\r');
+    if (carriage_return) {
       stored.remove_suffix(1);
     }
     const NormalisedLine line = normalise_line(stored, quotes);
-    const std::string_view line_end = ended ? "\r\n" : "";
+    // Each line keeps the end it has in the document: an editor that holds a CR LF file with LF ends
+    // (and writes the CRs back when it saves) must not be handed CRs to insert.
+    const std::string_view line_end = !ended ? "" : carriage_return ? "\r\n" : "\n";
     if (quotes != 0 || line.refused != 0 || line.quotes_after != 0) {
       out.append(stored).append(line_end);
       quotes = line.quotes_after;

@@ -1,7 +1,8 @@
 #pragma once
 // The rows of the command table and the record layouts they point to, as constant data. The table's
-// own translation unit builds its indexes from them; the encoders' bindings are checked against them
-// at compile time.
+// own translation unit builds its indexes from them and gives the table out; the encoders' bindings are
+// checked against them at compile time. The constants have internal linkage, so that each of the two
+// may compare their addresses at compile time (the table's addresses are those of command_table()).
 
 #include <array>
 
@@ -42,8 +43,8 @@ constexpr FieldLayout byte_value(std::uint8_t parameter, std::string_view name) 
   return checked(parameter, name, 1, 0, 255, 0, code::above_255);
 }
 
-inline constexpr RecordLayout bare(std::string_view synopsis) { return {.synopsis = synopsis}; }
-inline constexpr RecordLayout one_byte(std::string_view synopsis, std::string_view name,
+constexpr RecordLayout bare(std::string_view synopsis) { return {.synopsis = synopsis}; }
+constexpr RecordLayout one_byte(std::string_view synopsis, std::string_view name,
                                        std::string_view meaning) {
   return {.synopsis = synopsis,
           .parameters = {{{name, meaning}}},
@@ -53,8 +54,8 @@ inline constexpr RecordLayout one_byte(std::string_view synopsis, std::string_vi
 }
 
 // Text and choice commands.
-inline constexpr RecordLayout kNone = bare("does nothing: the empty command");
-inline constexpr RecordLayout kMsg{
+constexpr RecordLayout kNone = bare("does nothing: the empty command");
+constexpr RecordLayout kMsg{
     .shape = RecordShape::message,
     .synopsis = "shows a message of up to three lines",
     .parameters = {{{"\"text\"", "the message in double quotes; \"/\" separates its lines"}}},
@@ -62,9 +63,9 @@ inline constexpr RecordLayout kMsg{
     .notes =
         "+1 u8 length + 1, +2 the text's bytes as written between the quotes, then u8 0. At most 3 "
         "lines (121 for a fourth), each at most 35 bytes, that is 17 double-byte characters (120)."};
-inline constexpr RecordLayout kName =
+constexpr RecordLayout kName =
     one_byte("names who speaks the next message", "name", "the name's number");
-inline constexpr RecordLayout kSelect{
+constexpr RecordLayout kSelect{
     .shape = RecordShape::choice,
     .synopsis = "asks a question with 1 to 12 answers, each running a script when chosen",
     .parameters = {{{"\"question\"", "the question in double quotes"},
@@ -76,10 +77,10 @@ inline constexpr RecordLayout kSelect{
         "answers, then for each answer its text field and its script ID, u16. Each text holds at "
         "most 254 bytes (129). The answer and its script repeat: SELECT \"q\", \"a\", 13, \"b\", 14.",
     .form = "SELECT \"question\", \"answer\", script, ..."};
-inline constexpr RecordLayout kMsgchg =
+constexpr RecordLayout kMsgchg =
     one_byte("changes the message window", "value", "the change's number");
-inline constexpr RecordLayout kTxtdelete = bare("deletes the text on the screen");
-inline constexpr RecordLayout kMsgn{
+constexpr RecordLayout kTxtdelete = bare("deletes the text on the screen");
+constexpr RecordLayout kMsgn{
     .shape = RecordShape::name_and_message,
     .synopsis = "names who speaks and shows the message, in one line",
     .parameters = {{{"name", "the name's number"}, {"\"text\"", "the message, as for MSG"}}},
@@ -89,26 +90,26 @@ inline constexpr RecordLayout kMsgn{
     .notes =
         "Writes a NAME record (2, the name) and then a MSG record; the decompiler writes every NAME "
         "directly followed by a MSG as one MSGN."};
-inline constexpr RecordLayout kSubtitle = bare("shows the subtitle");
-inline constexpr RecordLayout kSubdispon = bare("switches the subtitle display on");
-inline constexpr RecordLayout kSubdispoff = bare("switches the subtitle display off");
+constexpr RecordLayout kSubtitle = bare("shows the subtitle");
+constexpr RecordLayout kSubdispon = bare("switches the subtitle display on");
+constexpr RecordLayout kSubdispoff = bare("switches the subtitle display off");
 
 // Flow, wait and flag commands.
-inline constexpr RecordLayout kGoto{
+constexpr RecordLayout kGoto{
     .synopsis = "runs the given script next; it must be the script's last command",
     .parameters = {{{"script", "the script's ID"}}},
     .parameter_count = 1,
     .fields = {{checked(0, "script", 2, 0, 65535, 0, code::above_65535)}},
     .field_count = 1,
     .notes = "Every command after a GOTO is refused with 310."};
-inline constexpr RecordLayout kWait{.synopsis = "pauses for the given time",
+constexpr RecordLayout kWait{.synopsis = "pauses for the given time",
                                     .parameters = {{{"time", "the length of the pause"}}},
                                     .parameter_count = 1,
                                     .fields = {{checked(0, "time", 1, 1, 255, 133, 134)}},
                                     .field_count = 1};
-inline constexpr RecordLayout kKeywait =
+constexpr RecordLayout kKeywait =
     one_byte("pauses until a key is pressed", "value", "the pause's number");
-inline constexpr RecordLayout flag_layout(std::string_view synopsis, std::string_view notes) {
+constexpr RecordLayout flag_layout(std::string_view synopsis, std::string_view notes) {
   return {.shape = RecordShape::flag_arithmetic,
           .synopsis = synopsis,
           .parameters = {{{"flag", "the flag's number"},
@@ -119,18 +120,18 @@ inline constexpr RecordLayout flag_layout(std::string_view synopsis, std::string
           .field_count = 3,
           .notes = notes};
 }
-inline constexpr RecordLayout kFlagset = flag_layout("sets a flag to the operand", "");
-inline constexpr RecordLayout kFlagadd = flag_layout("adds the operand to a flag", "");
-inline constexpr RecordLayout kFlagsub = flag_layout("subtracts the operand from a flag", "");
-inline constexpr RecordLayout kFlagmul = flag_layout("multiplies a flag by the operand", "");
-inline constexpr RecordLayout kFlagdiv =
+constexpr RecordLayout kFlagset = flag_layout("sets a flag to the operand", "");
+constexpr RecordLayout kFlagadd = flag_layout("adds the operand to a flag", "");
+constexpr RecordLayout kFlagsub = flag_layout("subtracts the operand from a flag", "");
+constexpr RecordLayout kFlagmul = flag_layout("multiplies a flag by the operand", "");
+constexpr RecordLayout kFlagdiv =
     flag_layout("divides a flag by the operand",
                 "A number operand whose first digit is 0 is refused (146); 65536 still gives the operand 0.");
-inline constexpr RecordLayout kFlagmod =
+constexpr RecordLayout kFlagmod =
     flag_layout("sets a flag to its remainder by the operand",
                 "A number operand whose first digit is 0 is refused (149); 65536 still gives the operand 0.");
-inline constexpr RecordLayout kSkipstop = bare("marks where skipping stops");
-inline constexpr RecordLayout kIf{
+constexpr RecordLayout kSkipstop = bare("marks where skipping stops");
+constexpr RecordLayout kIf{
     .shape = RecordShape::condition,
     .synopsis = "runs the lines up to the matching ENDIF only when the condition holds",
     .parameters = {{{"left", "an operand: n, FLAG(n), ITEM1(n), ITEM2(n, m) or ITEM3(n, m)"},
@@ -148,48 +149,48 @@ inline constexpr RecordLayout kIf{
         "bits, m in the second value); the second value is 0 for the others. The numbers of IF and "
         "ENDIF lines must agree (209).",
     .form = "IF (left comparison right)"};
-inline constexpr RecordLayout kEndif = bare("closes the block of the last IF");
+constexpr RecordLayout kEndif = bare("closes the block of the last IF");
 
 // Stage and character commands.
-inline constexpr RecordLayout kBg = one_byte("shows a background", "background", "the background's number");
-inline constexpr RecordLayout kAdv{
+constexpr RecordLayout kBg = one_byte("shows a background", "background", "the background's number");
+constexpr RecordLayout kAdv{
     .synopsis = "switches the script into ADV mode, which several commands need",
     .fields = {{constant_field("ADV mode on", 1)}},
     .field_count = 1};
-inline constexpr RecordLayout kChtop{.synopsis = "brings the character at the position to the top",
+constexpr RecordLayout kChtop{.synopsis = "brings the character at the position to the top",
                                      .fields = {{selector_field("position: L 0, R 1, C 2")}},
                                      .field_count = 1};
-inline constexpr FieldLayout kChKind = selector_field("kind: the spelling's place in CHFL ... CHIDC, from 0");
-inline constexpr RecordLayout kCh{
+constexpr FieldLayout kChKind = selector_field("kind: the spelling's place in CHFL ... CHIDC, from 0");
+constexpr RecordLayout kCh{
     .synopsis = "puts a character on the stage",
     .parameters = {{{"character", "the character's number, kept as its low 16 bits"}}},
     .parameter_count = 1,
     .fields = {{kChKind, low_bits(0, "character", 2), constant_field("no second value", 0)}},
     .field_count = 3};
-inline constexpr RecordLayout kChWithValue{
+constexpr RecordLayout kChWithValue{
     .synopsis = "puts a character on the stage, with a second value",
     .parameters = {{{"character", "the character's number, kept as its low 16 bits"},
                     {"value", "the kind's second value, 1 to 255"}}},
     .parameter_count = 2,
     .fields = {{kChKind, low_bits(0, "character", 2), checked(1, "value", 1, 1, 255, 157, 156)}},
     .field_count = 3};
-inline constexpr FieldLayout kChoutKind =
+constexpr FieldLayout kChoutKind =
     selector_field("kind: the spelling's place in CHOUTFL ... CHODC, from 0");
-inline constexpr RecordLayout kChout{.synopsis = "takes a character off the stage",
+constexpr RecordLayout kChout{.synopsis = "takes a character off the stage",
                                      .fields = {{kChoutKind, constant_field("no value", 0)}},
                                      .field_count = 2};
-inline constexpr RecordLayout kChoutWithValue{
+constexpr RecordLayout kChoutWithValue{
     .synopsis = "takes a character off the stage, with a value",
     .parameters = {{{"value", "the kind's value, kept as its low 8 bits"}}},
     .parameter_count = 1,
     .fields = {{kChoutKind, low_bits(0, "value", 1)}},
     .field_count = 2};
-inline constexpr RecordLayout kShowwindow{.synopsis = "hides (0) or shows (1) the message window",
+constexpr RecordLayout kShowwindow{.synopsis = "hides (0) or shows (1) the message window",
                                           .parameters = {{{"shown", "0 or 1"}}},
                                           .parameter_count = 1,
                                           .fields = {{checked(0, "shown", 1, 0, 1, 0, 161)}},
                                           .field_count = 1};
-inline constexpr RecordLayout kObjset{
+constexpr RecordLayout kObjset{
     .synopsis = "places an object",
     .parameters = {{{"object", "the object's number"},
                     {"place", "where it stands"},
@@ -201,14 +202,14 @@ inline constexpr RecordLayout kObjset{
     .fields = {{checked(0, "object", 1, 0, 255, 0, 176), checked(1, "place", 2, 0, 65535, 0, 177),
                 checked(2, "height", 1, 0, 191, 0, 178), checked(3, "direction", 1, 0, 7, 0, 179)}},
     .field_count = 4};
-inline constexpr RecordLayout kObjdel = one_byte("removes an object", "object", "the object's number");
-inline constexpr RecordLayout kChscale{
+constexpr RecordLayout kObjdel = one_byte("removes an object", "object", "the object's number");
+constexpr RecordLayout kChscale{
     .synopsis = "scales the character at the position",
     .parameters = {{{"scale", "the scale"}}},
     .parameter_count = 1,
     .fields = {{selector_field("position: L 0, R 1, C 2"), byte_value(0, "scale")}},
     .field_count = 2};
-inline constexpr RecordLayout kChmove{
+constexpr RecordLayout kChmove{
     .synopsis = "moves the character at the position",
     .parameters = {{{"first", "0 to 255, stored in 16 bits"},
                     {"second", "kept as its low 16 bits"},
@@ -218,7 +219,7 @@ inline constexpr RecordLayout kChmove{
     .fields = {{selector_field("position: L 0, R 1, C 2"), checked(0, "first", 2, 0, 255, 0, code::above_255),
                 low_bits(1, "second", 2), low_bits(2, "third", 2), low_bits(3, "fourth", 2)}},
     .field_count = 5};
-inline constexpr RecordLayout kBgbright{
+constexpr RecordLayout kBgbright{
     .synopsis = "sets the background's brightness",
     .parameters = {{{"first", "0 to 255"},
                     {"second", "kept as its low 8 bits"},
@@ -226,7 +227,7 @@ inline constexpr RecordLayout kBgbright{
     .parameter_count = 3,
     .fields = {{byte_value(0, "first"), low_bits(1, "second", 1), low_bits(2, "third", 1)}},
     .field_count = 3};
-inline constexpr RecordLayout kChbright{
+constexpr RecordLayout kChbright{
     .synopsis = "sets the brightness of the character at the position",
     .parameters = {{{"first", "0 to 255"},
                     {"second", "kept as its low 8 bits"},
@@ -236,7 +237,7 @@ inline constexpr RecordLayout kChbright{
     .fields = {{selector_field("position: L 0, R 1, C 2"), byte_value(0, "first"), low_bits(1, "second", 1),
                 low_bits(2, "third", 1), low_bits(3, "fourth", 1)}},
     .field_count = 5};
-inline constexpr RecordLayout kBg2{
+constexpr RecordLayout kBg2{
     .shape = RecordShape::background_change,
     .synopsis = "changes the background behind a mosaic",
     .parameters = {{{"background", "the background's number, kept as its low 8 bits"}}},
@@ -252,25 +253,25 @@ inline constexpr RecordLayout kBg2{
         "writes those three records as one BG2."};
 
 // Sound, movie and screen-effect commands.
-inline constexpr RecordLayout kBgm = one_byte("plays background music", "music", "the music's number");
-inline constexpr RecordLayout kBgmstop = one_byte("stops the background music", "value", "the stop's number");
-inline constexpr RecordLayout kSe = one_byte("plays a sound effect", "sound", "the sound's number");
-inline constexpr RecordLayout kSestop = one_byte("stops a sound effect", "sound", "the sound's number");
-inline constexpr RecordLayout kVoice{.synopsis = "plays a voice",
+constexpr RecordLayout kBgm = one_byte("plays background music", "music", "the music's number");
+constexpr RecordLayout kBgmstop = one_byte("stops the background music", "value", "the stop's number");
+constexpr RecordLayout kSe = one_byte("plays a sound effect", "sound", "the sound's number");
+constexpr RecordLayout kSestop = one_byte("stops a sound effect", "sound", "the sound's number");
+constexpr RecordLayout kVoice{.synopsis = "plays a voice",
                                      .parameters = {{{"voice", "the voice's number"}}},
                                      .parameter_count = 1,
                                      .fields = {{checked(0, "voice", 2, 0, 65535, 0, code::above_65535)}},
                                      .field_count = 1};
-inline constexpr RecordLayout kVoicestop = bare("stops the voice");
-inline constexpr RecordLayout kMovie = one_byte("plays a movie", "movie", "the movie's number");
-inline constexpr RecordLayout kShake{
+constexpr RecordLayout kVoicestop = bare("stops the voice");
+constexpr RecordLayout kMovie = one_byte("plays a movie", "movie", "the movie's number");
+constexpr RecordLayout kShake{
     .synopsis = "shakes the screen",
     .parameters = {{{"strength", "0 to 5"}, {"second", "0 to 255"}, {"third", "0 to 255"}}},
     .parameter_count = 3,
     .fields = {{checked(0, "strength", 1, 0, 5, 0, 187), checked(1, "second", 1, 0, 255, 0, 188),
                 checked(2, "third", 1, 0, 255, 0, 189)}},
     .field_count = 3};
-inline constexpr RecordLayout kFlash{
+constexpr RecordLayout kFlash{
     .shape = RecordShape::ratio,
     .synopsis = "flashes the screen",
     .parameters = {{{"first", "0 to 255"}, {"second", "kept as its low 8 bits"}}},
@@ -280,7 +281,7 @@ inline constexpr RecordLayout kFlash{
     .notes =
         "The stored bytes must keep first x 2 < second x 6, else 192 (the test comes before the one "
         "against 255)."};
-inline constexpr RecordLayout kFade{.shape = RecordShape::fade,
+constexpr RecordLayout kFade{.shape = RecordShape::fade,
                                     .synopsis = "fades the screen in or out",
                                     .parameters = {{{"first", "0 or 1"},
                                                     {"second", "kept as its low 8 bits"},
@@ -290,7 +291,7 @@ inline constexpr RecordLayout kFade{.shape = RecordShape::fade,
                                                 low_bits(1, "second", 1), low_bits(2, "third", 1)}},
                                     .field_count = 3,
                                     .notes = "A first parameter above 1 is refused (195)."};
-inline constexpr RecordLayout kMosaic{
+constexpr RecordLayout kMosaic{
     .synopsis = "covers (MOSAICOUT) or uncovers (MOSAICIN) the screen with a mosaic",
     .parameters = {{{"first", "0 to 255"}, {"second", "kept as its low 8 bits"}}},
     .parameter_count = 2,
@@ -298,14 +299,14 @@ inline constexpr RecordLayout kMosaic{
     .field_count = 3};
 
 // Game-state commands.
-inline constexpr RecordLayout kMoney{
+constexpr RecordLayout kMoney{
     .synopsis = "changes the money (MONEY) or the second purse (MONEY2) by the amount",
     .parameters = {{{"amount", "-100000000 to 100000000"}}},
     .parameter_count = 1,
     .fields = {{selector_field("purse: MONEY 0, MONEY2 1"),
                 checked(0, "amount", 4, -100000000, 100000000, 163, 163, true)}},
     .field_count = 2};
-inline constexpr RecordLayout kItem{
+constexpr RecordLayout kItem{
     .synopsis = "changes how many of an item the party holds",
     .parameters = {{{"item", "the item's number"},
                     {"second", "kept as its low 8 bits"},
@@ -314,32 +315,32 @@ inline constexpr RecordLayout kItem{
     .fields = {{checked(0, "item", 2, 0, 65535, 0, 166), low_bits(1, "second", 1),
                 checked(2, "change", 1, -99, 99, 167, 167, true)}},
     .field_count = 3};
-inline constexpr RecordLayout kArea = one_byte("moves to an area", "area", "the area's number");
-inline constexpr RecordLayout kDateadd{
+constexpr RecordLayout kArea = one_byte("moves to an area", "area", "the area's number");
+constexpr RecordLayout kDateadd{
     .shape = RecordShape::no_record,
     .synopsis = "advances the date: on hold, always refused (300 in ADV mode)"};
-inline constexpr RecordLayout kParty{
+constexpr RecordLayout kParty{
     .synopsis = "lets a character join (JOIN) or leave (LEAVE) the party",
     .parameters = {{{"character", "the character's number"}}},
     .parameter_count = 1,
     .fields = {{selector_field("LEAVE 0, JOIN 1"), byte_value(0, "character")}},
     .field_count = 2};
-inline constexpr RecordLayout kBattle = one_byte("starts a battle", "battle", "the battle's number");
-inline constexpr RecordLayout kAlchemy = bare("opens alchemy");
-inline constexpr RecordLayout kFriendship{
+constexpr RecordLayout kBattle = one_byte("starts a battle", "battle", "the battle's number");
+constexpr RecordLayout kAlchemy = bare("opens alchemy");
+constexpr RecordLayout kFriendship{
     .synopsis = "sets, raises or lowers a friendship value",
     .parameters = {{{"character", "0 to 255"}, {"amount", "kept as its low 8 bits"}}},
     .parameter_count = 2,
     .fields = {{byte_value(0, "character"), low_bits(1, "amount", 1),
                 selector_field("mode: SET 0, ADD 1, SUB 2")}},
     .field_count = 3};
-inline constexpr RecordLayout kDeliveryselect{
+constexpr RecordLayout kDeliveryselect{
     .synopsis = "chooses a delivery, for a DELIVERYITEMSUB without parameters",
     .parameters = {{{"first", "kept as its low 16 bits"}, {"second", "kept as its low 8 bits"}}},
     .parameter_count = 2,
     .fields = {{low_bits(0, "first", 2), low_bits(1, "second", 1)}},
     .field_count = 2};
-inline constexpr RecordLayout kDeliveryitemsub{
+constexpr RecordLayout kDeliveryitemsub{
     .shape = RecordShape::delivery_item,
     .synopsis = "takes delivered items: the ones given, or without parameters the ones DELIVERYSELECT chose",
     .parameters = {{{"first", "kept as its low 16 bits"}, {"second", "kept as its low 8 bits"}}},
@@ -350,41 +351,41 @@ inline constexpr RecordLayout kDeliveryitemsub{
     .notes =
         "A line without a comma is the form without parameters: its numbers are 0, and it needs a "
         "DELIVERYSELECT since the last DELIVERYITEMSUB (214)."};
-inline constexpr RecordLayout kQuestset{
+constexpr RecordLayout kQuestset{
     .synopsis = "starts a quest",
     .parameters = {{{"quest", "kept as its low 16 bits"}, {"second", "kept as its low 8 bits"}}},
     .parameter_count = 2,
     .fields = {{low_bits(0, "quest", 2), low_bits(1, "second", 1)}},
     .field_count = 2};
-inline constexpr RecordLayout kQuestcancel{.synopsis = "cancels a quest",
+constexpr RecordLayout kQuestcancel{.synopsis = "cancels a quest",
                                            .parameters = {{{"quest", "kept as its low 16 bits"}}},
                                            .parameter_count = 1,
                                            .fields = {{low_bits(0, "quest", 2)}},
                                            .field_count = 1};
-inline constexpr RecordLayout kRumorset{
+constexpr RecordLayout kRumorset{
     .synopsis = "spreads a rumour",
     .parameters = {{{"rumour", "kept as its low 8 bits"}, {"second", "kept as its low 8 bits"}}},
     .parameter_count = 2,
     .fields = {{low_bits(0, "rumour", 1), low_bits(1, "second", 1)}},
     .field_count = 2};
-inline constexpr RecordLayout kRumorcancel{.synopsis = "withdraws a rumour",
+constexpr RecordLayout kRumorcancel{.synopsis = "withdraws a rumour",
                                            .parameters = {{{"rumour", "kept as its low 8 bits"}}},
                                            .parameter_count = 1,
                                            .fields = {{low_bits(0, "rumour", 1)}},
                                            .field_count = 1};
-inline constexpr RecordLayout kFqparam{
+constexpr RecordLayout kFqparam{
     .synopsis = "sets, raises or lowers an FQPARAM value",
     .parameters = {{{"parameter", "0 to 255"}, {"amount", "kept as its low 16 bits"}}},
     .parameter_count = 2,
     .fields = {{byte_value(0, "parameter"), low_bits(1, "amount", 2),
                 selector_field("mode: SET 0, ADD 1, SUB 2")}},
     .field_count = 3};
-inline constexpr RecordLayout kBattletutorial = bare("starts the battle tutorial");
-inline constexpr RecordLayout kMinigame = one_byte("starts a mini-game", "game", "the mini-game's number");
-inline constexpr RecordLayout kResult = bare("shows the result");
-inline constexpr RecordLayout kGchance = bare("gives the G chance");
+constexpr RecordLayout kBattletutorial = bare("starts the battle tutorial");
+constexpr RecordLayout kMinigame = one_byte("starts a mini-game", "game", "the mini-game's number");
+constexpr RecordLayout kResult = bare("shows the result");
+constexpr RecordLayout kGchance = bare("gives the G chance");
 
-inline constexpr auto kCommands = std::to_array<Command>({
+constexpr auto kCommands = std::to_array<Command>({
     // Text and choice commands.
     {.spelling = "NONE", .id = CommandId{0}, .log_name = "NONE", .success = 10, .layout = &kNone},
     {.spelling = "MSG", .id = CommandId{1}, .log_name = "MSG", .success = 11, .layout = &kMsg},

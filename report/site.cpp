@@ -28,8 +28,9 @@ table.list th, table.list td { border: 1px solid #ccc; padding: .2em .6em; text-
 .diagnostics { padding-left: 1.2em; }
 .script { display: grid; grid-template-columns: minmax(20em, 1fr) minmax(20em, 1fr); gap: 1.5em; align-items: start; }
 .row { display: grid; grid-template-columns: 9em 1fr; gap: .5em; margin: .3em 0; }
-.ln { font-size: .75em; color: #888; text-align: right; text-decoration: none; padding-top: .3em; }
-a.mark { display: block; font-size: .75em; color: #666; text-decoration: none; width: 12em; text-align: right;
+.ln { font-size: .75em; color: #595959; text-align: right; text-decoration: none; min-height: 24px; min-width: 24px; }
+a.mark { display: block; font-size: .75em; color: #595959; text-decoration: none; width: 12em; text-align: right;
+  min-height: 24px; line-height: 24px;
   overflow: hidden; text-overflow: ellipsis; white-space: nowrap; }
 a.mark.sound { color: #1f5fa8; }
 a.mark.stage { color: #6b3fa0; }
@@ -41,12 +42,16 @@ a.mark.flag { color: #8a5a00; }
 .choice p { margin: .2em 0; font-weight: bold; }
 .choice ol { margin: .2em 0; }
 .goto { margin: .2em 0; font-style: italic; }
-section.if { border: 1px dashed #aa8; border-radius: 6px; padding: .2em .6em; margin: .4em 0; background: #fffdf0; }
+div.if { border: 1px dashed #aa8; border-radius: 6px; padding: .2em .6em; margin: .4em 0; background: #fffdf0; }
 .cond { font-family: monospace; font-size: .85em; color: #665; }
 .source table { border-collapse: collapse; font-family: monospace; font-size: .85em; background: #fff; width: 100%; }
-.source th { color: #888; font-weight: normal; text-align: right; padding-right: .6em; user-select: none; }
+.source th { color: #595959; font-weight: normal; text-align: right; padding-right: .6em; user-select: none;
+  width: 1%; white-space: nowrap; }
 .source td { white-space: pre-wrap; word-break: break-all; tab-size: 4; }
+.source tr.warning th { background: #fdf0d5; color: #6b4500; border-left: 4px solid #8a5a00; }
+.source tr.error th { background: #fde8ea; color: #8c0019; border-left: 4px solid #b00020; }
 .source tr:target { background: #fff3b0; }
+.notes { list-style: none; padding-left: 1.2em; color: #444; }
 svg.flow rect { fill: #fff; stroke: #556; }
 svg.flow .area rect { fill: #e8eefc; }
 svg.flow .missing rect { stroke: #b00020; stroke-dasharray: 4 3; }
@@ -73,7 +78,7 @@ void add_listed(std::string& list, std::string_view separator, std::string_view 
 
 // The frame of every page: `root` leads from the page back to the report's folder.
 std::string page(std::string_view title, std::string_view root, std::string_view body) {
-  std::string html = "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n<title>";
+  std::string html = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>";
   html.reserve(body.size() + 640);
   html += escaped(title);
   html += "</title>\n<link rel=\"stylesheet\" href=\"";
@@ -368,10 +373,25 @@ std::string Site::script_page(const ScriptFacts& script) const {
     body += "<ul class=\"diagnostics\">\n";
     for (const Diagnostic& diagnostic : file.diagnostics) {
       const bool error = diagnostic.severity == Severity::error;
-      body += "<li class=\"" + std::string(error ? "error" : "warning") + "\"><a href=\"#L" +
-              std::to_string(diagnostic.line) + "\">" + std::to_string(diagnostic.line) + ":" +
-              std::to_string(diagnostic.column) + "</a> " + (error ? "error: " : "warning: ") +
-              escaped(diagnostic.message) + " [" + escaped(diagnostic.code) + "]</li>\n";
+      const std::string place = std::to_string(diagnostic.line) + ":" + std::to_string(diagnostic.column);
+      // A finding about the file as a whole (line 0) has no line to lead to.
+      body +=
+          "<li class=\"" + std::string(error ? "error" : "warning") + "\">" +
+          (diagnostic.line > 0 ? "<a href=\"#L" + std::to_string(diagnostic.line) + "\">" + place + "</a> "
+                               : "") +
+          (error ? "error: " : "warning: ") + escaped(diagnostic.message) + " [" + escaped(diagnostic.code) +
+          "]";
+      if (!diagnostic.detail.empty() || !diagnostic.notes.empty()) {
+        body += "<ul class=\"notes\">";
+        for (const std::string& line : diagnostic.detail) {
+          body += "<li>" + escaped(line) + "</li>";
+        }
+        for (const std::string& note : diagnostic.notes) {
+          body += "<li>note: " + escaped(note) + "</li>";
+        }
+        body += "</ul>";
+      }
+      body += "</li>\n";
     }
     body += "</ul>\n";
   }
@@ -401,17 +421,17 @@ std::string Site::script_page(const ScriptFacts& script) const {
     links_at.emplace(link.at.line, &link);
   }
 
-  body += "<div class=\"script\">\n<div class=\"scene\">\n";
+  body += "<div class=\"script\">\n<div class=\"scene\" lang=\"ja\">\n";
   int open_blocks = 0;
   for (const ScriptLine& line : script.lines) {
     const auto message = message_at.find(line.line);
     const auto [first_link, last_link] = links_at.equal_range(line.line);
     if (line.command == "IF") {
-      body += "<section class=\"if\"><div class=\"cond\">" + line_anchor(line.line) + " " +
+      body += "<div class=\"if\"><div class=\"cond\">" + line_anchor(line.line) + " " +
               escaped(written_line(line)) + "</div>\n";
       ++open_blocks;
     } else if (line.command == "ENDIF" && open_blocks > 0) {
-      body += "</section>\n";
+      body += "</div>\n";
       --open_blocks;
     } else if (message != message_at.end()) {
       const MessageBox& box = *message->second;
@@ -446,9 +466,17 @@ std::string Site::script_page(const ScriptFacts& script) const {
     }
   }
   for (; open_blocks > 0; --open_blocks) {
-    body += "</section>\n";
+    body += "</div>\n";
   }
-  body += "</div>\n<div class=\"source\"><table>\n";
+  body += "</div>\n<div class=\"source\" lang=\"ja\"><table>\n";
+  // The lines a diagnostic is about, marked by the gravest of them, with its first message as a title.
+  std::map<std::int32_t, const Diagnostic*> marked;
+  for (const Diagnostic& diagnostic : file.diagnostics) {
+    const Diagnostic*& mark = marked[diagnostic.line];
+    if (mark == nullptr || (mark->severity != Severity::error && diagnostic.severity == Severity::error)) {
+      mark = &diagnostic;
+    }
+  }
   std::int32_t number = 0;
   Cp932Decoder decoder;
   for (const StoredLine& stored : stored_lines(file.source)) {
@@ -456,7 +484,15 @@ std::string Site::script_page(const ScriptFacts& script) const {
       break;  // the end of a text that ends in a line feed
     }
     const std::string line = std::to_string(++number);
-    body.append("<tr id=\"L").append(line).append("\"><th>").append(line).append("</th><td>");
+    body.append("<tr id=\"L").append(line).append("\"");
+    if (const auto mark = marked.find(number); mark != marked.end()) {
+      const Diagnostic& diagnostic = *mark->second;
+      body.append(diagnostic.severity == Severity::error ? " class=\"error\"" : " class=\"warning\"")
+          .append(" title=\"")
+          .append(escaped(diagnostic.code + ": " + diagnostic.message))
+          .append("\"");
+    }
+    body.append("><th>").append(line).append("</th><td>");
     append_escaped(body, decoder.decode(stored.text));
     body.append("</td></tr>\n");
   }

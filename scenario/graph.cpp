@@ -7,7 +7,8 @@
 
 namespace {
 
-// A DOT quoted string: quotes and backslashes escaped, a line break as DOT's centred "\n".
+// A DOT quoted string: quotes and backslashes escaped, a line break as DOT's centred "\n", and "&" as
+// "&amp;", since Graphviz reads entities in every label ("&amp;" written would be drawn as "&").
 std::string dot_quoted(std::string_view text) {
   std::string quoted = "\"";
   for (const char c : text) {
@@ -16,6 +17,8 @@ std::string dot_quoted(std::string_view text) {
       quoted += c;
     } else if (c == '\n') {
       quoted += "\\n";
+    } else if (c == '&') {
+      quoted += "&amp;";
     } else if (c != '\r') {
       quoted += c;
     }

@@ -8,6 +8,7 @@
 #include <set>
 #include <system_error>
 #include <thread>
+#include <tuple>
 
 #include "base/numbers.h"
 #include "decompile/decompile.h"
@@ -70,6 +71,12 @@ std::string read_bytes(const std::string& path, std::string& problem) {
   return bytes;
 }
 
+// The folder part of a path as the walk wrote it, up to its last separator.
+std::string_view folder_of(std::string_view path) {
+  const std::size_t separator = file_name_separator(path);
+  return separator == std::string_view::npos ? std::string_view() : path.substr(0, separator);
+}
+
 }  // namespace
 
 InputKind input_kind(std::string_view path) {
@@ -97,8 +104,24 @@ InputList scenario_inputs(const std::vector<std::string>& paths) {
       list.missing.push_back(path);
     }
   }
+  // A compiled file beside a source of its kind and number is that source's own output (the way evconv
+  // and evkit build place it): the scenario holds the source alone, not the same script twice.
+  std::set<std::tuple<std::string_view, bool, std::int32_t>> sources;
   for (const std::string& path : found) {
-    list.inputs.push_back({path, input_kind(path)});
+    const InputKind kind = input_kind(path);
+    if (kind == InputKind::script || kind == InputKind::table) {
+      sources.emplace(folder_of(path), kind == InputKind::table, file_name_number(path));
+    }
+  }
+  for (const std::string& path : found) {
+    const InputKind kind = input_kind(path);
+    const bool compiled = kind == InputKind::compiled_script || kind == InputKind::compiled_table;
+    if (compiled && sources.contains({folder_of(path), kind == InputKind::compiled_table,
+                                      file_name_number(file_name(path).substr(
+                                          kind == InputKind::compiled_table ? 4 : 0))})) {
+      continue;
+    }
+    list.inputs.push_back({path, kind});
   }
   return list;
 }

@@ -1,18 +1,23 @@
 // The browser test of evkit report: headless Chromium, with JavaScript off, opens every page of the
 // report of the examples and of a generated scenario, checks their structure and links (no broken link,
 // every choice and every GOTO leads to the page of its script, nothing loaded from the network), follows
-// a choice by a click, and takes screenshots.
+// a choice by a click, and takes screenshots. Every page must also pass axe-core's WCAG 2.2 AA rules and
+// its best practices (run in a context of its own, with JavaScript on for axe alone), and the Nu HTML
+// checker (vnu.jar, Java) must have nothing to say of any page, not even a warning.
 //
 //   node check_report.mjs --evkit BUILD/evkit --out BUILD/browser [--chromium PATH]
 //
 // Chromium is the one given, or $CHROMIUM, or chromium (chromium-browser, google-chrome) on PATH.
 // Screenshots go to OUT/screenshots; the reports stay in OUT for a look.
 
-import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, readdirSync, rmSync, statSync } from "node:fs";
+import { execFileSync, spawnSync } from "node:child_process";
+import { existsSync, mkdirSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
+import { createRequire } from "node:module";
 import { chromium } from "playwright-core";
+
+const require = createRequire(import.meta.url);
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 
@@ -157,6 +162,36 @@ async function checkReport(browser, name, folder, shots) {
   return pages.size;
 }
 
+// axe-core on every page: each violation is a failure naming the page, the rule and the first element.
+async function checkAccessibility(browser, name, folder) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+  const page = await context.newPage();
+  const axe = require.resolve("axe-core/axe.min.js");
+  const rules = ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa", "wcag22aa", "best-practice"];
+  for (const file of htmlFiles(folder)) {
+    await page.goto(pathToFileURL(file).href);
+    await page.addScriptTag({ path: axe });
+    const result = await page.evaluate((runOnly) => window.axe.run(document, { runOnly }), rules);
+    for (const violation of result.violations) {
+      const node = violation.nodes[0];
+      failures.push(`${name}: ${path.relative(folder, file)}: axe ${violation.id} (${violation.nodes.length} ` +
+                    `elements, the first ${node.target.join(" ")}): ${violation.help}`);
+    }
+  }
+  await context.close();
+}
+
+// The Nu HTML checker over the whole report: any message, error or warning, is a failure.
+function checkMarkup(name, folder) {
+  const vnu = require.resolve("vnu-jar/build/dist/vnu.jar");
+  // The checker writes its JSON to standard error, and exits 0 when it found warnings only.
+  const run = spawnSync("java", ["-jar", vnu, "--skip-non-html", "--format", "json", folder], { encoding: "utf8" });
+  const { messages } = JSON.parse(run.stderr);
+  for (const message of messages) {
+    failures.push(`${name}: Nu HTML checker: ${message.url ?? ""}:${message.lastLine ?? ""}: ${message.message}`);
+  }
+}
+
 const evkit = option("--evkit");
 const out = path.resolve(option("--out") ?? "browser-test");
 if (!evkit) {
@@ -167,9 +202,14 @@ rmSync(out, { recursive: true, force: true });
 mkdirSync(out, { recursive: true });
 const scenario = path.join(out, "scenario-files");
 execFileSync("python3", [path.join(root, "bench/scenario.py"), scenario, "--scripts", "60", "--areas", "3"]);
+// A script with errors and a warning, so that the marked source lines and the notes are checked too.
+const faults = path.join(out, "fault-files");
+mkdirSync(faults, { recursive: true });
+writeFileSync(path.join(faults, "9.txt"), "BGG 3\r\nADV\r\nBG 300\r\nTXTDELETE 5\r\nGOTO 10\r\n");
 const reports = [
   ["examples", [path.join(root, "examples")]],
   ["scenario", [scenario]],
+  ["faults", [faults]],
 ];
 const browser = await chromium.launch({
   executablePath: findChromium(),
@@ -181,6 +221,8 @@ try {
     const folder = path.join(out, name);
     execFileSync(evkit, ["report", ...inputs, "-o", folder], { stdio: ["ignore", "ignore", "inherit"] });
     const count = await checkReport(browser, name, folder, path.join(out, "screenshots"));
+    await checkAccessibility(browser, name, folder);
+    checkMarkup(name, folder);
     console.log(`browser test: ${name}: ${count} pages opened and checked`);
   }
 } finally {

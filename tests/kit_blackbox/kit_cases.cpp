@@ -220,6 +220,170 @@ std::vector<KitCase> kit_cases() {
   };
 }
 
+// UTF-8 text written readably (the tests' own literals are stored as CP932).
+std::string utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+
+// A script and the versions of it that evkit diff is shown: one in another form that compiles alike, one
+// with a message changed, one with an answer leading elsewhere.
+const std::string kMorning =
+    "ADV\r\nBG 3\r\nMSGN 1, \"おはよう。\"\r\nSELECT \"行く？\", \"はい\", 13, \"いいえ\", 14\r\nGOTO 13\r\n";
+const std::string kMorningReformatted =
+    "// the morning\nADV\n\n  BG 3      // the workshop\nNAME 1\nMSG \"おはよう。\"\n"
+    "\tSELECT \"行く？\",\"はい\",13,\"いいえ\",14\nGOTO 13\n";
+const std::string kMorningNewMessage =
+    "ADV\r\nBG 3\r\nMSGN 1, \"こんにちは。\"\r\nSELECT \"行く？\", \"はい\", 13, \"いいえ\", 14\r\nGOTO "
+    "13\r\n";
+const std::string kMorningNewTarget =
+    "ADV\r\nBG 3\r\nMSGN 1, \"おはよう。\"\r\nSELECT \"行く？\", \"はい\", 13, \"いいえ\", 15\r\nGOTO 13\r\n";
+
+// ADV; BG 3; WAIT 30 behind the length header, and its source.
+const std::string kWaitScript = unhex("08 00 0E 01 0D 03 05 1E");
+// One group of type 0 with the set 100 (priority 5) and its filter 2, 1, 2, 3, and its source.
+const std::string kOneSetArea = unhex("00 14 00 00 00 01 00 0D 00 64 00 05 01 02 01 00 02 00 03 00");
+
+std::vector<KitCase> diff_cases() {
+  return {
+      {.name = "a script in another form that compiles alike is no change",
+       .files = {{"old/12.txt", kMorning}, {"new/12.txt", kMorningReformatted}},
+       .arguments = {"diff", "old/12.txt", "new/12.txt"}},
+      {.name = "a changed message is a text change",
+       .files = {{"old/12.txt", kMorning}, {"new/12.txt", kMorningNewMessage}},
+       .arguments = {"diff", "old/12.txt", "new/12.txt"},
+       .status = 1,
+       .out = utf8(u8"--- old/12.txt\n"
+                   u8"+++ new/12.txt\n"
+                   u8"@@ -1,5 +1,5 @@ text\n"
+                   u8" ADV\n"
+                   u8" BG 3\n"
+                   u8"-MSGN 1, \"おはよう。\"\n"
+                   u8"+MSGN 1, \"こんにちは。\"\n"
+                   u8" SELECT \"行く？\", \"はい\", 13, \"いいえ\", 14\n"
+                   u8" GOTO 13\n")},
+      {.name = "a changed answer target is a flow change, with one record of context",
+       .files = {{"old/12.txt", kMorning}, {"new/12.txt", kMorningNewTarget}},
+       .arguments = {"diff", "-U", "1", "old/12.txt", "new/12.txt"},
+       .status = 1,
+       .out = utf8(u8"--- old/12.txt\n"
+                   u8"+++ new/12.txt\n"
+                   u8"@@ -3,3 +3,3 @@ flow\n"
+                   u8" MSGN 1, \"おはよう。\"\n"
+                   u8"-SELECT \"行く？\", \"はい\", 13, \"いいえ\", 14\n"
+                   u8"+SELECT \"行く？\", \"はい\", 13, \"いいえ\", 15\n"
+                   u8" GOTO 13\n")},
+      {.name = "only text: a flow change is no difference",
+       .files = {{"old/12.txt", kMorning}, {"new/12.txt", kMorningNewTarget}},
+       .arguments = {"diff", "--only", "text,sound", "old/12.txt", "new/12.txt"}},
+      {.name = "a source against its own compiled file",
+       .files = {{"12.txt", "ADV\r\nBG 3\r\nWAIT 30\r\n"},
+                 {"12.dat", kWaitScript},
+                 {"5.csv", "100,0,5\r\n,2,1,2,3\r\n"},
+                 {"area5.dat", kOneSetArea}},
+       .arguments = {"diff", "12.txt", "12.dat"}},
+      {.name = "a table against its own area file",
+       .files = {{"5.csv", "100,0,5\r\n,2,1,2,3\r\n"}, {"area5.dat", kOneSetArea}},
+       .arguments = {"diff", "area5.dat", "5.csv"}},
+      {.name = "a compiled file against a changed source: records numbered on the compiled side",
+       .files = {{"12.dat", kWaitScript}, {"12.txt", "ADV\r\n// brighter\r\nBG 4\r\nWAIT 30\r\n"}},
+       .arguments = {"diff", "12.dat", "12.txt"},
+       .status = 1,
+       .out = "--- 12.dat\n"
+              "+++ 12.txt\n"
+              "@@ -1,3 +1,3 @@ stage\n"
+              " ADV\n"
+              "-BG 3\n"
+              "+BG 4\n"
+              " WAIT 30\n"},
+      {.name = "reordered table rows are no change",
+       .files = {{"old/5.csv", "100,0,5\r\n,2,1,2,3\r\n200,0,7\r\n300,1,2\r\n,1,4,0,0\r\n"},
+                 {"new/5.csv", "200,0,7\r\n100,0,5,,,,the gate\r\n,2,1,2,3\r\n300,1,2\r\n,1,4,0,0\r\n"}},
+       .arguments = {"diff", "old/5.csv", "new/5.csv"}},
+      {.name = "table rows changed, removed and added",
+       .files = {{"old/5.csv", "100,0,5\r\n,2,1,2,3\r\n200,0,7\r\n300,1,2\r\n,1,4,0,0\r\n"},
+                 {"new/5.csv", "100,0,6\r\n,2,1,2,4\r\n200,0,7\r\n400,1,1\r\n"}},
+       .arguments = {"diff", "old/5.csv", "new/5.csv"},
+       .status = 1,
+       .out = "--- old/5.csv\n"
+              "+++ new/5.csv\n"
+              "@@ -1,2 +1,2 @@ table: changed\n"
+              "-100,0,5\n"
+              "+100,0,6\n"
+              "-,2,1,2,3\n"
+              "+,2,1,2,4\n"
+              "@@ -4,2 +0,0 @@ table: removed\n"
+              "-300,1,2\n"
+              "-,1,4,0,0\n"
+              "@@ -0,0 +4,1 @@ table: added\n"
+              "+400,1,1\n"},
+      {.name = "two folders: scripts by number, one removed and one added",
+       .files = {{"old/12.txt", "ADV\r\nBG 3\r\n"},
+                 {"old/13.txt", "ADV\r\nWAIT 30\r\n"},
+                 {"new/12.dat", unhex("06 00 0E 01 0D 03")},
+                 {"new/sub/14.txt", "ADV\r\nSE 4\r\n"}},
+       .arguments = {"diff", "old", "new"},
+       .status = 1,
+       .out = "--- old/13.txt\n"
+              "+++ /dev/null\n"
+              "@@ -1,2 +0,0 @@ stage\n"
+              "-ADV\n"
+              "-WAIT 30\n"
+              "--- /dev/null\n"
+              "+++ new/sub/14.txt\n"
+              "@@ -0,0 +1,2 @@ stage, sound\n"
+              "+ADV\n"
+              "+SE 4\n"},
+      {.name = "JSON: the hunk with its places and classes",
+       .files = {{"12.dat", kWaitScript}, {"13.dat", unhex("08 00 0E 01 0D 03 05 1F")}},
+       .arguments = {"diff", "--format", "json", "-U", "0", "12.dat", "13.dat"},
+       .status = 1,
+       .out =
+           R"j({"added":1,"equal":false,"files":[{"hunks":[{"classes":["stage"],"lines":[{"depth":0,"line":3,"mark":"-","offset":6,"text":"WAIT 30"},{"depth":0,"line":3,"mark":"+","offset":6,"text":"WAIT 31"}],"new":{"count":1,"line":3,"offset":6},"old":{"count":1,"line":3,"offset":6}}],"key":"script 12","kind":"script","new":"13.dat","old":"12.dat"}],"hunks":{"flow":0,"sound":0,"stage":1,"table":0,"text":0},"problems":[],"removed":1}
+)j"},
+      {.name = "trouble: a compiled file no source can produce",
+       .files = {{"7.dat", unhex("04 00 05 00")}, {"12.dat", kWaitScript}},
+       .arguments = {"diff", "7.dat", "12.dat"},
+       .status = 2,
+       .err = "evkit: 7.dat: offset 3: WAIT: the time 0 is outside 1 to 255 (refused with 133)\n"},
+      {.name = "trouble: a script against a table",
+       .files = {{"12.dat", kWaitScript}, {"5.csv", "100,0,5\r\n"}},
+       .arguments = {"diff", "12.dat", "5.csv"},
+       .status = 2,
+       .err = "evkit: 5.csv: a script against a table\n"},
+      {.name = "trouble: a file that is not there",
+       .files = {{"12.dat", kWaitScript}},
+       .arguments = {"diff", "12.dat", "gone.dat"},
+       .status = 2,
+       .err = "evkit: gone.dat: cannot be read\n"},
+      {.name = "git's seven arguments: the path names the kind, the sides are temporary files",
+       .files = {{"tmp/Xy_area5.dat", kOneSetArea},
+                 {"tmp/Zw_area5.dat", unhex("00 14 00 00 00 01 00 0D 00 64 00 06 01 02 01 00 02 00 03 00")}},
+       .arguments = {"diff", "ev/area5.dat", "tmp/Xy_area5.dat", "1111111", "100644", "tmp/Zw_area5.dat",
+                     "2222222", "100644"},
+       .out = "--- a/ev/area5.dat\n"
+              "+++ b/ev/area5.dat\n"
+              "@@ -1,2 +1,2 @@ table: changed\n"
+              "-100,0,5\n"
+              "+100,0,6\n"
+              " ,2,1,2,3\n"},
+      {.name = "git's nine arguments of a renamed file: the new side by its new path",
+       .files = {{"tmp/Xy_12.dat", kWaitScript}, {"tmp/Zw_13.dat", unhex("08 00 0E 01 0D 03 05 1F")}},
+       .arguments = {"diff", "ev/12.dat", "tmp/Xy_12.dat", "1111111", "100644", "tmp/Zw_13.dat", "2222222",
+                     "100644", "ev/13.dat",
+                     "similarity index 90%\nrename from ev/12.dat\nrename to ev/13.dat\n"},
+       .out = "--- a/ev/12.dat\n"
+              "+++ b/ev/13.dat\n"
+              "@@ -1,3 +1,3 @@ stage\n"
+              " ADV\n"
+              " BG 3\n"
+              "-WAIT 30\n"
+              "+WAIT 31\n"},
+      {.name = "usage: three paths", .arguments = {"diff", "a", "b", "c"}, .status = 2, .err = std::nullopt},
+      {.name = "usage: an unknown class",
+       .arguments = {"diff", "--only", "music", "a", "b"},
+       .status = 2,
+       .err = std::nullopt},
+  };
+}
+
 TEST_P(KitBlackBox, Run) {
   const KitCase& test = GetParam();
   const KitRun run = run_evkit(test.files, test.arguments);
@@ -246,6 +410,7 @@ std::string case_name(const ::testing::TestParamInfo<KitCase>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Check, KitBlackBox, ::testing::ValuesIn(kit_cases()), case_name);
+INSTANTIATE_TEST_SUITE_P(Diff, KitBlackBox, ::testing::ValuesIn(diff_cases()), case_name);
 
 TEST(KitSarif, OneRunThatCodeScanningToolsRead) {
   const KitRun run = run_evkit(kFaultyFolder, {"check", "--format", "sarif", "--lang", "en", "ev"});
@@ -319,6 +484,74 @@ TEST(KitWalk, WhatCannotBeReadIsReportedAndNothingWaits) {
                        "ev/dangling.txt E102 no such file or folder", "ev/pipe.txt E102 not a regular file",
                        "ev/x.txt/up E102 a link to a folder that contains it: not walked"}));
   EXPECT_EQ(run.err, "3 errors in 3 of 4 files\n");
+}
+
+// A real repository: git-setup's settings make git diff and git log -p --ext-diff show the changes of
+// compiled files as evkit diff does, and git log -p show them through the textconv's decompiled text.
+TEST(KitGit, DiffAndLogOfCompiledFilesThroughTheSettingsGitSetupWrote) {
+  if (settings().windows()) {
+    GTEST_SKIP() << "git runs the native evkit";
+  }
+  const ScratchDirectory scratch;
+  const fs::path repository = scratch.path / "repository";
+  fs::create_directories(repository / "ev");
+  const auto git = [&](std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"git", "-c", "core.pager=cat", "-c", "color.ui=never"});
+    const RunOutcome outcome = run_command(repository, arguments, 120);
+    EXPECT_EQ(outcome.failure, "");
+    EXPECT_EQ(outcome.exit_status, 0) << outcome.errors;
+    return outcome.console;
+  };
+  git({"init", "-q", "."});
+  git({"config", "user.name", "evkit"});
+  git({"config", "user.email", "evkit@example.invalid"});
+  const RunOutcome setup =
+      run_command(repository, {settings().exe, "git-setup", "--program", settings().exe}, 60);
+  ASSERT_EQ(setup.exit_status, 0) << setup.errors;
+  EXPECT_EQ(read_file(repository / ".gitattributes"), "*.dat diff=evkit-script\narea*.dat diff=evkit-area\n");
+  // ADV; BG 3; MSG "hello", then the message changed to "bye"; the set 100's priority 5, then 6.
+  write_file(repository / "ev/12.dat", unhex("0E 00 0E 01 0D 03 01 06 68 65 6C 6C 6F 00"));
+  write_file(repository / "ev/area5.dat", kOneSetArea);
+  git({"add", "."});
+  git({"commit", "-q", "-m", "first"});
+  write_file(repository / "ev/12.dat", unhex("0C 00 0E 01 0D 03 01 04 62 79 65 00"));
+  write_file(repository / "ev/area5.dat",
+             unhex("00 14 00 00 00 01 00 0D 00 64 00 06 01 02 01 00 02 00 03 00"));
+  const std::string as_evkit_diff =
+      "--- a/ev/12.dat\n"
+      "+++ b/ev/12.dat\n"
+      "@@ -1,3 +1,3 @@ text\n"
+      " ADV\n"
+      " BG 3\n"
+      "-MSG \"hello\"\n"
+      "+MSG \"bye\"\n"
+      "--- a/ev/area5.dat\n"
+      "+++ b/ev/area5.dat\n"
+      "@@ -1,2 +1,2 @@ table: changed\n"
+      "-100,0,5\n"
+      "+100,0,6\n"
+      " ,2,1,2,3\n";
+  EXPECT_EQ(git({"diff"}), as_evkit_diff);
+  git({"commit", "-q", "-a", "-m", "second"});
+  EXPECT_EQ(git({"log", "-p", "--ext-diff", "-1", "--format=%s"}), "second\n\n" + as_evkit_diff);
+  // Through the textconv: git's own diff of the decompiled texts, its hunks only.
+  std::string hunks;
+  std::istringstream log(git({"log", "-p", "-1", "--format="}));
+  bool in_hunk = false;
+  for (std::string line; std::getline(log, line);) {
+    in_hunk = line.starts_with("@@") || (in_hunk && !line.starts_with("diff --git"));
+    hunks += in_hunk ? line + "\n" : "";
+  }
+  EXPECT_EQ(hunks,
+            "@@ -1,3 +1,3 @@\n"
+            " ADV\n"
+            " BG 3\n"
+            "-MSG \"hello\"\n"
+            "+MSG \"bye\"\n"
+            "@@ -1,2 +1,2 @@\n"
+            "-100,0,5\n"
+            "+100,0,6\n"
+            " ,2,1,2,3\n");
 }
 
 }  // namespace

@@ -73,6 +73,11 @@ TEST(DecompileCommand, WritesToStandardOutputInUtf8WhenAsked) {
   EXPECT_EQ(cp932.out, "// 3.dat, decompiled by evkit\r\nMSG \"\x82\xA0\"\r\n");
   const KitRun utf8 = run_kit({"decompile", "-o", "-", "--encoding", "utf-8", "--lf", "3.dat"});
   EXPECT_EQ(utf8.out, "// 3.dat, decompiled by evkit\nMSG \"\xE3\x81\x82\"\n");
+  // As git's textconv runs it, on a temporary file whose name is nothing to show.
+  write_file("a1b2_area12.dat", kArea);
+  const KitRun bare =
+      run_kit({"decompile", "-o", "-", "--kind", "area", "--lf", "--no-origin", "a1b2_area12.dat"});
+  EXPECT_EQ(bare.out, "100,0,5\n,2,1,2,3\n");
   EXPECT_FALSE(std::filesystem::exists("3.txt"));
 }
 

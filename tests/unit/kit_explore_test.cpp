@@ -122,6 +122,19 @@ TEST(KitGraph, GraphvizDrawsSvgAndPng) {
   EXPECT_EQ(read_file("flow.png").substr(0, 8), "\x89PNG\r\n\x1A\n");
 }
 
+TEST(KitGraph, GraphvizDrawsEveryLabelAsWritten) {
+  if (find_on_path("dot").empty()) {
+    GTEST_SKIP() << "Graphviz's dot is not on PATH";
+  }
+  const ScratchDirectory scratch;
+  write_file("12.txt", "MSG \"A & B &amp; <C>\"\r\nSELECT \"Q\", \"R&D\", 12\r\n");
+  ASSERT_EQ(evkit({"graph", "12.txt", "-o", "flow.svg"}).status, kExitClean);
+  // The SVG holds each text as drawn, XML-escaped once.
+  const std::string svg = read_file("flow.svg");
+  EXPECT_NE(svg.find(">A &amp; B &amp;amp; &lt;C&gt;</text>"), std::string::npos) << svg;
+  EXPECT_NE(svg.find(">R&amp;D</text>"), std::string::npos) << svg;
+}
+
 TEST(KitReport, WritesTheSiteOfTheExamples) {
   const ScratchDirectory scratch;
   const RunResult run = evkit({"report", kExamples.string(), "-o", "site"});

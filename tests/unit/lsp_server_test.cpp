@@ -332,14 +332,16 @@ TEST(LspServer, AcrossTheWorkspace) {
 }
 
 TEST(LspFormat, TheCanonicalFormKeepsWhatTheCompilerReads) {
+  // Every line keeps its own line end, CR LF or LF.
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"  BG   3\nCHILR 45,2 \n", "BG 3\r\nCHILR 45, 2\r\n"},
+      {"  BG   3\nCHILR 45,2 \n", "BG 3\nCHILR 45, 2\n"},
       {"IF (FLAG(1) == 1)\nIF (FLAG(2)  ==  2)\n  WAIT 3\nENDIF\nENDIF\n",
-       "IF (FLAG(1) == 1)\r\n\tIF (FLAG(2)  ==  2)\r\n\t\tWAIT 3\r\n\tENDIF\r\nENDIF\r\n"},
-      {"SELECT \"a, b\" ,\"c\",12\n", "SELECT \"a, b\", \"c\", 12\r\n"},
+       "IF (FLAG(1) == 1)\n\tIF (FLAG(2)  ==  2)\n\t\tWAIT 3\n\tENDIF\nENDIF\n"},
+      {"SELECT \"a, b\" ,\"c\",12\n", "SELECT \"a, b\", \"c\", 12\n"},
       {"// head\r\n\r\nCHL 1   // left\r\n", "// head\r\n\r\nCHL 1 // left\r\n"},
-      {"MSG \"open\nstill  , open\"\n", "MSG \"open\r\nstill  , open\"\r\n"},
-      {"GOTO 1\nBG 2", "GOTO 1\r\nBG 2"},
+      {"BG  1\r\nBG  2\nBG  3\r\n", "BG 1\r\nBG 2\nBG 3\r\n"},
+      {"MSG \"open\r\nstill  , open\"\n", "MSG \"open\r\nstill  , open\"\n"},
+      {"GOTO 1\nBG 2", "GOTO 1\nBG 2"},
       {"BG\t1\n\x1A BG  2\n", "BG\t1\n\x1A BG  2\n"},
   };
   for (const auto& [input, expected] : cases) {

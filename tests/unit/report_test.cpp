@@ -128,12 +128,12 @@ TEST(ReportSite, AScriptPageLinksEachChoiceAndJumpToItsScriptAndShowsWhatLeadsTh
   EXPECT_EQ(links_of(pages.at("scripts/12.html")),
             (std::vector<std::string>{"../scripts/13.html", "../areas.html#area-5", "../scripts/13.html",
                                       "../scripts/13.html"}));
-  // Its IF block is a framed section around its message.
+  // Its IF block is a frame around its message.
   const std::string page13 = pages.at("scripts/13.html");
-  const std::size_t section = page13.find("<section class=\"if\">");
-  ASSERT_NE(section, std::string::npos);
-  EXPECT_LT(section, page13.find("<p>Only</p>"));
-  EXPECT_LT(page13.find("<p>Only</p>"), page13.find("</section>"));
+  const std::size_t frame = page13.find("<div class=\"if\">");
+  ASSERT_NE(frame, std::string::npos);
+  // The message's row closes, then the frame.
+  EXPECT_NE(page13.find("<p>Only</p></div></div>\n</div>\n", frame), std::string::npos);
 }
 
 TEST(ReportSite, FlagsAndAreasPagesListEveryUseAndEveryRow) {
@@ -146,6 +146,25 @@ TEST(ReportSite, FlagsAndAreasPagesListEveryUseAndEveryRow) {
       rows_of(pages.at("areas.html"), "area-5"),
       (std::vector<std::vector<std::string>>{{"1", "<a href=\"scripts/13.html\">13</a>", "0", "10", "1"},
                                              {"3", "<a href=\"scripts/12.html\">12</a>", "2", "255", "0"}}));
+}
+
+TEST(ReportSite, AScriptPageMarksTheLinesOfItsDiagnosticsAndShowsTheirNotes) {
+  // E239 (with the unknown name and a suggestion) on line 1, E237 on line 3, W005 on line 4.
+  const Pages pages = pages_of(scenario_of({{"9.txt", "BGG 3\r\nADV\r\nBG 300\r\nTXTDELETE 5\r\n"}}));
+  const std::string& page = pages.at("scripts/9.html");
+  EXPECT_NE(page.find("<li class=\"error\"><a href=\"#L1\">1:1</a> error: unknown command [E239]<ul "
+                      "class=\"notes\"><li>BGG</li><li>note: did you mean &#39;BG&#39;?</li></ul></li>\n"),
+            std::string::npos);
+  EXPECT_NE(page.find("<tr id=\"L1\" class=\"error\" title=\"E239: unknown command\"><th>1</th>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<tr id=\"L2\"><th>2</th>"), std::string::npos);
+  EXPECT_NE(
+      page.find("<tr id=\"L3\" class=\"error\" title=\"E237: A parameter is above 255; give 0 to 255.\">"),
+      std::string::npos);
+  EXPECT_NE(
+      page.find("<tr id=\"L4\" class=\"warning\" title=\"W005: TXTDELETE takes no parameters: the rest of "
+                "the line is ignored\">"),
+      std::string::npos);
 }
 
 TEST(ReportSite, NoTextOfAScriptBecomesMarkup) {

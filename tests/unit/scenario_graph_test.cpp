@@ -112,6 +112,23 @@ TEST(ScenarioInputs, AFolderWalkTakesTheFourKindsSortedAndSkipsHiddenEntries) {
   EXPECT_EQ(list.missing, std::vector<std::string>{"nothing/here"});
 }
 
+TEST(ScenarioInputs, ACompiledFileBesideItsOwnSourceIsLeftOut) {
+  const ScratchDirectory scratch;
+  // 12.dat beside 012.txt and area5.dat beside 5.csv are their outputs; 13.dat has no source, area6.dat
+  // none of its number, sub/12.dat none in its folder, and 5.dat is a script, not the table's output.
+  for (const char* path : {"s/012.txt", "s/12.dat", "s/13.dat", "s/5.csv", "s/area5.dat", "s/area6.dat",
+                           "s/5.dat", "s/sub/12.dat"}) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    write_file(path, "");
+  }
+  std::vector<std::string> found;
+  for (const ScenarioInput& input : scenario_inputs({"s"}).inputs) {
+    found.push_back(input.path);
+  }
+  EXPECT_EQ(found, (std::vector<std::string>{"s/012.txt", "s/13.dat", "s/5.csv", "s/5.dat", "s/area6.dat",
+                                             "s/sub/12.dat"}));
+}
+
 TEST(ScenarioInputs, EveryFileIsReadAndIndexedCompiledOnesReadBackAndOneThatCannotBeReadSaysWhy) {
   const ScratchDirectory scratch;
   write_file("12.txt", "GOTO 13\r\n");
