@@ -34,6 +34,8 @@ constexpr auto kWarnings = std::to_array<WarningKind>({
     {"W021", "output-collision", true, "two inputs write the same output file"},
     {"W022", "flag-never-set", true, "a flag is tested but no input sets it"},
     {"W023", "unreferenced", false, "a script that no GOTO, SELECT answer or table row names"},
+    {"W024", "unnumbered-name", true,
+     "a file in a folder whose name does not begin with a number: it compiles to 0.dat (area0.dat)"},
 });
 
 constexpr bool codes_and_names_are_unique() {

@@ -10,9 +10,12 @@ void add_diagnostic_options(CLI::App& command, DiagnosticControls& controls) {
       .add_option("--lang", controls.language,
                   "Language of the messages: ja or en (default: from the locale)")
       ->check(CLI::IsMember({"ja", "en"}));
-  command.add_option("-W", controls.warning_flags,
-                     "A warning control: -WNAME, -Wno-NAME, -Werror, -Werror=NAME, -Wno-error=NAME, -Wall "
-                     "(NAME a warning's name or code)");
+  command
+      .add_option("-W", controls.warning_flags,
+                  "A warning control: -WNAME, -Wno-NAME, -Werror, -Werror=NAME, -Wno-error=NAME, -Wall "
+                  "(NAME a warning's name or code)")
+      // One flag an option: "-Wno-ignored-text ev" leaves the folder to the paths.
+      ->allow_extra_args(false);
 }
 
 std::string warnings_help() {

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "kit/kit.h"
 
 int run_evkit(int argc, const char* const* argv, KitIo& io) {
@@ -8,6 +10,13 @@ int run_evkit(int argc, const char* const* argv, KitIo& io) {
   std::vector<CLI::App*> subcommands;
   for (const std::unique_ptr<KitCommand>& command : commands) {
     subcommands.push_back(command->add_to(app));
+  }
+  // A first word that is no command is named as such, not taken for a missing one.
+  if (argc > 1 && argv[1][0] != '-' &&
+      std::none_of(subcommands.begin(), subcommands.end(),
+                   [&](const CLI::App* subcommand) { return subcommand->check_name(argv[1]); })) {
+    io.err << "evkit: unknown command '" << argv[1] << "'\n\n" << app.help();
+    return kExitUsage;
   }
   try {
     app.parse(argc, argv);

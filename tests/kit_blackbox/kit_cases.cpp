@@ -471,7 +471,7 @@ TEST(KitWalk, WhatCannotBeReadIsReportedAndNothingWaits) {
   fs::create_symlink("nowhere", directory / "ev/dangling.txt");
   fs::create_directory_symlink("..", directory / "ev/x.txt/up");
   const KitRun run =
-      run_evkit_in(directory, {{"ev/x.txt/y.txt", "WAIT 1\r\n"}}, {"check", "--format", "json", "ev"});
+      run_evkit_in(directory, {{"ev/x.txt/1.txt", "WAIT 1\r\n"}}, {"check", "--format", "json", "ev"});
   EXPECT_EQ(run.status, 1);
   std::vector<std::string> found;
   std::istringstream lines(run.out);

@@ -85,6 +85,12 @@ TEST(DiagnosticsFront, CheckAndBuildGiveTheSameDiagnosticsOfAFolder) {
        {},
        kExitClean,
        ""},
+      {"a writer's note in the folder would compile to 0.dat, and is said to",
+       {{"ev/12.txt", "NONE\r\n"}, {"ev/memo.txt", "NONE\r\n"}},
+       {},
+       kExitClean,
+       "ev/memo.txt:1:1: warning: the file name does not begin with a number: the script compiles to 0.dat "
+       "[W024]\n"},
   };
   for (const FrontCase& front : cases) {
     SCOPED_TRACE(front.name);
