@@ -29,7 +29,7 @@ class DecompileCommand final : public KitCommand {
     command->add_flag("--force", force_, "Replace a source file that already exists");
     command->add_option("--kind", kind_, "script or area, instead of the kind the file's name gives")
         ->check(CLI::IsMember({"script", "area"}));
-    command->add_option("files", files_, "The compiled files")->required();
+    command->add_option("FILE", files_, "The compiled files")->required();
     return command;
   }
 

@@ -102,7 +102,7 @@ class RoundtripCommand final : public KitCommand {
     command->add_flag("--source", from_source_, "Start from scripts and tables instead of compiled files");
     command->add_option("-j,--jobs", jobs_, "Files worked on at a time (default: one per processor)")
         ->check(CLI::PositiveNumber);
-    command->add_option("paths", paths_, "Files and folders")->required();
+    command->add_option("PATH", paths_, "Files and folders")->required();
     return command;
   }
 
