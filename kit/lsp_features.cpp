@@ -1,6 +1,7 @@
 #include "kit/lsp_features.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <span>
 
@@ -293,8 +294,12 @@ void add_symbol_to(std::vector<Json>& stack, Json& roots, Json symbol) {
 Json file_diagnostics(const FeatureContext& context, const WorkspaceFile& file) {
   CheckOptions options;
   options.language = context.language;
+  if (context.project != nullptr) {
+    options.warnings = context.project->warnings;
+  }
   const auto* bytes = reinterpret_cast<const unsigned char*>(file.cp932.data());
-  const std::vector<Diagnostic> found = check_bytes(file.path, std::span(bytes, file.cp932.size()), options);
+  std::vector<Diagnostic> found = check_bytes(file.path, std::span(bytes, file.cp932.size()), options);
+  promote_warnings(found, options.warnings);
   Json diagnostics = Json::array();
   for (const TextPoint& at : file.unmappable) {
     diagnostics.push_back(
@@ -361,8 +366,19 @@ Json hover(const FeatureContext& context, const Json& params) {
   if (command != nullptr && typed.parameter < 2) {
     width = typed.parameter == 0 ? command->first_width : command->second_width;
   }
-  return markdown_hover(
-      number_markdown(target, line.substr(number->first, number->second - number->first), width));
+  const std::string_view written = line.substr(number->first, number->second - number->first);
+  std::string text = number_markdown(target, written, width);
+  if (command != nullptr && typed.parameter == 0 && contains(roles(*command), Role::names_speaker) &&
+      context.project != nullptr) {
+    // The speaker as the cast table names it (the number as its field keeps it, where the table gives the
+    // field's width).
+    std::int32_t speaker = std::atoi(std::string(written).c_str());
+    if (width > 0 && width < 4) {
+      speaker &= static_cast<std::int32_t>((1U << (8U * width)) - 1U);
+    }
+    text += "\n\nSpeaker: " + context.project->cast.display_name(speaker);
+  }
+  return markdown_hover(std::move(text));
 }
 
 Json completion(const FeatureContext& context, const Json& params) {
