@@ -47,7 +47,7 @@ class DecompileCommand final : public KitCommand {
   bool decompile_file(const std::string& file, KitIo& io) const {
     const std::optional<std::vector<unsigned char>> bytes = read_file_bytes(file);
     if (!bytes) {
-      io.err << file << ": error: cannot read the file\n";
+      io.err << file << ": error: cannot read the file: " << unreadable_reason(file) << "\n";
       return false;
     }
     const FileKind kind = kind_for(kind_, file);

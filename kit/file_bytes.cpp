@@ -2,6 +2,8 @@
 
 #include <fstream>
 
+#include "kit/folder_walk.h"
+
 std::optional<std::vector<unsigned char>> read_file_bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) {
@@ -40,4 +42,9 @@ std::string hex_bytes(std::span<const unsigned char> bytes) {
     hex += kDigits[byte & 0x0F];
   }
   return hex;
+}
+
+std::string unreadable_reason(const std::string& path) {
+  const InputSize size = input_size(path);
+  return size.problem.empty() ? "the file cannot be read" : size.problem;
 }

@@ -13,6 +13,9 @@
 // The file's bytes, or nothing when it cannot be read.
 std::optional<std::vector<unsigned char>> read_file_bytes(const std::string& path);
 
+// Why a file cannot be read, in words for the user ("no such file or folder", "not a regular file").
+std::string unreadable_reason(const std::string& path);
+
 // Writes the bytes as the whole file; false when it cannot be written.
 bool write_file_bytes(const std::string& path, std::string_view bytes);
 

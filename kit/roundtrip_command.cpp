@@ -58,7 +58,11 @@ FileResult compare_compiled(const std::string& path, FileKind kind, std::span<co
 FileResult round_trip(const std::string& path, bool from_source) {
   const std::optional<std::vector<unsigned char>> bytes = read_file_bytes(path);
   if (!bytes) {
-    return {Outcome::refused, path + ": refused: cannot read the file"};
+    return {Outcome::refused, path + ": refused: cannot read the file: " + unreadable_reason(path)};
+  }
+  if (!from_source && (path.ends_with(".txt") || path.ends_with(".csv"))) {
+    return {Outcome::refused,
+            path + ": refused: a source, not a compiled file (--source round-trips sources)"};
   }
   if (!from_source) {
     return compare_compiled(path, compiled_kind(path), *bytes);

@@ -217,6 +217,30 @@ std::vector<KitCase> kit_cases() {
        .status = 2,
        .err = std::nullopt},
       {.name = "usage: an unknown command", .arguments = {"frob", "a.txt"}, .status = 2, .err = std::nullopt},
+      {.name = "a path that names nothing fails the graph before a line of it is written",
+       .arguments = {"graph", "gone"},
+       .status = 1,
+       .err = "evkit: gone: no such file or folder\n"},
+      {.name = "a file that cannot be decompiled is told with the reason",
+       .arguments = {"decompile", "gone.dat"},
+       .status = 1,
+       .err = "gone.dat: error: cannot read the file: no such file or folder\n"},
+      {.name = "the round trip of a source points to --source",
+       .files = {{"12.txt", "NONE\r\n"}},
+       .arguments = {"roundtrip", "12.txt"},
+       .status = 1,
+       .out = "12.txt: refused: a source, not a compiled file (--source round-trips sources)\n"
+              "roundtrip: 1 file, 0 identical, 0 differ, 1 refused\n"},
+      {.name = "a warning made an error by evkit.toml prints as an error with its name",
+       .files = {{"ev/evkit.toml", "[warnings]\nerror = true\n"}, {"ev/14.txt", "WAIT 1"}},
+       .arguments = {"check", "--lang", "en", "ev"},
+       .status = 1,
+       .out =
+           "ev/14.txt:1:1: error: the last line does not end in a line feed: the compiler ignores it [W001, "
+           "-Werror=missing-newline]\n"
+           "    1 | WAIT 1\n"
+           "      | ^\n"
+           "1 error in 1 file\n"},
   };
 }
 
