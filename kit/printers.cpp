@@ -315,12 +315,12 @@ Json sarif_log(const std::vector<Diagnostic>& diagnostics) {
   }
   Json results = Json::array();
   for (const Diagnostic& diagnostic : diagnostics) {
-    Json location = {{"artifactLocation", {{"uri", artifact_uri(diagnostic.file)}}}};
-    if (diagnostic.line > 0) {
-      location["region"] = {{"startLine", diagnostic.line}};
-      if (diagnostic.column > 0) {
-        location["region"]["startColumn"] = diagnostic.column;
-      }
+    // A finding of the whole file (line 0) is placed on its first line: code-scanning tools place a
+    // result only by its region's startLine.
+    Json location = {{"artifactLocation", {{"uri", artifact_uri(diagnostic.file)}}},
+                     {"region", {{"startLine", std::max(diagnostic.line, 1)}}}};
+    if (diagnostic.line > 0 && diagnostic.column > 0) {
+      location["region"]["startColumn"] = diagnostic.column;
     }
     results.push_back({{"ruleId", diagnostic.code},
                        {"ruleIndex", rule_index[diagnostic.code]},
