@@ -6,6 +6,9 @@ int run_evkit(int argc, const char* const* argv, KitIo& io) {
   CLI::App app{"evkit: checks, builds and explores event scripts and trigger-filter tables.", "evkit"};
   app.set_version_flag("--version", std::string("evkit ") + kToolVersion);
   app.require_subcommand(1);
+  // A path that begins with "/" is a path on Windows too (CLI11 would take it for a Windows option);
+  // the subcommands take this from the app as they are added.
+  app.allow_windows_style_options(false);
   std::vector<std::unique_ptr<KitCommand>> commands = kit_commands();
   std::vector<CLI::App*> subcommands;
   for (const std::unique_ptr<KitCommand>& command : commands) {
