@@ -490,7 +490,8 @@ constexpr Row kEnglishRows[] = {
 };
 
 // Their producers log lines of their own instead of a message.
-constexpr MessageCode kSilentCodes[] = {106, 108, 117, 239};
+constexpr MessageCode kSilentCodes[] = {code::decreasing_trigger, code::missing_filter_values,
+                                        code::undefined_hash_code, code::unknown_command};
 
 constexpr std::array<Message, kMessageTableSize> build_table() {
   // A gap holds the default message, so that a lookup needs no test of its kind.

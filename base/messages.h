@@ -48,7 +48,7 @@ inline std::string_view english_message(MessageCode code) {
   return code < kMessageTableSize ? kEnglishMessageTable[code] : kEnglishDefaultMessage;
 }
 
-// Codes the tool's steps hand to report_code, named where several places use them.
+// The codes the tool's steps hand to report_code: every code a step or a reader names is named here.
 namespace code {
 inline constexpr MessageCode filter_kind = 0;
 inline constexpr MessageCode script_kind = 1;
@@ -67,11 +67,51 @@ inline constexpr MessageCode output_size_mismatch = 109;
 inline constexpr MessageCode full_width_space = 115;
 inline constexpr MessageCode hash_in_text = 116;
 inline constexpr MessageCode undefined_hash_code = 117;
+inline constexpr MessageCode msg_no_opening_quote = 118;
+inline constexpr MessageCode msg_no_closing_quote = 119;
+inline constexpr MessageCode msg_line_too_long = 120;
+inline constexpr MessageCode msg_too_many_lines = 121;
+inline constexpr MessageCode select_no_opening_quote = 123;
+inline constexpr MessageCode select_unpaired_quotes = 124;
+inline constexpr MessageCode select_too_many_answers = 125;
+inline constexpr MessageCode select_no_answer = 126;
+inline constexpr MessageCode select_no_comma = 127;
+inline constexpr MessageCode select_id_not_a_number = 128;
+inline constexpr MessageCode select_text_too_long = 129;
+inline constexpr MessageCode wait_not_a_number = 132;
+inline constexpr MessageCode wait_below_1 = 133;
+inline constexpr MessageCode wait_above_255 = 134;
 inline constexpr MessageCode adv_mode_needed = 152;
+inline constexpr MessageCode money_not_a_number = 162;
+inline constexpr MessageCode money_out_of_range = 163;
+inline constexpr MessageCode item_not_a_number = 164;
+inline constexpr MessageCode item_no_separator = 165;
+inline constexpr MessageCode item_first_above_65535 = 166;
+inline constexpr MessageCode item_third_out_of_range = 167;
+inline constexpr MessageCode item_too_few_parameters = 168;
+inline constexpr MessageCode party_not_a_number = 182;
+inline constexpr MessageCode shake_not_a_number = 186;
+inline constexpr MessageCode flash_ratio = 192;
+inline constexpr MessageCode fade_not_a_number = 194;
+inline constexpr MessageCode mosaic_not_a_number = 197;
+inline constexpr MessageCode condition_not_enclosed = 200;
+inline constexpr MessageCode condition_unbalanced_parentheses = 201;
+inline constexpr MessageCode condition_unknown_operand = 202;
 inline constexpr MessageCode unbalanced_if = 209;
+inline constexpr MessageCode delivery_select_no_separator = 210;
+inline constexpr MessageCode delivery_select_not_a_number = 211;
+inline constexpr MessageCode delivery_item_sub_not_a_number = 213;
+inline constexpr MessageCode delivery_item_sub_no_select = 214;
+inline constexpr MessageCode msgn_no_comma = 233;
+inline constexpr MessageCode msgn_no_text = 234;
 inline constexpr MessageCode above_255 = 237;
 inline constexpr MessageCode above_65535 = 238;
 inline constexpr MessageCode unknown_command = 239;
+// Tables that do not fit the area filter file. These codes have no message of their own: the line
+// logged before them names the script ID and the limit.
+inline constexpr MessageCode trigger_type_out_of_range = 290;
+inline constexpr MessageCode too_many_filter_rows = 291;
+inline constexpr MessageCode too_many_script_rows = 292;
 inline constexpr MessageCode on_hold = 300;
 inline constexpr MessageCode after_goto = 310;
 }  // namespace code

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/characters.h"
+
 // One byte from "0" to "9"; Shift-JIS bytes (0x80 and above) are no digits.
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -12,18 +14,12 @@ inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // past the end of the view is read.
 std::int32_t decimal_value(std::string_view text);
 
-// Whether the byte begins a double-byte Shift-JIS character. Its second byte can be that of a backslash
-// (as in 表 or ソ, 0x95 0x5C and 0x83 0x5C), which then belongs to the character and separates nothing.
-inline bool is_double_byte_lead(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-}
-
 // Calls `backslash(at)` for each backslash of the path that is a byte of its own, not the second byte
 // of a double-byte character. The path is read from its start: a second byte looks like any other.
 template <typename Backslash>
 void for_each_separating_backslash(std::string_view path, Backslash&& backslash) {
-  for (std::size_t at = 0; at < path.size(); at += is_double_byte_lead(path[at]) ? 2 : 1) {
+  for (std::size_t at = 0; at < path.size();
+       at += is_cp932_lead_byte(static_cast<unsigned char>(path[at])) ? 2 : 1) {
     if (path[at] == '\\') {
       backslash(at);
     }

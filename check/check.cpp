@@ -20,6 +20,13 @@ std::string error_code_name(std::uint16_t code) {
 
 bool is_table_path(std::string_view path) { return path.ends_with(".csv"); }
 
+Language chosen_language(std::string_view asked, std::string_view locale) {
+  if (!asked.empty()) {
+    return asked == "ja" ? Language::japanese : Language::english;
+  }
+  return locale.starts_with("ja") ? Language::japanese : Language::english;
+}
+
 namespace {
 
 using Road = std::vector<Diagnostic> (*)(std::string_view, std::span<const unsigned char>,

@@ -14,6 +14,10 @@
 
 enum class Language : std::uint8_t { japanese, english };
 
+// The language of the messages: the one asked for ("ja" or "en"), else Japanese when the user's locale
+// ("ja_JP.UTF-8", or the Windows UI language as "ja") begins with "ja", English otherwise.
+Language chosen_language(std::string_view asked, std::string_view locale);
+
 struct CheckOptions {
   Language language = Language::japanese;
   std::size_t max_errors = 0;  // errors reported per file; 0 for all

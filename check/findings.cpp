@@ -159,18 +159,23 @@ Diagnostic& Findings::error(MessageCode code, std::int32_t line, std::string_vie
   return diagnostic;
 }
 
-Diagnostic* Findings::warning(std::string_view code, std::int32_t line, std::string_view line_text,
-                              std::size_t at, std::string_view japanese, std::string_view english) {
-  const std::vector<std::string> ignored = ignored_on_line(line_text);
-  if (!options_.warnings.reports(code) || std::find(ignored.begin(), ignored.end(), code) != ignored.end()) {
+Diagnostic* Findings::warning(Warning warning, std::int32_t line, std::string_view line_text, std::size_t at,
+                              std::string_view japanese, std::string_view english) {
+  if (!options_.warnings.reports(warning) || ignored_on_line(line_text, warning)) {
     return nullptr;
   }
   Diagnostic& diagnostic = add(Severity::warning, line, line_text, at);
-  diagnostic.code = std::string(code);
+  diagnostic.code = std::string(kind_of(warning).code);
   diagnostic.message = in_language(japanese, english, options_.language);
   return &diagnostic;
 }
 
 void Findings::note(Diagnostic& diagnostic, std::string_view japanese, std::string_view english) const {
   diagnostic.notes.push_back(in_language(japanese, english, options_.language));
+}
+
+void Findings::follows_from(Diagnostic& diagnostic, std::int32_t line) const {
+  const std::string number = std::to_string(line);
+  note(diagnostic, ("行 " + number + " のエラーから生じたものです").c_str(),
+       ("follows from the error at line " + number).c_str());
 }

@@ -22,12 +22,14 @@ class Findings {
   // first in the diagnostic's message).
   Diagnostic& error(MessageCode code, std::int32_t line, std::string_view line_text, std::size_t at,
                     const std::vector<std::string>& producer = {});
-  // Adds a warning with its code ("W001"), in both languages: the Japanese as a literal of this code
-  // (stored as CP932), the English in ASCII. Null when the settings or the line's own comment silence it.
-  Diagnostic* warning(std::string_view code, std::int32_t line, std::string_view line_text, std::size_t at,
+  // Adds a warning, in both languages: the Japanese as a literal of this code (stored as CP932), the
+  // English in ASCII. Null when the settings or the line's own comment silence it.
+  Diagnostic* warning(Warning warning, std::int32_t line, std::string_view line_text, std::size_t at,
                       std::string_view japanese, std::string_view english);
   // Adds a note in both languages, given as for a warning.
   void note(Diagnostic& diagnostic, std::string_view japanese, std::string_view english) const;
+  // Marks a diagnostic that is there only because the 1-based line `line` was refused and left out.
+  void follows_from(Diagnostic& diagnostic, std::int32_t line) const;
 
   // Whether as many errors as asked for have been found.
   bool full() const { return options_.max_errors != 0 && errors_ >= options_.max_errors; }

@@ -141,7 +141,7 @@ LineFinding locate_line_error(std::string_view kept, MessageCode code) {
                              "it is the " + ordinal(place) + " parameter that is above 255, not the first"});
     return finding;
   }
-  if (name == "WAIT" && code == 133 && (starts.empty() || !is_digit(kept[starts[0]]))) {
+  if (name == "WAIT" && code == code::wait_below_1 && (starts.empty() || !is_digit(kept[starts[0]]))) {
     finding.at = parameter_at(1);
     finding.notes.push_back({"WAIT には 1～255 の数値が必要ですが、数値がありません。",
                              "WAIT needs a number from 1 to 255, and none is given"});
@@ -183,7 +183,7 @@ LineFinding locate_line_error(std::string_view kept, MessageCode code) {
     return finding;
   }
   if (!starts.empty()) {
-    finding.at = code == 133 || code == 134 ? starts[0] : 0;
+    finding.at = code == code::wait_below_1 || code == code::wait_above_255 ? starts[0] : 0;
   }
   return finding;
 }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/numbers.h"
@@ -26,42 +28,110 @@ bool takes_numbers(const RecordLayout& layout) {
   }
 }
 
-// The value a field of the width keeps of a number, or the number itself when it fits.
-std::int64_t kept_value(std::int64_t value, const FieldLayout& field) {
-  const int bits = 8 * field.width;
-  const std::int64_t range = std::int64_t{1} << bits;
-  std::int64_t kept = ((value % range) + range) % range;
-  if (field.is_signed && kept >= range / 2) {
-    kept -= range;
+// Whether the byte before `at` (blanks skipped) lets a number begin there: the start of a parameter, an
+// opening parenthesis, a comma inside one, a comparison, or the word FLAG of a flag reference. So "0x10"
+// reads one number and "ITEM1(" none.
+bool begins_number(std::string_view text, std::size_t from, std::size_t at) {
+  std::size_t before = at;
+  while (before > from && text[before - 1] == ' ') {
+    --before;
   }
-  return kept;
+  if (before == from) {
+    return true;
+  }
+  const char c = text[before - 1];
+  return c == '(' || c == ',' || c == '=' || c == '<' || c == '>' || c == '!' ||
+         (before - from >= 4 && text.substr(before - 4, 4) == "FLAG");
 }
+
+// The numbers of a line's parameters one after another, each with its parameter's place and its own
+// place in the parameter: parameters are separated by commas outside quotes and parentheses, and texts
+// in quotes hold no numbers.
+class NumberCursor {
+ public:
+  NumberCursor(std::string_view text, std::size_t from) : text_(text), at_(from), parameter_start_(from) {}
+
+  struct Number {
+    std::size_t parameter = 0;
+    std::size_t index = 0;  // among the numbers of its parameter
+    std::size_t at = 0;
+    std::int32_t value = 0;
+  };
+
+  // The next number, or nothing at the line's end.
+  std::optional<Number> next() {
+    for (; at_ < text_.size(); ++at_) {
+      const char c = text_[at_];
+      if (c == '"') {
+        quoted_ = !quoted_;
+      } else if (quoted_) {
+        continue;
+      } else if (c == '(' || c == ')') {
+        depth_ += c == '(' ? 1 : -1;
+      } else if (c == ',' && depth_ == 0) {
+        ++parameter_;
+        index_ = 0;
+        parameter_start_ = at_ + 1;
+      } else if (is_digit(c) ||
+                 ((c == '-' || c == '+') && at_ + 1 < text_.size() && is_digit(text_[at_ + 1]))) {
+        const std::size_t start = at_;
+        std::size_t end = at_ + 1;
+        while (end < text_.size() && is_digit(text_[end])) {
+          ++end;
+        }
+        at_ = end;
+        if (begins_number(text_, parameter_start_, start)) {
+          return Number{parameter_, index_++, start, decimal_value(text_.substr(start, end - start))};
+        }
+        --at_;
+      }
+    }
+    return std::nullopt;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t at_;
+  std::size_t parameter_start_;
+  std::size_t parameter_ = 0;
+  std::size_t index_ = 0;
+  bool quoted_ = false;
+  int depth_ = 0;
+};
 
 constexpr std::array<std::string_view, 5> kByteWords = {"", "one byte", "two bytes", "", "four bytes"};
 
-// A parameter whose value its field cannot hold: the game gets the low bits.
-void value_changed(Findings& findings, std::int32_t line, std::string_view stored, std::size_t dropped,
-                   const RecordLayout& layout, std::size_t place, std::size_t at, std::string_view text) {
+// What a value keeps in `width` bytes, as unsigned or as two's complement.
+std::int64_t kept_in(std::int64_t value, int width, bool is_signed) {
+  const std::int64_t range = std::int64_t{1} << (8 * width);
+  std::int64_t kept = ((value % range) + range) % range;
+  return is_signed && kept >= range / 2 ? kept - range : kept;
+}
+
+// The words for a value kept in `width` bytes.
+std::string kept_in_words(int width, bool is_signed, bool english) {
+  return english ? " does not fit in " + std::string(kByteWords[width]) + (is_signed ? " (signed)" : "")
+                 : " は " + std::to_string(width) + " バイトに収まりません";
+}
+
+// How the value of parameter `place` became another: the field's width when it kept the low bits, else
+// the narrowest width whose low bits it kept, or none (a clamp, a fold).
+std::string how_changed(const RecordLayout& layout, std::size_t place, std::int64_t given, std::int64_t got,
+                        bool english) {
   for (const FieldLayout& field : layout.field_list()) {
-    if (field.source != FieldSource::parameter || field.parameter != place ||
-        field.conversion != Conversion::low_bits) {
-      continue;
+    if (field.source == FieldSource::parameter && field.parameter == place &&
+        kept_in(given, field.width, field.is_signed) == got) {
+      return kept_in_words(field.width, field.is_signed, english);
     }
-    const std::int64_t value = decimal_value(text);
-    const std::int64_t kept = kept_value(value, field);
-    if (kept != value) {
-      const std::string given = std::to_string(value);
-      const std::string got = std::to_string(kept);
-      findings.warning("W003", line, stored, dropped + at,
-                       (given + " は " + std::to_string(field.width) + " バイトに収まりません。値は " + got +
-                        " になります。")
-                           .c_str(),
-                       (given + " does not fit in " + std::string(kByteWords[field.width]) +
-                        (field.is_signed ? " (signed)" : "") + ": the game gets " + got)
-                           .c_str());
-    }
-    return;
   }
+  for (int width : {1, 2, 4}) {
+    for (bool is_signed : {false, true}) {
+      if (kept_in(given, width, is_signed) == got) {
+        return kept_in_words(width, is_signed, english);
+      }
+    }
+  }
+  return english ? " does not fit its field" : " はフィールドに収まりません";
 }
 
 // The end of a number at `at`: a sign, then digits.
@@ -98,7 +168,7 @@ void ignored_after_number(Findings& findings, std::int32_t line, std::string_vie
   const std::string value =
       number.empty() || number == "-" || number == "+" ? "0" : std::to_string(decimal_value(number));
   findings.warning(
-      "W004", line, stored, dropped + at,
+      Warning::ignored_text, line, stored, dropped + at,
       ("数値の後の「" + std::string(rest) + "」は無視されます。値は " + value + " になります。").c_str(),
       ("'" + text + "' after the number is ignored: the game gets " + value).c_str());
 }
@@ -116,7 +186,8 @@ void ignored_after_quote(Findings& findings, std::int32_t line, std::string_view
     return;
   }
   const std::string text = cp932_to_utf8(kept.substr(rest, kept.find_last_not_of(' ') + 1 - rest));
-  findings.warning("W004", line, stored, dropped + rest, "閉じる「\"」の後の文字は無視されます。",
+  findings.warning(Warning::ignored_text, line, stored, dropped + rest,
+                   "閉じる「\"」の後の文字は無視されます。",
                    ("'" + text + "' after the closing quote is ignored: the text ends at the quote").c_str());
 }
 
@@ -130,7 +201,8 @@ void ignored_after_condition(Findings& findings, std::int32_t line, std::string_
       const std::size_t rest = kept.find_first_not_of(' ', at + 1);
       if (rest != std::string_view::npos) {
         findings.warning(
-            "W006", line, stored, dropped + rest, "IF の閉じ括弧の後の条件や文字は無視されます。",
+            Warning::if_trailing_text, line, stored, dropped + rest,
+            "IF の閉じ括弧の後の条件や文字は無視されます。",
             "the text after the condition's closing parenthesis is ignored: only the first test counts");
       }
       return;
@@ -161,11 +233,7 @@ bool looks_like_utf8(std::string_view text) {
   bool wide = false;
   for (std::size_t i = 0; i < text.size();) {
     const auto byte = static_cast<unsigned char>(text[i]);
-    const std::size_t size = byte < 0x80             ? 1
-                             : (byte & 0xE0) == 0xC0 ? 2
-                             : (byte & 0xF0) == 0xE0 ? 3
-                             : (byte & 0xF8) == 0xF0 ? 4
-                                                     : 0;
+    const std::size_t size = utf8_sequence_length(byte);
     if (size == 0 || i + size > text.size()) {
       return false;
     }
@@ -194,7 +262,7 @@ const Command* script_line_warnings(Findings& findings, std::int32_t line, std::
   if (command->layout->parameter_count == 0 && shape != RecordShape::no_record) {
     if (parameters < kept.size()) {
       findings.warning(
-          "W005", line, stored, dropped + parameters,
+          Warning::extra_parameters, line, stored, dropped + parameters,
           ("「" + std::string(command->spelling) + "」はパラメータを取りません。行の残りは無視されます。")
               .c_str(),
           (std::string(command->spelling) + " takes no parameters: the rest of the line is ignored").c_str());
@@ -233,7 +301,7 @@ const Command* script_line_warnings(Findings& findings, std::int32_t line, std::
     start = skip_blanks(kept, start);
     if (place == layout.parameter_count) {
       findings.warning(
-          "W005", line, stored, dropped + start,
+          Warning::extra_parameters, line, stored, dropped + start,
           ("「" + std::string(command->spelling) + "」のパラメータは " +
            std::to_string(layout.parameter_count) + " 個です。これより後は無視されます。")
               .c_str(),
@@ -242,11 +310,7 @@ const Command* script_line_warnings(Findings& findings, std::int32_t line, std::
               .c_str());
       break;
     }
-    const std::size_t end = number_end(kept, start);
-    ignored_after_number(findings, line, stored, dropped, kept, start, end);
-    if (end > start) {
-      value_changed(findings, line, stored, dropped, layout, place, start, kept.substr(start));
-    }
+    ignored_after_number(findings, line, stored, dropped, kept, start, number_end(kept, start));
     const std::size_t comma = kept.find(',', start);
     if (comma == std::string_view::npos) {
       break;
@@ -256,16 +320,55 @@ const Command* script_line_warnings(Findings& findings, std::int32_t line, std::
   return command;
 }
 
+void value_changes(Findings& findings, std::int32_t line, std::string_view stored, std::string_view kept,
+                   std::size_t dropped, std::string_view read_back) {
+  const Command* command = find_command(kept.substr(0, kept.find(' ')));
+  if (command == nullptr || read_back.empty()) {
+    return;
+  }
+  const std::size_t name_end = command->spelling.size();
+  if (kept.substr(name_end) == read_back.substr(std::min(name_end, read_back.size()))) {
+    return;  // written as the line reads back: the commonest case
+  }
+  // The numbers of both, in step: a number of the source is compared with the one at its place.
+  NumberCursor given_numbers(kept, std::min(kept.find(' '), kept.size()));
+  NumberCursor got_numbers(read_back, std::min(read_back.find(' '), read_back.size()));
+  std::optional<NumberCursor::Number> got = got_numbers.next();
+  for (std::optional<NumberCursor::Number> source = given_numbers.next(); source && got;
+       source = given_numbers.next()) {
+    while (got && std::tie(got->parameter, got->index) < std::tie(source->parameter, source->index)) {
+      got = got_numbers.next();
+    }
+    if (!got || got->parameter != source->parameter || got->index != source->index) {
+      continue;
+    }
+    const std::size_t p = source->parameter;
+    const std::int32_t value = got->value;
+    if (source->value != value) {
+      const std::string written(kept.substr(source->at, number_end(kept, source->at) - source->at));
+      const std::string result = std::to_string(value);
+      findings.warning(Warning::value_changed, line, stored, dropped + source->at,
+                       (written + how_changed(*command->layout, p, source->value, value, false) + "。値は " +
+                        result + " になります。")
+                           .c_str(),
+                       (written + how_changed(*command->layout, p, source->value, value, true) +
+                        ": the game gets " + result)
+                           .c_str());
+    }
+  }
+}
+
 void file_warnings(Findings& findings, std::string_view path, std::string_view bytes) {
   const std::size_t dot = path.rfind('.');
   const std::string_view extension = dot == std::string_view::npos ? std::string_view() : path.substr(dot);
   if (extension == ".CSV" || extension == ".Csv" || extension == ".cSV" || extension == ".CsV") {
     findings.warning(
-        "W014", 1, {}, 0, "拡張子が大文字の .CSV のため、表ではなくスクリプトとしてコンパイルされます。",
+        Warning::upper_case_extension, 1, {}, 0,
+        "拡張子が大文字の .CSV のため、表ではなくスクリプトとしてコンパイルされます。",
         "the name ends in an upper-case .CSV: the compiler reads it as an event script, not as a table");
   } else if (extension.size() == 4 && extension != ".txt" && (extension[1] | 0x20) == 't' &&
              (extension[2] | 0x20) == 'x' && (extension[3] | 0x20) == 't') {
-    findings.warning("W014", 1, {}, 0,
+    findings.warning(Warning::upper_case_extension, 1, {}, 0,
                      "拡張子が大文字の .TXT です。フォルダの検索では見落とされることがあります。",
                      "the name ends in an upper-case .TXT: it compiles as a script, but tools that look for "
                      "*.txt miss it");
@@ -275,8 +378,8 @@ void file_warnings(Findings& findings, std::string_view path, std::string_view b
     return;
   }
   if (bytes.starts_with("\xEF\xBB\xBF") || looks_like_utf8(bytes)) {
-    findings.warning("W009", 1, bytes.substr(0, std::min(bytes.find_first_of("\r\n"), bytes.size())), 0,
-                     "ファイルが UTF-8 のようです。Shift-JIS で保存してください。",
+    findings.warning(Warning::utf8, 1, bytes.substr(0, std::min(bytes.find_first_of("\r\n"), bytes.size())),
+                     0, "ファイルが UTF-8 のようです。Shift-JIS で保存してください。",
                      bytes.starts_with("\xEF\xBB\xBF")
                          ? "the file begins with a UTF-8 byte order mark: the game gets its bytes as text; "
                            "save it as Shift-JIS"
@@ -306,7 +409,7 @@ void file_warnings(Findings& findings, std::string_view path, std::string_view b
       const std::size_t at = from + bad;
       char hex[8];
       std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(static_cast<unsigned char>(line[at])));
-      findings.warning("W008", number, line, at,
+      findings.warning(Warning::invalid_shift_jis, number, line, at,
                        ("Shift-JIS ではないバイト 0x" + std::string(hex) + " があります。").c_str(),
                        ("the byte 0x" + std::string(hex) + " begins no Shift-JIS character").c_str());
     }
@@ -333,19 +436,19 @@ void table_warnings(Findings& findings, std::string_view bytes) {
       const auto lead = static_cast<unsigned char>(read[at]);
       const auto trail = static_cast<unsigned char>(read[at + 1]);
       if (lead == 0x81 && trail == 0x43) {
-        findings.warning("W010", line, row, at, "全角の「，」は区切りになりません。",
+        findings.warning(Warning::full_width_separator, line, row, at, "全角の「，」は区切りになりません。",
                          "a full-width comma separates nothing: the columns shift");
         break;
       }
       if (lead == 0x82 && trail >= 0x4F && trail <= 0x58) {
-        findings.warning("W010", line, row, at, "全角の数字は数値として読まれません。",
+        findings.warning(Warning::full_width_separator, line, row, at, "全角の数字は数値として読まれません。",
                          "a full-width digit is no digit: the value reads as 0 or stops there");
         break;
       }
       at += is_cp932_lead_byte(lead) ? 1 : 0;
     }
     if (const std::size_t quote = read.find('"'); quote != std::string_view::npos) {
-      findings.warning("W011", line, row, quote,
+      findings.warning(Warning::table_quotes, line, row, quote,
                        "表には引用符がありません。「\"」はそのまま値として読まれます。",
                        "a table has no quoting: the double quote is read as part of the value");
     }
@@ -356,7 +459,7 @@ void table_warnings(Findings& findings, std::string_view bytes) {
     if (first_row &&
         !is_digit(
             row[row.find_first_not_of(" +-") == std::string_view::npos ? 0 : row.find_first_not_of(" +-")])) {
-      findings.warning("W012", line, row, 0,
+      findings.warning(Warning::header_row, line, row, 0,
                        "最初の行が見出しのようです。スクリプトID 0 の行として読まれます。",
                        "the first row looks like a header: it is read as a script row of script ID 0");
     }
@@ -366,7 +469,7 @@ void table_warnings(Findings& findings, std::string_view bytes) {
     if (priority != std::string_view::npos) {
       const std::int32_t value = decimal_value(row.substr(priority + 1)) & 0xFFFF;
       if (value > 255) {
-        findings.warning("W013", line, row, priority + 1,
+        findings.warning(Warning::priority_clamped, line, row, priority + 1,
                          ("優先度 " + std::to_string(value) + " は 255 として格納されます。").c_str(),
                          ("the priority " + std::to_string(value) + " is stored as 255").c_str());
       }

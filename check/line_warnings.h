@@ -14,6 +14,11 @@ struct Command;
 const Command* script_line_warnings(Findings& findings, std::int32_t line, std::string_view stored,
                                     std::string_view kept, std::size_t dropped);
 
+// The values of a compiled line that its record reads back as other values (W003): `read_back` is the
+// canonical line the decompiler reads from the record the line wrote.
+void value_changes(Findings& findings, std::int32_t line, std::string_view stored, std::string_view kept,
+                   std::size_t dropped, std::string_view read_back);
+
 // The bytes of any input: invalid Shift-JIS (W008), a UTF-8 byte order mark or UTF-8 text (W009), and an
 // upper-case extension in the path (W014).
 void file_warnings(Findings& findings, std::string_view path, std::string_view bytes);

@@ -7,8 +7,7 @@
 #include "check/findings.h"
 #include "check/line_notes.h"
 #include "check/line_warnings.h"
-#include "commands/encoders.h"
-#include "commands/operands.h"
+#include "decompile/script_reader.h"
 #include "language/command_table.h"
 #include "script/compiler.h"
 #include "script/normalised_lines.h"
@@ -26,14 +25,12 @@
 
 namespace {
 
-constexpr std::int32_t kLargestImage = 65535;
-
 // What the compiler logs before the name of a "#" code outside quotes.
 constexpr std::string_view kUndefinedCodeLine = "定義ファイルで定義されていないコードが書かれています。";
 
 // The compiler's state before a line: what a deleted line must leave as it found it.
 struct Checkpoint {
-  std::int32_t image_length = 2;
+  std::int32_t image_length = kImageHeaderLength;
   CompilerFlags flags;
   VariantSelectors selectors;
 };
@@ -47,12 +44,14 @@ class ScriptWarnings {
  public:
   explicit ScriptWarnings(Findings& findings) : findings_(findings) {}
 
+  // `read_back` is the line's record read back: the line's values as the game gets them.
   void line(std::int32_t number, std::string_view stored, const NormalisedLine& form,
-            std::uint8_t quotes_before) {
+            std::uint8_t quotes_before, std::string_view read_back) {
     const Command* command = script_line_warnings(findings_, number, stored, form.text, form.dropped);
+    value_changes(findings_, number, stored, form.text, form.dropped, read_back);
     if (quotes_before == 0 && form.quotes_after == 1) {
       findings_.warning(
-          "W015", number, stored, form.dropped + form.text.rfind('"'),
+          Warning::unclosed_quote, number, stored, form.dropped + form.text.rfind('"'),
           "この行の「\"」が閉じられていません。次の「\"」までの行はすべて引用符の中として読まれます。",
           "this double quote is never closed on its line: the lines after it, up to the next quote, "
           "are read as inside quotes (their comments are kept as text)");
@@ -79,7 +78,7 @@ class ScriptWarnings {
       const PlacedLine& at = stray_endifs_[k];
       const std::string open_line = std::to_string(open_ifs_[k]);
       findings_.warning(
-          "W007", at.number, at.stored, at.dropped,
+          Warning::if_nesting, at.number, at.stored, at.dropped,
           ("この ENDIF の前に開いた IF がありません（行 " + open_line + " の IF は閉じられません）。")
               .c_str(),
           ("this ENDIF comes before any open IF, and the IF on line " + open_line +
@@ -102,34 +101,67 @@ class ScriptWarnings {
 // The last line of a script, when no LF ends it, is never compiled.
 void last_line_warning(Findings& findings, const std::vector<StoredLine>& lines) {
   if (!lines.back().text.empty()) {
-    findings.warning("W001", static_cast<std::int32_t>(lines.size()), lines.back().text, 0,
+    findings.warning(Warning::missing_newline, static_cast<std::int32_t>(lines.size()), lines.back().text, 0,
                      "最後の行が改行で終わっていないため、この行はコンパイルされません。",
                      "the last line does not end in a line feed: the compiler ignores it");
   }
 }
 
-// Whether the compiler compiles the script: most files do, and for them only the warnings are left.
-bool compiles(std::span<const unsigned char> bytes) {
+// The records of a compiled image read back one line after another, each by the command of its line.
+class RecordsReadBack {
+ public:
+  explicit RecordsReadBack(const ScriptImage& image)
+      : image_(image.image_buffer.data(), static_cast<std::size_t>(image.image_length)) {}
+
+  // The next line's record as a line, or nothing past the image (a run cut short by the error limit) and
+  // for a line without digits, which has no value to compare.
+  std::string next(std::string_view kept) {
+    const Command* command = find_command(command_name(kept));
+    if (command == nullptr || at_ >= image_.size()) {
+      return {};
+    }
+    const std::size_t size = static_cast<std::size_t>(record_size(*command->layout));
+    if (size != 0 && kept.find_first_of("0123456789", command->spelling.size()) == std::string_view::npos) {
+      at_ += size;
+      return {};
+    }
+    ReadLine read = read_record(image_, at_, *command);
+    at_ += read.size == 0 ? image_.size() : read.size;
+    return std::move(read.text);
+  }
+
+ private:
+  std::span<const unsigned char> image_;
+  std::size_t at_ = kImageHeaderLength;
+};
+
+// The compiled image of a script the compiler compiles, or nothing: most files compile, and for them
+// only the warnings are left.
+std::optional<ScriptImage> compiled_image(std::span<const unsigned char> bytes) {
   SilentConsole console;
   KeepingStopSink sink;
   Diagnostics diag(console, sink);
   ScriptRun run(diag);
   Stream input = memory_input(bytes);
-  return compile_script_stream(input, run);
+  if (!compile_script_stream(input, run)) {
+    return std::nullopt;
+  }
+  return std::move(run.image);
 }
 
 // The warnings of a script that compiles, in one pass over its lines.
 std::vector<Diagnostic> warnings_of_compiling_script(std::string_view path, std::string_view text,
-                                                     const CheckOptions& options) {
+                                                     const ScriptImage& image, const CheckOptions& options) {
   Findings findings(path, options);
   const std::vector<StoredLine> lines = stored_lines(text);
   ScriptWarnings warnings(findings);
+  RecordsReadBack records(image);
   NormalisedLine form;
   std::uint8_t quotes = 0;
   for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
     normalise_line_into(lines[i].text, quotes, form);
     if (form.kept) {
-      warnings.line(static_cast<std::int32_t>(i + 1), lines[i].text, form, quotes);
+      warnings.line(static_cast<std::int32_t>(i + 1), lines[i].text, form, quotes, records.next(form.text));
     }
     quotes = form.quotes_after;
   }
@@ -147,10 +179,13 @@ class ScriptChecker {
         forms_(line_count_),
         quotes_before_(line_count_, 0),
         deleted_(line_count_, false),
+        taken_for_line_error_(line_count_, false),
         checkpoints_(line_count_),
         image_after_(line_count_, 0),
         diag_(console_, sink_),
-        run_(diag_) {}
+        run_(diag_) {
+    start_image(run_.image);
+  }
 
   std::vector<Diagnostic> check() {
     const StoredLine& last = lines_.back();
@@ -175,8 +210,9 @@ class ScriptChecker {
   // The warnings of the lines that compile, once every error is taken out.
   void line_warnings() {
     ScriptWarnings warnings(findings_);
+    RecordsReadBack records(run_.image);
     for (std::size_t i = next_compiled(0); i < line_count_; i = next_compiled(i + 1)) {
-      warnings.line(line_number(i), text_of(i), forms_[i], quotes_before_[i]);
+      warnings.line(line_number(i), text_of(i), forms_[i], quotes_before_[i], records.next(forms_[i].text));
     }
     warnings.finish();
   }
@@ -343,6 +379,7 @@ class ScriptChecker {
       findings_.note(diagnostic, note.japanese, note.english);
     }
     deleted_[i] = true;
+    taken_for_line_error_[i] = true;
   }
 
   // Compiles the lines from `i` on, the state being that before `i`. False once enough errors are found.
@@ -373,16 +410,48 @@ class ScriptChecker {
     return true;
   }
 
+  // Whether line `i` opens or closes a block, by its command's roles: 1, -1, or 0.
+  int block_step(std::size_t i) const {
+    const Command* command = find_command(command_name(forms_[i].text));
+    if (command == nullptr) {
+      return 0;
+    }
+    return has_role(*command, Role::opens_block) ? 1 : has_role(*command, Role::closes_block) ? -1 : 0;
+  }
+
+  // The line that line `at` (an unmatched IF or ENDIF) pairs with once the lines a line error took out
+  // are counted again: such a line is why `at` is left unmatched.
+  std::optional<std::size_t> refused_partner(std::size_t at) const {
+    std::vector<std::size_t> open;
+    for (std::size_t i = 0; i < line_count_; ++i) {
+      const bool counted = (!deleted_[i] || taken_for_line_error_[i]) && forms_[i].kept;
+      const int step = counted ? block_step(i) : 0;
+      if (step > 0) {
+        open.push_back(i);
+      } else if (step < 0 && !open.empty()) {
+        const std::size_t opener = open.back();
+        open.pop_back();
+        if (opener == at && taken_for_line_error_[i]) {
+          return i;
+        }
+        if (i == at && taken_for_line_error_[opener]) {
+          return opener;
+        }
+      }
+    }
+    return std::nullopt;
+  }
+
   // Where the IF/ENDIF counts fail: the last IF without ENDIF, or the first ENDIF too many, with a note
   // naming the lines left unmatched.
   void report_unbalanced() {
     std::vector<std::size_t> open_ifs;
     std::vector<std::size_t> stray_endifs;
     for (std::size_t i = next_compiled(0); i < line_count_; i = next_compiled(i + 1)) {
-      const std::string_view name = command_name(forms_[i].text);
-      if (name == "IF") {
+      const int step = block_step(i);
+      if (step > 0) {
         open_ifs.push_back(i);
-      } else if (name == "ENDIF") {
+      } else if (step < 0) {
         if (open_ifs.empty()) {
           stray_endifs.push_back(i);
         } else {
@@ -406,6 +475,9 @@ class ScriptChecker {
                        ("the ENDIF on line " + line + " has no IF").c_str());
       }
     }
+    if (const std::optional<std::size_t> cause = refused_partner(at)) {
+      findings_.follows_from(diagnostic, line_number(*cause));
+    }
     deleted_[at] = true;
     last_taken_ = at;
   }
@@ -413,7 +485,7 @@ class ScriptChecker {
   // The first compiled line whose record took the image past its largest size.
   std::size_t crossing_line() const {
     for (std::size_t i = next_compiled(0); i < line_count_; i = next_compiled(i + 1)) {
-      if (image_after_[i] > kLargestImage) {
+      if (image_after_[i] > kLargestImageLength) {
         return i;
       }
     }
@@ -425,8 +497,6 @@ class ScriptChecker {
     Diagnostic& diagnostic = findings_.error(code::output_size_mismatch, line_number(at), text_of(at),
                                              forms_[at].dropped, {size_line});
     diagnostic.command = std::string(command_name(forms_[at].text));
-    deleted_[at] = true;
-    last_taken_ = at;
   }
 
   // After a file-level error at line `at`, the lines from the one before it on are compiled again
@@ -444,6 +514,8 @@ class ScriptChecker {
     return compile_from(at + 1);
   }
 
+  // The file's own tests, in the compiler's order. Deleting the line whose record took the image past
+  // its size is no fix (the next line takes its place), so the size stop is told once and ends the rule.
   void compile_all() {
     if (!compile_from(0)) {
       return;
@@ -451,12 +523,13 @@ class ScriptChecker {
     while (!findings_.full()) {
       if (run_.flags.if_count != run_.flags.endif_count) {
         report_unbalanced();
-      } else if (run_.image.image_length > kLargestImage) {
-        report_too_large(crossing_line());
+        if (findings_.full() || !resume_after(last_taken_)) {
+          return;
+        }
       } else {
-        return;
-      }
-      if (findings_.full() || !resume_after(last_taken_)) {
+        if (run_.image.image_length > kLargestImageLength) {
+          report_too_large(crossing_line());
+        }
         return;
       }
     }
@@ -468,6 +541,7 @@ class ScriptChecker {
   std::vector<NormalisedLine> forms_;
   std::vector<std::uint8_t> quotes_before_;
   std::vector<bool> deleted_;
+  std::vector<bool> taken_for_line_error_;  // taken out because its command failed to compile
   std::vector<Checkpoint> checkpoints_;
   std::vector<std::int32_t> image_after_;
   std::size_t last_taken_ = 0;
@@ -482,9 +556,9 @@ class ScriptChecker {
 
 std::vector<Diagnostic> check_script(std::string_view path, std::span<const unsigned char> bytes,
                                      const CheckOptions& options) {
-  if (compiles(bytes)) {
+  if (const std::optional<ScriptImage> image = compiled_image(bytes)) {
     return warnings_of_compiling_script(
-        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), options);
+        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), *image, options);
   }
   ScriptChecker checker(path, bytes, options);
   return checker.check();

@@ -1,6 +1,7 @@
 #include "check/table_check.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "check/findings.h"
 #include "check/line_warnings.h"
@@ -24,6 +25,17 @@ class TableRows {
   }
 
   std::size_t size() const { return rows_.size(); }
+  // The last row before `end` that was taken out and began a block: without it, the rows after it up to
+  // `end` lost their script row.
+  std::optional<std::size_t> last_taken_script_row(std::size_t end) const {
+    for (std::size_t i = end; i > 0; --i) {
+      const char first = rows_[i - 1].empty() ? '\n' : rows_[i - 1].front();
+      if (deleted_[i - 1] && first != ',' && first != '\n' && first != '\r') {
+        return i - 1;
+      }
+    }
+    return std::nullopt;
+  }
   bool deleted(std::size_t i) const { return deleted_[i]; }
   void take_out(std::size_t i) { deleted_[i] = true; }
   std::string_view row(std::size_t i) const { return rows_[i]; }
@@ -115,7 +127,6 @@ std::vector<Diagnostic> check_table(std::string_view path, std::span<const unsig
   // one may lie before a row that was refused.
   std::size_t first_possible = 0;
   std::size_t first_possible_decrease = 0;
-  bool any_taken_out = false;
   while (!findings.full()) {
     const Outcome whole = read_table(rows.joined(rows.size()));
     if (whole.code == code::extraction_done) {
@@ -136,11 +147,17 @@ std::vector<Diagnostic> check_table(std::string_view path, std::span<const unsig
       ++low;
     }
     if (low >= rows.size()) {
-      // No row to blame: a table without any row. When its rows were all taken out, that is no error
-      // of its own.
-      if (!any_taken_out) {
-        Diagnostic& empty = findings.error(whole.code, 1, {}, 0, whole.producer);
-        findings.note(empty, "表に行がありません。", "the table has no row");
+      // No row to blame: a table without any row, also once its rows were all taken out; unless the
+      // row taken out last held a 0x1A, which brings the rows behind it in (the next round reads them).
+      const bool cut_row_taken = readable.size() < text.size() && !readable.ends_with('\n') &&
+                                 rows.size() > 0 && rows.deleted(rows.size() - 1);
+      if (cut_row_taken) {
+        break;
+      }
+      Diagnostic& empty = findings.error(whole.code, 1, {}, 0, whole.producer);
+      findings.note(empty, "表に行がありません。", "the table has no row");
+      if (const auto cause = rows.last_taken_script_row(rows.size())) {
+        findings.follows_from(empty, static_cast<std::int32_t>(*cause + 1));
       }
       break;
     }
@@ -150,9 +167,11 @@ std::vector<Diagnostic> check_table(std::string_view path, std::span<const unsig
     if (whole.code == code::no_script_id) {
       findings.note(diagnostic, "表の最初の行はスクリプト行（スクリプトIDで始まる行）でなければなりません。",
                     "the first row of a table must be a script row, beginning with its script ID");
+      if (const auto cause = rows.last_taken_script_row(low)) {
+        findings.follows_from(diagnostic, static_cast<std::int32_t>(*cause + 1));
+      }
     }
     rows.take_out(low);
-    any_taken_out = true;
     (whole.code == code::decreasing_trigger ? first_possible_decrease : first_possible) = low;
   }
   table_warnings(findings, readable);
@@ -161,7 +180,7 @@ std::vector<Diagnostic> check_table(std::string_view path, std::span<const unsig
     const std::size_t last = readable.rfind('\n') + 1;
     const std::int32_t line =
         static_cast<std::int32_t>(std::count(readable.begin(), readable.end(), '\n') + 1);
-    findings.warning("W002", line, readable.substr(last), 0,
+    findings.warning(Warning::table_missing_newline, line, readable.substr(last), 0,
                      "最後の行が改行で終わっていないため、この行は読まれません。",
                      "the last row does not end in a line feed: the compiler does not read it");
   }

@@ -1,40 +1,48 @@
 #include "check/warnings.h"
 
-#include <toml++/toml.h>
-
 #include <array>
 #include <sstream>
+
+#include "check/project_toml.h"
 
 namespace {
 
 constexpr auto kWarnings = std::to_array<WarningKind>({
-    {"W001", "missing-newline", true,
+    {Warning::missing_newline, "W001", "missing-newline", true,
      "the last line of a script does not end in a line feed: it is not compiled"},
-    {"W002", "table-missing-newline", true,
+    {Warning::table_missing_newline, "W002", "table-missing-newline", true,
      "the last row of a table does not end in a line feed: it is not read"},
-    {"W003", "value-changed", true,
+    {Warning::value_changed, "W003", "value-changed", true,
      "a value does not fit its field: the game gets its low bits or a clamped value"},
-    {"W004", "ignored-text", true, "text after a number or after a closing quote is ignored"},
-    {"W005", "extra-parameters", true, "parameters beyond the command's last are ignored"},
-    {"W006", "if-trailing-text", true,
+    {Warning::ignored_text, "W004", "ignored-text", true,
+     "text after a number or after a closing quote is ignored"},
+    {Warning::extra_parameters, "W005", "extra-parameters", true,
+     "parameters beyond the command's last are ignored"},
+    {Warning::if_trailing_text, "W006", "if-trailing-text", true,
      "text after an IF's closing parenthesis (a second condition) is ignored"},
-    {"W007", "if-nesting", true, "an ENDIF before its IF: the blocks nest wrongly though their counts agree"},
-    {"W008", "invalid-shift-jis", true, "a byte sequence that is not valid Shift-JIS"},
-    {"W009", "utf-8", true, "the file has a UTF-8 byte order mark or looks like UTF-8, not Shift-JIS"},
-    {"W010", "full-width-separator", true,
+    {Warning::if_nesting, "W007", "if-nesting", true,
+     "an ENDIF before its IF: the blocks nest wrongly though their counts agree"},
+    {Warning::invalid_shift_jis, "W008", "invalid-shift-jis", true,
+     "a byte sequence that is not valid Shift-JIS"},
+    {Warning::utf8, "W009", "utf-8", true,
+     "the file has a UTF-8 byte order mark or looks like UTF-8, not Shift-JIS"},
+    {Warning::full_width_separator, "W010", "full-width-separator", true,
      "a full-width comma or digit in a table, which the reader takes as text"},
-    {"W011", "table-quotes", true, "double quotes in a table, which has no quoting"},
-    {"W012", "header-row", true, "the first row looks like a header: it is read as a script row"},
-    {"W013", "priority-clamped", true, "a priority above 255 is stored as 255"},
-    {"W014", "upper-case-extension", true,
+    {Warning::table_quotes, "W011", "table-quotes", true, "double quotes in a table, which has no quoting"},
+    {Warning::header_row, "W012", "header-row", true,
+     "the first row looks like a header: it is read as a script row"},
+    {Warning::priority_clamped, "W013", "priority-clamped", true, "a priority above 255 is stored as 255"},
+    {Warning::upper_case_extension, "W014", "upper-case-extension", true,
      "an upper-case .CSV or .TXT: the compiler decides by the exact ending"},
-    {"W015", "unclosed-quote", true,
+    {Warning::unclosed_quote, "W015", "unclosed-quote", true,
      "a line leaves a double quote open: the lines after it are read as inside quotes"},
-    {"W020", "undefined-script", true, "a GOTO, SELECT answer or table row names a script that no input has"},
-    {"W021", "output-collision", true, "two inputs write the same output file"},
-    {"W022", "flag-never-set", true, "a flag is tested but no input sets it"},
-    {"W023", "unreferenced", false, "a script that no GOTO, SELECT answer or table row names"},
-    {"W024", "unnumbered-name", true,
+    {Warning::undefined_script, "W020", "undefined-script", true,
+     "a GOTO, SELECT answer or table row names a script that no input has"},
+    {Warning::output_collision, "W021", "output-collision", true, "two inputs write the same output file"},
+    {Warning::flag_never_set, "W022", "flag-never-set", true, "a flag is tested but no input sets it"},
+    {Warning::unreferenced, "W023", "unreferenced", false,
+     "a script that no GOTO, SELECT answer or table row names"},
+    {Warning::unnumbered_name, "W024", "unnumbered-name", true,
      "a file in a folder whose name does not begin with a number: it compiles to 0.dat (area0.dat)"},
 });
 
@@ -50,9 +58,21 @@ constexpr bool codes_and_names_are_unique() {
 }
 static_assert(codes_and_names_are_unique(), "every warning has a code and a name of its own");
 
+constexpr bool rows_in_enumeration_order() {
+  for (std::size_t i = 0; i < kWarnings.size(); ++i) {
+    if (static_cast<std::size_t>(kWarnings[i].id) != i) {
+      return false;
+    }
+  }
+  return static_cast<std::size_t>(Warning::unnumbered_name) + 1 == kWarnings.size();
+}
+static_assert(rows_in_enumeration_order(), "the table holds every warning, in the enumeration's order");
+
 }  // namespace
 
 std::span<const WarningKind> warning_kinds() { return kWarnings; }
+
+const WarningKind& kind_of(Warning warning) { return kWarnings[static_cast<std::size_t>(warning)]; }
 
 const WarningKind* find_warning(std::string_view code_or_name) {
   for (const WarningKind& kind : kWarnings) {
@@ -63,13 +83,10 @@ const WarningKind* find_warning(std::string_view code_or_name) {
   return nullptr;
 }
 
-bool WarningSettings::reports(std::string_view code) const {
-  const std::string key(code);
-  if (disabled.contains(key)) {
-    return false;
-  }
-  const WarningKind* kind = find_warning(code);
-  return kind == nullptr || kind->on_by_default || enabled.contains(key);
+bool WarningSettings::reports(Warning warning) const {
+  const WarningKind& kind = kind_of(warning);
+  const std::string key(kind.code);
+  return !disabled.contains(key) && (kind.on_by_default || enabled.contains(key));
 }
 
 bool WarningSettings::makes_error(std::string_view code) const {
@@ -145,11 +162,10 @@ std::string promoted_by(const Diagnostic& diagnostic) {
   return kind == nullptr ? std::string() : "-Werror=" + std::string(kind->name);
 }
 
-std::vector<std::string> ignored_on_line(std::string_view stored_line) {
-  std::vector<std::string> codes;
+bool ignored_on_line(std::string_view stored_line, Warning warning) {
   const std::size_t marker = stored_line.find("// evkit: ignore");
   if (marker == std::string_view::npos) {
-    return codes;
+    return false;
   }
   std::istringstream words{std::string(stored_line.substr(marker + 16))};
   std::string word;
@@ -157,21 +173,17 @@ std::vector<std::string> ignored_on_line(std::string_view stored_line) {
     while (!word.empty() && word.back() == ',') {
       word.pop_back();
     }
-    if (const WarningKind* kind = find_warning(word); kind != nullptr) {
-      codes.emplace_back(kind->code);
+    if (const WarningKind* kind = find_warning(word); kind != nullptr && kind->id == warning) {
+      return true;
     }
   }
-  return codes;
+  return false;
 }
 
 std::optional<std::string> read_project_settings(std::string_view text, WarningSettings& settings) {
   toml::table table;
-  try {
-    table = toml::parse(text);
-  } catch (const toml::parse_error& error) {
-    std::ostringstream message;
-    message << "line " << error.source().begin.line << ": " << error.description();
-    return message.str();
+  if (std::optional<std::string> bad = parse_project_toml(text, table)) {
+    return bad;
   }
   const toml::node_view<toml::node> warnings = table["warnings"];
   if (!warnings) {

@@ -3,6 +3,7 @@
 // code, the name that -W / -Wno- take, whether it is on by default and a line of help; the checks that
 // raise them, the controls and --help all read it.
 
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <span>
@@ -12,7 +13,33 @@
 
 #include "check/diagnostic.h"
 
+// Every warning, in the order of the table of warning_kinds(): a caller names one by its enumerator, so a
+// mistyped warning does not compile.
+enum class Warning : std::uint8_t {
+  missing_newline,
+  table_missing_newline,
+  value_changed,
+  ignored_text,
+  extra_parameters,
+  if_trailing_text,
+  if_nesting,
+  invalid_shift_jis,
+  utf8,
+  full_width_separator,
+  table_quotes,
+  header_row,
+  priority_clamped,
+  upper_case_extension,
+  unclosed_quote,
+  undefined_script,
+  output_collision,
+  flag_never_set,
+  unreferenced,
+  unnumbered_name,
+};
+
 struct WarningKind {
+  Warning id{};
   std::string_view code;  // "W001"
   std::string_view name;  // "missing-newline": -Wmissing-newline, -Wno-missing-newline
   bool on_by_default = true;
@@ -20,6 +47,9 @@ struct WarningKind {
 };
 
 std::span<const WarningKind> warning_kinds();
+
+// The row of a warning.
+const WarningKind& kind_of(Warning warning);
 
 // The warning of that code or name, or null.
 const WarningKind* find_warning(std::string_view code_or_name);
@@ -32,7 +62,7 @@ struct WarningSettings {
   std::set<std::string> errors;      // codes made errors one by one: -Werror=NAME
   std::set<std::string> not_errors;  // codes kept warnings under -Werror: -Wno-error=NAME
 
-  bool reports(std::string_view code) const;
+  bool reports(Warning warning) const;
   // Whether a warning of that code is reported as an error.
   bool makes_error(std::string_view code) const;
   // Whether any warning can be reported as an error.
@@ -50,8 +80,9 @@ void promote_warnings(std::vector<Diagnostic>& diagnostics, const WarningSetting
 // The "-Werror=NAME" that made a diagnostic an error, or empty for one that is an error of its own.
 std::string promoted_by(const Diagnostic& diagnostic);
 
-// The codes a line's own comment silences: "// evkit: ignore W012 W004" at the end of the line.
-std::vector<std::string> ignored_on_line(std::string_view stored_line);
+// Whether a line's own comment silences the warning: "// evkit: ignore W012 W004" (codes or names) at the
+// end of the line.
+bool ignored_on_line(std::string_view stored_line, Warning warning);
 
 // Settings from the text of an evkit.toml:
 //   [warnings]

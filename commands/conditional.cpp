@@ -10,10 +10,6 @@
 
 namespace {
 
-constexpr MessageCode kNotEnclosed = 200;
-constexpr MessageCode kUnbalancedParentheses = 201;
-constexpr MessageCode kUnknownOperand = 202;
-
 // An operand written as a call: its name with the "(" directly behind it, one number or two.
 struct CallForm {
   std::string_view name;
@@ -50,7 +46,7 @@ Operand read_call(std::string_view line, std::size_t at, const CallForm& form) {
   // Stray ")" before the first "(" can let a call without its own ")" through the count.
   const std::size_t closing = find_on_line(line, ')', number);
   if (closing == kNotOnLine) {
-    return Operand{.error = kNotEnclosed};
+    return Operand{.error = code::condition_not_enclosed};
   }
   Operand operand{.kind = form.kind, .value = low16(value), .cursor = closing};
   if (form.two_numbers) {
@@ -84,7 +80,7 @@ Operand read_operand(std::string_view line, std::size_t cursor) {
       return read_call(line, at, form);
     }
   }
-  return Operand{.error = kUnknownOperand};
+  return Operand{.error = code::condition_unknown_operand};
 }
 
 struct Operator {
@@ -116,10 +112,10 @@ MessageCode encode_if(std::string_view parameters, ScriptRun& run, const Command
   const std::string_view line = current_line(parameters);
   const std::size_t opening = line.find('(');
   if (opening == std::string_view::npos || line.find(')') == std::string_view::npos) {
-    return kNotEnclosed;
+    return code::condition_not_enclosed;
   }
   if (std::count(line.begin(), line.end(), '(') != std::count(line.begin(), line.end(), ')')) {
-    return kUnbalancedParentheses;
+    return code::condition_unbalanced_parentheses;
   }
   const Operand left = read_operand(line, opening);
   if (left.error != 0) {

@@ -15,14 +15,14 @@
 // Needs ADV mode. Each number is tested for its range as it is read; whether the first begins with a
 // digit is tested last, by the append.
 MessageCode encode_shake(std::string_view parameters, ScriptRun& run, const Command& command) {
-  constexpr MessageCode kNotANumberCode = 186;
   const std::int32_t first = decimal_value(parameters);
   if (first > 5) {
     return 187;
   }
   constexpr ParameterLimit kLimits[] = {{255, 188}, {255, 189}};
   std::array<std::int32_t, 2> rest{};
-  const MessageCode refused = next_parameters(parameters, /*no comma*/ 185, kNotANumberCode, rest, kLimits);
+  const MessageCode refused =
+      next_parameters(parameters, /*no comma*/ 185, code::shake_not_a_number, rest, kLimits);
   if (refused != 0) {
     return refused;
   }
@@ -32,7 +32,7 @@ MessageCode encode_shake(std::string_view parameters, ScriptRun& run, const Comm
   }
   const std::array<std::uint8_t, 3> operands{low8(first), low8(rest[0]), low8(rest[1])};
   if (emit_bytes_command(run.image, opcode(command.id), operands, parameters) == kNotANumber) {
-    return kNotANumberCode;
+    return code::shake_not_a_number;
   }
   return command.success;
 }
@@ -48,7 +48,7 @@ MessageCode encode_flash(std::string_view parameters, ScriptRun& run, const Comm
   const std::uint8_t a = low8(decimal_value(parameters));
   const std::uint8_t b = low8(second.value);
   if (a * 2 >= b * 6) {
-    return 192;
+    return code::flash_ratio;
   }
   log_start_line(run, command);
   const std::array<std::uint8_t, 2> operands{a, b};
@@ -59,13 +59,12 @@ MessageCode encode_flash(std::string_view parameters, ScriptRun& run, const Comm
 // FADEIN, FADEOUT first, second, third
 //   ->  +0 u8 48  +1 u8 first (0..1) + fade (FADEOUT 0, FADEIN 2)  +2 u8 second  +3 u8 third
 MessageCode encode_fade(std::string_view parameters, ScriptRun& run, const Command& command) {
-  constexpr MessageCode kNotANumberCode = 194;
   const std::int32_t first = decimal_value(parameters);
   if (first > 1) {
     return 195;
   }
   std::array<std::int32_t, 2> rest{};
-  const MessageCode refused = next_parameters(parameters, /*no comma*/ 193, kNotANumberCode, rest);
+  const MessageCode refused = next_parameters(parameters, /*no comma*/ 193, code::fade_not_a_number, rest);
   if (refused != 0) {
     return refused;
   }
@@ -73,7 +72,7 @@ MessageCode encode_fade(std::string_view parameters, ScriptRun& run, const Comma
   const std::array<std::uint8_t, 3> operands{low8(first + run.selectors.fade_selector), low8(rest[0]),
                                              low8(rest[1])};
   if (emit_bytes_command(run.image, opcode(command.id), operands, parameters) == kNotANumber) {
-    return kNotANumberCode;
+    return code::fade_not_a_number;
   }
   return command.success;
 }
@@ -82,8 +81,7 @@ MessageCode encode_fade(std::string_view parameters, ScriptRun& run, const Comma
 //                                        +3 u8 second
 // Needs ADV mode.
 MessageCode encode_mosaic(std::string_view parameters, ScriptRun& run, const Command& command) {
-  constexpr MessageCode kNotANumberCode = 197;
-  const Parameter second = next_parameter(parameters, 0, /*no comma*/ 196, kNotANumberCode);
+  const Parameter second = next_parameter(parameters, 0, /*no comma*/ 196, code::mosaic_not_a_number);
   if (second.error != 0) {
     return second.error;
   }
@@ -94,5 +92,5 @@ MessageCode encode_mosaic(std::string_view parameters, ScriptRun& run, const Com
   const std::array<std::uint8_t, 3> operands{run.selectors.mosaic_selector, low8(decimal_value(parameters)),
                                              low8(second.value)};
   return emit_result_code(emit_bytes_command(run.image, opcode(command.id), operands, parameters),
-                          kNotANumberCode, command.success);
+                          code::mosaic_not_a_number, command.success);
 }

@@ -5,13 +5,7 @@
 #include "commands/encoders.h"
 #include "commands/operands.h"
 
-namespace {
-
-constexpr MessageCode kWaitNotANumber = 132;
-constexpr MessageCode kWaitBelow1 = 133;
-constexpr MessageCode kWaitAbove255 = 134;
-
-}  // namespace
+namespace {}  // namespace
 
 // GOTO script_id  ->  +0 u8 4  +1 u16 script id (the 16-bit number shape)
 // The last command of a script: the line compiler refuses every command after it.
@@ -29,13 +23,13 @@ MessageCode encode_wait(std::string_view parameters, ScriptRun& run, const Comma
   const std::int32_t value = decimal_value(parameters);
   log_start_line(run, command);
   if (value < 1) {
-    return kWaitBelow1;
+    return code::wait_below_1;
   }
   if (value > 255) {
-    return kWaitAbove255;
+    return code::wait_above_255;
   }
   if (emit_byte_command(run.image, opcode(command.id), low8(value), parameters) != kAppended) {
-    return kWaitNotANumber;
+    return code::wait_not_a_number;
   }
   return command.success;
 }

@@ -9,23 +9,9 @@
 
 namespace {
 
-constexpr MessageCode kMoneyNotANumber = 162;
-constexpr MessageCode kMoneyOutOfRange = 163;
 constexpr std::int32_t kMoneyLimit = 100000000;
 
-constexpr MessageCode kItemNotANumber = 164;
-constexpr MessageCode kItemNoSeparator = 165;
-constexpr MessageCode kItemFirstAbove65535 = 166;
-constexpr MessageCode kItemThirdOutOfRange = 167;
-constexpr MessageCode kItemTooFewParameters = 168;
 constexpr std::int32_t kItemThirdLimit = 99;
-
-constexpr MessageCode kPartyNotANumber = 182;
-
-constexpr MessageCode kDeliverySelectNoSeparator = 210;
-constexpr MessageCode kDeliverySelectNotANumber = 211;
-constexpr MessageCode kDeliveryItemSubNotANumber = 213;
-constexpr MessageCode kDeliveryItemSubNoSelect = 214;
 
 // The operand bytes of a record appended through emit_bytes_command, each number cut to its field's
 // width and stored little-endian.
@@ -53,11 +39,11 @@ MessageCode encode_money(std::string_view parameters, ScriptRun& run, const Comm
   log_start_line(run, command);
   const char first = first_byte(parameters);
   if (!is_digit(first) && first != '-') {
-    return kMoneyNotANumber;
+    return code::money_not_a_number;
   }
   const std::int32_t amount = decimal_value(parameters);
   if (amount < -kMoneyLimit || amount > kMoneyLimit) {
-    return kMoneyOutOfRange;
+    return code::money_out_of_range;
   }
   begin_record(run.image, 6);
   put_u8(run.image, opcode(command.id));
@@ -73,28 +59,28 @@ MessageCode encode_money(std::string_view parameters, ScriptRun& run, const Comm
 MessageCode encode_item(std::string_view parameters, ScriptRun& run, const Command& command) {
   log_start_line(run, command);
   if (!is_digit(first_byte(parameters))) {
-    return kItemNotANumber;
+    return code::item_not_a_number;
   }
   const std::int32_t first = decimal_value(parameters);
   if (first > 0xFFFF) {
-    return kItemFirstAbove65535;
+    return code::item_first_above_65535;
   }
   const std::size_t first_comma = find_on_line(parameters, ',');
   if (first_comma == kNotOnLine) {
-    return kItemNoSeparator;
+    return code::item_no_separator;
   }
   const std::int32_t second = decimal_value(parameters.substr(first_comma + 1));
   const std::size_t second_comma = find_on_line(parameters, ',', first_comma + 1);
   if (second_comma == kNotOnLine) {
-    return kItemTooFewParameters;
+    return code::item_too_few_parameters;
   }
   const std::string_view third_text = parameters.substr(skip_blanks(parameters, second_comma + 1));
   if (!is_digit(first_byte(third_text)) && first_byte(third_text) != '-') {
-    return kItemNotANumber;
+    return code::item_not_a_number;
   }
   const std::int32_t third = decimal_value(third_text);
   if (third < -kItemThirdLimit || third > kItemThirdLimit) {
-    return kItemThirdOutOfRange;
+    return code::item_third_out_of_range;
   }
   begin_record(run.image, 5);
   put_u8(run.image, opcode(command.id));
@@ -117,7 +103,7 @@ MessageCode encode_party(std::string_view parameters, ScriptRun& run, const Comm
   log_start_line(run, command);
   const std::array<std::uint8_t, 2> operands{run.selectors.party_selector, low8(decimal_value(parameters))};
   return emit_result_code(emit_bytes_command(run.image, opcode(command.id), operands, parameters),
-                          kPartyNotANumber, command.success);
+                          code::party_not_a_number, command.success);
 }
 
 // FRIENDSHIPSET/ADD/SUB first, second  ->  +0 u8 50  +1 u8 first  +2 u8 second  +3 u8 amount_mode_selector
@@ -143,10 +129,10 @@ MessageCode encode_amount(std::string_view parameters, ScriptRun& run, const Com
 // checks. A later DELIVERYITEMSUB without parameters refers to this delivery.
 MessageCode encode_delivery_select(std::string_view parameters, ScriptRun& run, const Command& command) {
   if (!is_digit(first_byte(parameters))) {
-    return kDeliverySelectNotANumber;
+    return code::delivery_select_not_a_number;
   }
   const Parameter second =
-      next_parameter(parameters, 0, kDeliverySelectNoSeparator, kDeliverySelectNotANumber);
+      next_parameter(parameters, 0, code::delivery_select_no_separator, code::delivery_select_not_a_number);
   if (second.error != 0) {
     return second.error;
   }
@@ -167,18 +153,18 @@ MessageCode encode_delivery_item_sub(std::string_view parameters, ScriptRun& run
   OperandBytes operands;
   if (find_on_line(parameters, ',') == kNotOnLine) {
     if (run.flags.delivery_select_active != 1) {
-      return kDeliveryItemSubNoSelect;
+      return code::delivery_item_sub_no_select;
     }
     add_field(operands, 0, 1);
     add_field(operands, 0, 2);
     add_field(operands, 0, 1);
   } else {
     if (!is_digit(first_byte(parameters))) {
-      return kDeliveryItemSubNotANumber;
+      return code::delivery_item_sub_not_a_number;
     }
     // The comma is on the line, so only the digit behind it is left to test.
-    const Parameter second =
-        next_parameter(parameters, 0, kDeliveryItemSubNotANumber, kDeliveryItemSubNotANumber);
+    const Parameter second = next_parameter(parameters, 0, code::delivery_item_sub_not_a_number,
+                                            code::delivery_item_sub_not_a_number);
     if (second.error != 0) {
       return second.error;
     }

@@ -10,6 +10,12 @@
 
 #include "base/bytes.h"
 
+// The header holds the image's length in 16 bits: a longer image cannot be loaded.
+inline constexpr std::int32_t kLargestImageLength = 65535;
+
+// Where the records begin: behind the 2-byte header.
+inline constexpr std::int32_t kImageHeaderLength = 2;
+
 struct ScriptImage {
   // Zero-filled up to the size the growth rule gives; the vector's own capacity grows geometrically, so
   // appending many small records costs linear time.
@@ -21,6 +27,12 @@ struct ScriptImage {
   using value_type = unsigned char;
   void push_back(unsigned char byte) { image_buffer[static_cast<std::size_t>(write_position++)] = byte; }
 };
+
+// An image of no records yet: its length counts the header.
+inline void start_image(ScriptImage& image) {
+  image.image_length = kImageHeaderLength;
+  image.write_position = kImageHeaderLength;
+}
 
 // Makes room for `add` more bytes behind the committed length: the buffer becomes the total rounded up
 // to a multiple of 64, plus one, with every byte behind the committed length zero.

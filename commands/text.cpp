@@ -10,24 +10,8 @@
 
 namespace {
 
-constexpr MessageCode kMsgNoOpeningQuote = 118;
-constexpr MessageCode kMsgNoClosingQuote = 119;
-constexpr MessageCode kMsgLineTooLong = 120;
-constexpr MessageCode kMsgTooManyLines = 121;
-constexpr MessageCode kMsgnNoComma = 233;
-constexpr MessageCode kMsgnNoText = 234;
-constexpr MessageCode kSelectNoOpeningQuote = 123;
-constexpr MessageCode kSelectUnpairedQuotes = 124;
-constexpr MessageCode kSelectTooManyAnswers = 125;
-constexpr MessageCode kSelectNoAnswer = 126;
-constexpr MessageCode kSelectNoComma = 127;
-constexpr MessageCode kSelectIdNotANumber = 128;
-constexpr MessageCode kSelectTextTooLong = 129;
-
-constexpr int kMessageLines = 3;
-constexpr int kMessageLineCharacters = 17;  // double-byte characters; 35 single bytes still fit
 constexpr std::size_t kMaxAnswers = 12;
-constexpr std::size_t kMaxSelectText = 254;  // the count byte holds length + 1
+constexpr std::size_t kMaxSelectText = kChoiceBudget.bytes;
 
 // MSG and SELECT log their parameters as they stand on the line.
 void log_parameters(ScriptRun& run, std::string_view parameters) {
@@ -46,18 +30,19 @@ void put_text_field(ScriptImage& image, std::string_view text) {
   put_u8(image, 0);
 }
 
-// A message holds at most three lines separated by "/", each at most 35 bytes.
+// A message holds at most three lines separated by "/", each at most 35 bytes (17 double-byte
+// characters).
 MessageCode check_message_lines(std::string_view message) {
-  int line = 1;
-  int bytes = 0;
+  std::int32_t line = 1;
+  std::int32_t bytes = 0;
   for (char c : message) {
     if (c == '/') {
       bytes = 0;
-      if (++line > kMessageLines) {
-        return kMsgTooManyLines;
+      if (++line > kMessageBudget.lines) {
+        return code::msg_too_many_lines;
       }
-    } else if (++bytes / 2 > kMessageLineCharacters) {
-      return kMsgLineTooLong;
+    } else if (++bytes > kMessageBudget.line_bytes) {
+      return code::msg_line_too_long;
     }
   }
   return 0;
@@ -78,11 +63,11 @@ MessageCode encode_msg(std::string_view parameters, ScriptRun& run, const Comman
   log_start_line(run, command);
   log_parameters(run, parameters);
   if (first_byte(parameters) != '"') {
-    return kMsgNoOpeningQuote;
+    return code::msg_no_opening_quote;
   }
   const std::size_t closing = find_on_line(parameters, '"', 1);
   if (closing == kNotOnLine) {
-    return kMsgNoClosingQuote;
+    return code::msg_no_closing_quote;
   }
   const std::string_view message = parameters.substr(1, closing - 1);
   if (const MessageCode refused = check_message_lines(message); refused != 0) {
@@ -106,8 +91,8 @@ MessageCode encode_msgn(std::string_view parameters, ScriptRun& run, const Comma
     const std::size_t comma = find_on_line(parameters, ',');
     const std::size_t quote = comma == kNotOnLine ? kNotOnLine : find_on_line(parameters, '"', comma + 1);
     const Command& msg = command_named("MSG");
-    code = comma == kNotOnLine   ? kMsgnNoComma
-           : quote == kNotOnLine ? kMsgnNoText
+    code = comma == kNotOnLine   ? code::msgn_no_comma
+           : quote == kNotOnLine ? code::msgn_no_text
                                  : encoder_of(msg)(parameters.substr(quote), run, msg);
     code = code == msg.success ? command.success : code;
   }
@@ -126,49 +111,49 @@ MessageCode encode_select(std::string_view parameters, ScriptRun& run, const Com
   log_start_line(run, command);
   log_parameters(run, parameters);
   if (first_byte(parameters) != '"') {
-    return kSelectNoOpeningQuote;
+    return code::select_no_opening_quote;
   }
   const std::string_view line = current_line(parameters);
   const std::size_t quotes = static_cast<std::size_t>(std::count(line.begin(), line.end(), '"'));
   if (quotes % 2 != 0) {
-    return kSelectUnpairedQuotes;
+    return code::select_unpaired_quotes;
   }
   const std::size_t answer_count = quotes / 2 - 1;
   if (answer_count > kMaxAnswers) {
-    return kSelectTooManyAnswers;
+    return code::select_too_many_answers;
   }
   if (answer_count < 1) {
-    return kSelectNoAnswer;
+    return code::select_no_answer;
   }
   std::size_t cursor = find_on_line(line, '"', 1);
   const std::string_view question = line.substr(1, cursor - 1);
   if (question.size() > kMaxSelectText) {
-    return kSelectTextTooLong;
+    return code::select_text_too_long;
   }
   std::array<Answer, kMaxAnswers> answers;
   std::int32_t size = 2 + text_field_size(question);
   for (std::size_t i = 0; i < answer_count; ++i) {
     const std::size_t comma = find_on_line(line, ',', cursor);
     if (comma == kNotOnLine) {
-      return kSelectNoComma;
+      return code::select_no_comma;
     }
     // Quoted text where no answer belongs can leave the count above the answers the line holds.
     const std::size_t opening = find_on_line(line, '"', comma + 1);
     const std::size_t closing = opening == kNotOnLine ? kNotOnLine : find_on_line(line, '"', opening + 1);
     if (closing == kNotOnLine) {
-      return kSelectUnpairedQuotes;
+      return code::select_unpaired_quotes;
     }
     answers[i].text = line.substr(opening + 1, closing - opening - 1);
     if (answers[i].text.size() > kMaxSelectText) {
-      return kSelectTextTooLong;
+      return code::select_text_too_long;
     }
     const std::size_t id_comma = find_on_line(line, ',', closing + 1);
     if (id_comma == kNotOnLine) {
-      return kSelectNoComma;
+      return code::select_no_comma;
     }
     const std::size_t id = skip_blanks(line, id_comma + 1);
     if (!is_digit(first_byte(line.substr(id)))) {
-      return kSelectIdNotANumber;
+      return code::select_id_not_a_number;
     }
     answers[i].script_id = low16(decimal_value(line.substr(id)));
     cursor = id + 1;

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "commands/image.h"
 #include "language/command_table.h"
 
 namespace {
@@ -18,7 +19,6 @@ constexpr std::uint8_t kMosaicOpcode = 49;
 constexpr std::uint8_t kIfOpcode = 53;
 constexpr std::uint8_t kEndifOpcode = 54;
 constexpr std::uint8_t kDeliverySelectOpcode = 55;
-constexpr std::size_t kLargestImage = 65535;
 
 // What the compiler knows from the lines before: the flags that decide whether a record may stand.
 struct ReaderState {
@@ -60,7 +60,8 @@ class RecordReader {
   // The record at `at`: the line that compiles to it (MSGN and BG2 fold the records they write).
   Decoded read(std::size_t at) {
     if (state_.after_goto) {
-      return refused(at, "a record after GOTO: no command may follow a GOTO" + refusal_code(310));
+      return refused(at,
+                     "a record after GOTO: no command may follow a GOTO" + refusal_code(code::after_goto));
     }
     const std::uint8_t code = bytes_[at];
     if (code == kMosaicOpcode) {
@@ -73,6 +74,25 @@ class RecordReader {
         return folded;
       }
     }
+    return read_alone(at);
+  }
+
+  // The records one line of `command` wrote at `at`.
+  Decoded read_line_of(std::size_t at, const Command& command) {
+    switch (command.layout->shape) {
+      case RecordShape::background_change:
+        return background_change(at);
+      case RecordShape::name_and_message:
+        return name_and_message(at);
+      default:
+        return read_alone(at);
+    }
+  }
+
+ private:
+  // The record at `at` by its opcode alone.
+  Decoded read_alone(std::size_t at) {
+    const std::uint8_t code = bytes_[at];
     const std::span<const Command* const> rows = commands_with_opcode(code);
     if (rows.empty()) {
       return refused(
@@ -86,8 +106,8 @@ class RecordReader {
                              std::to_string(bytes_.size() - at) + " left");
     }
     if (family.needs_adv && !state_.adv_mode) {
-      return refused(at,
-                     std::string(family.log_name) + " before any ADV: it needs ADV mode" + refusal_code(152));
+      return refused(at, std::string(family.log_name) + " before any ADV: it needs ADV mode" +
+                             refusal_code(code::adv_mode_needed));
     }
     Decoded decoded = by_shape(at, rows);
     if (decoded.error == std::nullopt) {
@@ -96,7 +116,6 @@ class RecordReader {
     return decoded;
   }
 
- private:
   Decoded by_shape(std::size_t at, std::span<const Command* const> rows) {
     switch (rows.front()->layout->shape) {
       case RecordShape::message:
@@ -186,7 +205,7 @@ class RecordReader {
     if (row->layout->shape == RecordShape::ratio && values[0] * 2 >= values[1] * 6) {
       return refused(at + 1, std::string(row->spelling) + ": first x 2 must be less than second x 6, " +
                                  std::to_string(values[0]) + " and " + std::to_string(values[1]) +
-                                 " are not" + refusal_code(192));
+                                 " are not" + refusal_code(code::flash_ratio));
     }
     return {.text = command_line(row->spelling, std::span(parameters.data(), row->layout->parameter_count)),
             .size = static_cast<std::size_t>(record_size(*row->layout))};
@@ -248,10 +267,12 @@ class RecordReader {
       if (c == '/') {
         bytes = 0;
         if (++line > 3) {
-          return refused(at + 2, "MSG: the message has more than 3 lines" + refusal_code(121));
+          return refused(at + 2,
+                         "MSG: the message has more than 3 lines" + refusal_code(code::msg_too_many_lines));
         }
       } else if (++bytes / 2 > 17) {
-        return refused(at + 2, "MSG: a line of the message is longer than 35 bytes" + refusal_code(120));
+        return refused(at + 2, "MSG: a line of the message is longer than 35 bytes" +
+                                   refusal_code(code::msg_line_too_long));
       }
     }
     return {.text = "MSG " + quoted(field.text), .size = 1 + field.size};
@@ -280,8 +301,9 @@ class RecordReader {
     }
     const std::size_t answers = bytes_[place];
     if (answers < 1 || answers > 12) {
-      return refused(place, "SELECT: " + std::to_string(answers) + " answers; a choice has 1 to 12" +
-                                refusal_code(answers < 1 ? 126 : 125));
+      return refused(place,
+                     "SELECT: " + std::to_string(answers) + " answers; a choice has 1 to 12" +
+                         refusal_code(answers < 1 ? code::select_no_answer : code::select_too_many_answers));
     }
     ++place;
     std::string line = "SELECT " + quoted(question.text);
@@ -386,7 +408,7 @@ class RecordReader {
     }
     if (!state_.delivery_select_active) {
       return refused(at, "DELIVERYITEMSUB without parameters and no DELIVERYSELECT since the last one" +
-                             refusal_code(214));
+                             refusal_code(code::delivery_item_sub_no_select));
     }
     state_.delivery_select_active = false;
     return {.text = std::string(row.spelling), .size = 5};
@@ -423,7 +445,7 @@ Reading read_script_image(std::span<const unsigned char> image) {
   if (image.size() < 2) {
     return fail(0, "the file is shorter than its 2-byte length header");
   }
-  if (image.size() > kLargestImage) {
+  if (image.size() > static_cast<std::size_t>(kLargestImageLength)) {
     return fail(0, "the file holds " + std::to_string(image.size()) +
                        " bytes; a compiled script holds at most 65535, the most its header can say");
   }
@@ -452,9 +474,22 @@ Reading read_script_image(std::span<const unsigned char> image) {
     at += decoded.size;
   }
   if (state.if_count != state.endif_count) {
-    return fail(image.size(), std::to_string(state.if_count) + " IF and " +
-                                  std::to_string(state.endif_count) +
-                                  " ENDIF records: their numbers must agree" + refusal_code(209));
+    return fail(image.size(),
+                std::to_string(state.if_count) + " IF and " + std::to_string(state.endif_count) +
+                    " ENDIF records: their numbers must agree" + refusal_code(code::unbalanced_if));
   }
   return reading;
+}
+
+ReadLine read_record(std::span<const unsigned char> image, std::size_t at, const Command& command) {
+  ReaderState state{.adv_mode = true, .delivery_select_active = true};
+  RecordReader reader(image, state);
+  if (at >= image.size()) {
+    return {.offset = at};
+  }
+  Decoded decoded = reader.read_line_of(at, command);
+  if (decoded.error) {
+    return {.offset = at, .note = decoded.error->message};
+  }
+  return {.offset = at, .size = decoded.size, .text = std::move(decoded.text)};
 }

@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
            .err = std::cerr,
            .out_is_terminal = terminal.out_is_terminal,
            .locale = terminal.locale,
-           .no_color = std::getenv("NO_COLOR") != nullptr};
+           .no_color = std::getenv("NO_COLOR") != nullptr,
+           .in = &std::cin};
   return run_evkit(argc, argv, io);
 }

@@ -22,14 +22,6 @@ inline constexpr std::int32_t kGroupHeaderSize = 7;
 inline constexpr std::int32_t kSetHeaderSize = 6;
 inline constexpr std::int32_t kFilterSize = 7;
 
-namespace code {
-// Tables that do not fit the area filter file. These codes have no message of their own: the line
-// logged before them names the script ID and the limit.
-inline constexpr MessageCode trigger_type_out_of_range = 290;
-inline constexpr MessageCode too_many_filter_rows = 291;
-inline constexpr MessageCode too_many_script_rows = 292;
-}  // namespace code
-
 // A script row as read from the table.
 struct ScriptRow {
   std::int32_t script_id = 0;

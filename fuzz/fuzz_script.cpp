@@ -79,9 +79,6 @@ MessageCode normalise_in_blocks(const std::uint8_t* data, std::size_t size, Scri
   return normalise_stream(stream, length, run, block_size_for(size));
 }
 
-constexpr MessageCode kFullWidthSpace = 115;
-constexpr MessageCode kUndefinedHashCode = 117;
-
 // The kept lines that are compiled: a text without any LF may keep a byte of its first line, which is
 // never compiled (and never a "#": that stops the normalisation), and which the two readings need not
 // agree on.
@@ -115,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    data, size);
     }
   }
-  if (code != code::normalised && code != kFullWidthSpace && code != kUndefinedHashCode) {
+  if (code != code::normalised && code != code::full_width_space && code != code::undefined_hash_code) {
     fuzz_failure("normalise_source returned " + std::to_string(code), data, size);
   }
   if (code == code::normalised) {

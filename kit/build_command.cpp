@@ -283,7 +283,9 @@ class BuildCommand final : public KitCommand {
     }
     std::vector<Diagnostic> found = cross_file_findings(index, options.check);
     // Inputs that share an output are errors of the build's plan already, each with the others named.
-    std::erase_if(found, [](const Diagnostic& diagnostic) { return diagnostic.code == "W021"; });
+    std::erase_if(found, [](const Diagnostic& diagnostic) {
+      return diagnostic.code == kind_of(Warning::output_collision).code;
+    });
     return found;
   }
 

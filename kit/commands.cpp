@@ -4,7 +4,9 @@
 #include "kit/diff_command.h"
 #include "kit/graph_command.h"
 #include "kit/kit.h"
+#include "kit/l10n_command.h"
 #include "kit/lsp_command.h"
+#include "kit/play_command.h"
 #include "kit/report_command.h"
 
 std::vector<std::unique_ptr<KitCommand>> kit_commands() {
@@ -20,5 +22,9 @@ std::vector<std::unique_ptr<KitCommand>> kit_commands() {
   commands.push_back(make_report_command());
   commands.push_back(make_diff_command());
   commands.push_back(make_git_setup_command());
+  commands.push_back(make_play_command());
+  commands.push_back(make_l10n_command());
+  commands.push_back(make_voice_command());
+  commands.push_back(make_stats_command());
   return commands;
 }

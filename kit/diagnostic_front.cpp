@@ -40,8 +40,7 @@ std::optional<std::string> resolve_diagnostics(const DiagnosticControls& control
                                                const std::vector<std::string>& paths,
                                                const std::string& locale, CheckOptions& options,
                                                ProjectSettings& project) {
-  const bool japanese = controls.language.empty() ? locale.starts_with("ja") : controls.language == "ja";
-  options.language = japanese ? Language::japanese : Language::english;
+  options.language = chosen_language(controls.language, locale);
   std::vector<std::string> given;
   for (const std::string& path : paths) {
     given.push_back(given_path(path));

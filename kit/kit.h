@@ -4,6 +4,7 @@
 // KitIo, so tests run it in process.
 
 #include <CLI/CLI.hpp>
+#include <istream>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -19,8 +20,9 @@ struct KitIo {
   std::ostream& out;
   std::ostream& err;
   bool out_is_terminal = false;
-  std::string locale;     // the user's language setting, such as "ja_JP.UTF-8"; empty when none is set
-  bool no_color = false;  // NO_COLOR is set
+  std::string locale;          // the user's language setting, such as "ja_JP.UTF-8"; empty when none is set
+  bool no_color = false;       // NO_COLOR is set
+  std::istream* in = nullptr;  // standard input, for the commands that read it (play)
 };
 
 class KitCommand {

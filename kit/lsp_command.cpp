@@ -133,8 +133,7 @@ class LspCommand final : public KitCommand {
       }
     }
     ServerOptions options;
-    options.language =
-        io.locale.empty() || io.locale.starts_with("ja") ? Language::japanese : Language::english;
+    options.language = chosen_language({}, io.locale);
     options.log = log_path_.empty() ? &io.err : &file;
     LanguageServer server(options);
     return serve(server);

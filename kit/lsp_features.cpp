@@ -5,10 +5,12 @@
 #include <map>
 #include <span>
 
+#include "base/characters.h"
 #include "base/numbers.h"
 #include "commands/encoders.h"
 #include "kit/language_reference.h"
 #include "kit/lsp_format.h"
+#include "l10n/text_box.h"
 #include "language/command_table.h"
 #include "text/codec.h"
 
@@ -152,7 +154,7 @@ const ScriptLine* script_line(const WorkspaceFile& file, std::size_t line) {
 std::size_t byte_at(std::string_view line, std::size_t column) {
   std::size_t at = 0;
   for (std::size_t k = 0; k < column && at < line.size(); ++k) {
-    at += utf8_sequence_length(static_cast<unsigned char>(line[at]));
+    at += utf8_character_bytes(static_cast<unsigned char>(line[at]));
   }
   return std::min(at, line.size());
 }
@@ -354,6 +356,12 @@ Json hover(const FeatureContext& context, const Json& params) {
   const Command* command = find_command(script_line_at->command);
   if (on_place(script_line_at->name_at, at)) {
     return command == nullptr ? Json() : markdown_hover(command_markdown(*command));
+  }
+  // Inside a text: its box as the game shows it. The place in the stored line is in CP932 bytes.
+  if (const std::optional<std::string> box =
+          text_box_markdown(file.cp932, at.line + 1, utf8_to_cp932(line.substr(0, at_byte)).bytes.size());
+      box.has_value()) {
+    return markdown_hover(*box);
   }
   if (!number) {
     return Json();

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "kit/kit.h"
+#include "kit/lsp_play.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ constexpr auto kFeatures = std::to_array<FeatureRow>({
     {"textDocument/prepareRename", prepare_rename},
     {"textDocument/rename", rename},
     {"textDocument/formatting", formatting},
+    {"workspace/executeCommand", execute_command},
 });
 
 // What initialize announces: exactly the features above, the documents' incremental sync and the
@@ -41,6 +43,7 @@ Json server_capabilities(PositionEncoding encoding) {
           {"documentSymbolProvider", true},
           {"renameProvider", {{"prepareProvider", true}}},
           {"documentFormattingProvider", true},
+          {"executeCommandProvider", {{"commands", Json::array({kPlayCommand})}}},
           {"workspace", {{"workspaceFolders", {{"supported", true}, {"changeNotifications", true}}}}}};
 }
 
@@ -170,7 +173,7 @@ Json LanguageServer::initialize(const Json& params) {
     encoding_ = PositionEncoding::utf8;
   }
   if (const Json* locale = member(params, {"locale"}); locale != nullptr && locale->is_string()) {
-    language_ = locale->get<std::string>().starts_with("ja") ? Language::japanese : Language::english;
+    language_ = chosen_language({}, locale->get<std::string>());
   }
   if (const Json* watch =
           member(params, {"capabilities", "workspace", "didChangeWatchedFiles", "dynamicRegistration"});

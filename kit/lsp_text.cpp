@@ -2,18 +2,7 @@
 
 #include <algorithm>
 
-std::size_t utf8_sequence_length(unsigned char lead) {
-  if (lead >= 0xF0 && lead <= 0xF4) {
-    return 4;
-  }
-  if (lead >= 0xE0 && lead <= 0xEF) {
-    return 3;
-  }
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    return 2;
-  }
-  return 1;
-}
+#include "base/characters.h"
 
 namespace {
 
@@ -25,23 +14,13 @@ struct Step {
 
 Step step_at(std::string_view text, std::size_t at, PositionEncoding encoding) {
   const std::size_t length =
-      std::min(utf8_sequence_length(static_cast<unsigned char>(text[at])), text.size() - at);
+      std::min(utf8_character_bytes(static_cast<unsigned char>(text[at])), text.size() - at);
   const auto units =
       static_cast<std::int64_t>(encoding == PositionEncoding::utf8 ? length : (length == 4 ? 2 : 1));
   return {length, units};
 }
 
 }  // namespace
-
-std::int64_t encoded_length(std::string_view utf8, PositionEncoding encoding) {
-  std::int64_t units = 0;
-  for (std::size_t at = 0; at < utf8.size();) {
-    const Step step = step_at(utf8, at, encoding);
-    units += step.units;
-    at += step.bytes;
-  }
-  return units;
-}
 
 TextLines::TextLines(std::string text) : text_(std::move(text)), starts_{0} { find_starts(0); }
 
@@ -97,7 +76,7 @@ TextPoint TextLines::point(std::size_t offset) const {
   const auto line = static_cast<std::size_t>(after - starts_.begin()) - 1;
   std::size_t column = 0;
   for (std::size_t at = starts_[line]; at < offset;
-       at += utf8_sequence_length(static_cast<unsigned char>(text_[at]))) {
+       at += utf8_character_bytes(static_cast<unsigned char>(text_[at]))) {
     ++column;
   }
   return {line, column};

@@ -48,9 +48,3 @@ class TextLines {
   std::string text_;
   std::vector<std::size_t> starts_;
 };
-
-// The length of the UTF-8 sequence that `lead` begins (1 for a byte that begins none).
-std::size_t utf8_sequence_length(unsigned char lead);
-
-// The protocol's character count of a UTF-8 text.
-std::int64_t encoded_length(std::string_view utf8, PositionEncoding encoding);

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "base/characters.h"
 #include "check/check.h"
 #include "text/codec.h"
 
@@ -110,7 +111,7 @@ EditorBytes editor_bytes(std::string_view utf8) {
     result.cp932 += '?';
     const std::size_t at = from + part.unmappable_at;
     result.unmappable.push_back(lines.point(at));
-    from = at + std::min(utf8_sequence_length(static_cast<unsigned char>(utf8[at])), utf8.size() - at);
+    from = at + std::min(utf8_character_bytes(static_cast<unsigned char>(utf8[at])), utf8.size() - at);
   }
   return result;
 }

@@ -1,12 +1,10 @@
 #include "kit/project_settings.h"
 
-#include <toml++/toml.h>
-
 #include <array>
 #include <filesystem>
-#include <sstream>
 #include <system_error>
 
+#include "check/project_toml.h"
 #include "kit/folder_walk.h"
 
 namespace {
@@ -81,12 +79,8 @@ std::optional<std::string> read_files(const toml::table& table, std::vector<std:
 
 std::optional<std::string> read_project_text(std::string_view text, ProjectSettings& settings) {
   toml::table table;
-  try {
-    table = toml::parse(text);
-  } catch (const toml::parse_error& error) {
-    std::ostringstream message;
-    message << "line " << error.source().begin.line << ": " << error.description();
-    return message.str();
+  if (std::optional<std::string> bad = parse_project_toml(text, table)) {
+    return bad;
   }
   if (std::optional<std::string> bad = unknown_key(table)) {
     return bad;
@@ -131,6 +125,25 @@ std::optional<std::string> read_project(const std::vector<std::string>& paths, P
     }
   }
   return std::nullopt;
+}
+
+std::optional<std::string> project_warning_settings(const std::vector<std::string>& paths,
+                                                    WarningSettings& settings) {
+  ProjectSettings project;
+  std::optional<std::string> bad = read_project(paths, project);
+  if (!bad) {
+    settings = project.warnings;
+  }
+  return bad;
+}
+
+std::optional<std::string> project_cast_table(const std::vector<std::string>& paths, CastTable& cast) {
+  ProjectSettings project;
+  std::optional<std::string> bad = read_project(paths, project);
+  if (!bad) {
+    cast = project.cast;
+  }
+  return bad;
 }
 
 bool glob_matches(std::string_view glob, std::string_view path) {

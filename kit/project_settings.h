@@ -34,6 +34,11 @@ struct ProjectSettings {
 // cannot be read as one. Nothing when there is no project file.
 std::optional<std::string> read_project(const std::vector<std::string>& paths, ProjectSettings& settings);
 
+// The [warnings] and the [names] of the project file alone, for the commands that need only one.
+std::optional<std::string> project_warning_settings(const std::vector<std::string>& paths,
+                                                    WarningSettings& settings);
+std::optional<std::string> project_cast_table(const std::vector<std::string>& paths, CastTable& cast);
+
 // The same of a project file's text alone.
 std::optional<std::string> read_project_text(std::string_view toml, ProjectSettings& settings);
 

@@ -1,8 +1,11 @@
 #include "kit/terminal.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+
+#include "base/characters.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -53,7 +56,7 @@ class ConsoleBuffer final : public std::streambuf {
       if ((byte & 0xC0) == 0x80) {
         continue;  // a continuation byte: look further back for its lead
       }
-      const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+      const std::size_t length = utf8_character_bytes(byte);
       if (length > back) {
         end = pending_.size() - back;
       }

@@ -62,7 +62,8 @@ constexpr RecordLayout kMsg{
     .parameter_count = 1,
     .notes =
         "+1 u8 length + 1, +2 the text's bytes as written between the quotes, then u8 0. At most 3 "
-        "lines (121 for a fourth), each at most 35 bytes, that is 17 double-byte characters (120)."};
+        "lines (121 for a fourth), each at most 35 bytes, that is 17 double-byte characters (120).",
+    .text_budget = kMessageBudget};
 constexpr RecordLayout kName =
     one_byte("names who speaks the next message", "name", "the name's number");
 constexpr RecordLayout kSelect{
@@ -76,7 +77,8 @@ constexpr RecordLayout kSelect{
         "+1 the question as a text field (u8 length + 1, the bytes, u8 0), then u8 the number of "
         "answers, then for each answer its text field and its script ID, u16. Each text holds at "
         "most 254 bytes (129). The answer and its script repeat: SELECT \"q\", \"a\", 13, \"b\", 14.",
-    .form = "SELECT \"question\", \"answer\", script, ..."};
+    .form = "SELECT \"question\", \"answer\", script, ...",
+    .text_budget = kChoiceBudget};
 constexpr RecordLayout kMsgchg =
     one_byte("changes the message window", "value", "the change's number");
 constexpr RecordLayout kTxtdelete = bare("deletes the text on the screen");
@@ -89,7 +91,8 @@ constexpr RecordLayout kMsgn{
     .field_count = 1,
     .notes =
         "Writes a NAME record (2, the name) and then a MSG record; the decompiler writes every NAME "
-        "directly followed by a MSG as one MSGN."};
+        "directly followed by a MSG as one MSGN.",
+    .text_budget = kMessageBudget};
 constexpr RecordLayout kSubtitle = bare("shows the subtitle");
 constexpr RecordLayout kSubdispon = bare("switches the subtitle display on");
 constexpr RecordLayout kSubdispoff = bare("switches the subtitle display off");
@@ -109,7 +112,8 @@ constexpr RecordLayout kWait{.synopsis = "pauses for the given time",
                                     .field_count = 1};
 constexpr RecordLayout kKeywait =
     one_byte("pauses until a key is pressed", "value", "the pause's number");
-constexpr RecordLayout flag_layout(std::string_view synopsis, std::string_view notes) {
+constexpr RecordLayout flag_layout(FlagArithmetic arithmetic, std::string_view synopsis,
+                                   std::string_view notes) {
   return {.shape = RecordShape::flag_arithmetic,
           .synopsis = synopsis,
           .parameters = {{{"flag", "the flag's number"},
@@ -118,17 +122,20 @@ constexpr RecordLayout flag_layout(std::string_view synopsis, std::string_view n
           .fields = {{low_bits(0, "flag", 2), derived_field("operand kind: 0 a number, 1 FLAGn"),
                       low_bits(1, "operand", 2)}},
           .field_count = 3,
-          .notes = notes};
+          .notes = notes,
+          .arithmetic = arithmetic};
 }
-constexpr RecordLayout kFlagset = flag_layout("sets a flag to the operand", "");
-constexpr RecordLayout kFlagadd = flag_layout("adds the operand to a flag", "");
-constexpr RecordLayout kFlagsub = flag_layout("subtracts the operand from a flag", "");
-constexpr RecordLayout kFlagmul = flag_layout("multiplies a flag by the operand", "");
+constexpr RecordLayout kFlagset = flag_layout(FlagArithmetic::set, "sets a flag to the operand", "");
+constexpr RecordLayout kFlagadd = flag_layout(FlagArithmetic::add, "adds the operand to a flag", "");
+constexpr RecordLayout kFlagsub =
+    flag_layout(FlagArithmetic::subtract, "subtracts the operand from a flag", "");
+constexpr RecordLayout kFlagmul =
+    flag_layout(FlagArithmetic::multiply, "multiplies a flag by the operand", "");
 constexpr RecordLayout kFlagdiv =
-    flag_layout("divides a flag by the operand",
+    flag_layout(FlagArithmetic::divide, "divides a flag by the operand",
                 "A number operand whose first digit is 0 is refused (146); 65536 still gives the operand 0.");
 constexpr RecordLayout kFlagmod =
-    flag_layout("sets a flag to its remainder by the operand",
+    flag_layout(FlagArithmetic::remainder, "sets a flag to its remainder by the operand",
                 "A number operand whose first digit is 0 is refused (149); 65536 still gives the operand 0.");
 constexpr RecordLayout kSkipstop = bare("marks where skipping stops");
 constexpr RecordLayout kIf{

@@ -71,6 +71,18 @@ constexpr bool layouts_agree() {
 }
 static_assert(layouts_agree(), "the layouts of one command number must agree");
 
+// A flag record, and only one, says what it does to its flag.
+constexpr bool flag_records_name_their_arithmetic() {
+  for (const Command& row : kCommands) {
+    if ((row.layout->shape == RecordShape::flag_arithmetic) !=
+        (row.layout->arithmetic != FlagArithmetic::none)) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(flag_records_name_their_arithmetic(), "every flag record names its arithmetic");
+
 // A parameter field names a parameter of its layout, and a checked one's range fits its field.
 constexpr bool fields_fit() {
   for (const Command& command : kCommands) {

@@ -63,6 +63,26 @@ enum class RecordShape : std::uint8_t {
   no_record,          // DATEADD: always refused
 };
 
+// What a flag record does to its flag with its operand.
+enum class FlagArithmetic : std::uint8_t { none, set, add, subtract, multiply, divide, remainder };
+
+// How much a record's text fields may hold, in CP932 bytes: a message's "/" separates up to `lines`
+// lines of `line_bytes` each (a double-byte character takes two); a text of one line holds `line_bytes`.
+// `bytes` is the most the whole text can hold. All 0 for a record without text.
+struct TextBudget {
+  std::int32_t lines = 0;
+  std::int32_t line_bytes = 0;
+  std::int32_t bytes = 0;
+
+  constexpr bool holds_text() const { return bytes > 0; }
+  constexpr bool breaks_lines() const { return lines > 1; }
+};
+
+// MSG and MSGN: three lines of 35 bytes (17 double-byte characters) with the two "/" between them.
+inline constexpr TextBudget kMessageBudget{.lines = 3, .line_bytes = 35, .bytes = 3 * 35 + 2};
+// SELECT: the question and each answer, one line of up to 254 bytes (the count byte holds length + 1).
+inline constexpr TextBudget kChoiceBudget{.lines = 1, .line_bytes = 254, .bytes = 254};
+
 struct ParameterInfo {
   std::string_view name{};
   std::string_view meaning{};
@@ -80,6 +100,8 @@ struct RecordLayout {
   std::uint8_t field_count = 0;
   std::string_view notes{};  // what the fields cannot say: the form of a text, a rule between fields
   std::string_view form{};   // the source form, where it is not the spelling and its parameters with commas
+  FlagArithmetic arithmetic = FlagArithmetic::none;  // of a flag record
+  TextBudget text_budget{};  // of each of its quoted texts
 
   constexpr std::span<const ParameterInfo> parameter_list() const {
     return {parameters.data(), parameter_count};

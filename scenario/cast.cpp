@@ -1,9 +1,8 @@
 #include "scenario/cast.h"
 
-#include <toml++/toml.h>
-
 #include <charconv>
-#include <sstream>
+
+#include "check/project_toml.h"
 
 std::string_view CastTable::name_of(std::int32_t speaker) const {
   if (speaker < 0 || static_cast<std::size_t>(speaker) >= kSpeakerCount) {
@@ -26,12 +25,8 @@ void CastTable::set(std::uint8_t speaker, std::string name) {
 
 std::optional<std::string> read_cast_table(std::string_view text, CastTable& cast) {
   toml::table table;
-  try {
-    table = toml::parse(text);
-  } catch (const toml::parse_error& error) {
-    std::ostringstream message;
-    message << "line " << error.source().begin.line << ": " << error.description();
-    return message.str();
+  if (std::optional<std::string> bad = parse_project_toml(text, table)) {
+    return bad;
   }
   const toml::node_view<toml::node> names = table["names"];
   if (!names) {

@@ -17,11 +17,9 @@ class CrossFile {
 
   // A warning at a place whose column is known, unless the settings or the line's own comment silence
   // it. The Japanese is a literal of this code (CP932).
-  void add(std::string_view code, const std::string& file, const SourcePlace& at, const std::string& source,
+  void add(Warning warning, const std::string& file, const SourcePlace& at, const std::string& source,
            const std::string& japanese, const std::string& english) {
-    const std::vector<std::string> ignored = ignored_on_line(source);
-    if (!options_.warnings.reports(code) ||
-        std::find(ignored.begin(), ignored.end(), code) != ignored.end()) {
+    if (!options_.warnings.reports(warning) || ignored_on_line(source, warning)) {
       return;
     }
     Diagnostic& diagnostic = found_.emplace_back();
@@ -29,7 +27,7 @@ class CrossFile {
     diagnostic.line = at.line;
     diagnostic.column = at.column;
     diagnostic.severity = Severity::warning;
-    diagnostic.code = std::string(code);
+    diagnostic.code = std::string(kind_of(warning).code);
     diagnostic.message = options_.language == Language::english ? english : cp932_to_utf8(japanese);
     diagnostic.source_line = source;
   }
@@ -49,7 +47,7 @@ void undefined_scripts(const ScenarioIndex& index, CrossFile& out) {
       }
       const std::string id = std::to_string(link.target);
       const std::string what = link.kind == LinkKind::go_to ? "GOTO" : "SELECT";
-      out.add("W020", script.path, link.at, link.source,
+      out.add(Warning::undefined_script, script.path, link.at, link.source,
               what + " の行き先のスクリプト " + id + " がありません。",
               what + " leads to script " + id + ", and no input is script " + id);
     }
@@ -58,7 +56,8 @@ void undefined_scripts(const ScenarioIndex& index, CrossFile& out) {
     for (const TriggerEntry& trigger : table.triggers) {
       if (index.scripts_numbered(trigger.script_id).empty()) {
         const std::string id = std::to_string(trigger.script_id);
-        out.add("W020", table.path, trigger.at, trigger.source, "スクリプト " + id + " がありません。",
+        out.add(Warning::undefined_script, table.path, trigger.at, trigger.source,
+                "スクリプト " + id + " がありません。",
                 "the table starts script " + id + ", and no input is script " + id);
       }
     }
@@ -70,7 +69,8 @@ void output_collisions(const ScenarioIndex& index, CrossFile& out) {
   auto claim = [&](const std::string& output, const std::string& path) {
     const auto [it, fresh] = outputs.emplace(output, &path);
     if (!fresh) {
-      out.add("W021", path, SourcePlace{1, 1, 0}, {}, *it->second + " と同じ出力 " + output + " を書きます。",
+      out.add(Warning::output_collision, path, SourcePlace{1, 1, 0}, {},
+              *it->second + " と同じ出力 " + output + " を書きます。",
               "writes " + output + ", as " + *it->second + " does");
     }
   };
@@ -96,14 +96,14 @@ bool begins_with_number(const std::string& path) {
 void unnumbered_names(const ScenarioIndex& index, CrossFile& out) {
   for (const ScriptFacts& script : index.scripts) {
     if (!begins_with_number(script.path)) {
-      out.add("W024", script.path, SourcePlace{1, 1, 0}, {},
+      out.add(Warning::unnumbered_name, script.path, SourcePlace{1, 1, 0}, {},
               "ファイル名が番号で始まっていないため、0.dat にコンパイルされます。",
               "the file name does not begin with a number: the script compiles to 0.dat");
     }
   }
   for (const TableFacts& table : index.tables) {
     if (!begins_with_number(table.path)) {
-      out.add("W024", table.path, SourcePlace{1, 1, 0}, {},
+      out.add(Warning::unnumbered_name, table.path, SourcePlace{1, 1, 0}, {},
               "ファイル名が番号で始まっていないため、area0.dat にコンパイルされます。",
               "the file name does not begin with a number: the table compiles to area0.dat");
     }
@@ -126,7 +126,7 @@ void flags_never_set(const ScenarioIndex& index, CrossFile& out) {
         continue;
       }
       const std::string flag = std::to_string(use.flag);
-      out.add("W022", script.path, use.at, use.source,
+      out.add(Warning::flag_never_set, script.path, use.at, use.source,
               "フラグ " + flag + " はどの入力でも設定されていません。",
               "flag " + flag + " is tested, and no input sets it");
     }
@@ -148,7 +148,7 @@ void unreferenced_scripts(const ScenarioIndex& index, CrossFile& out) {
   for (const ScriptFacts& script : index.scripts) {
     if (!named.contains(script.number & 0xFFFF)) {
       const std::string id = std::to_string(script.number);
-      out.add("W023", script.path, SourcePlace{1, 1, 0}, {},
+      out.add(Warning::unreferenced, script.path, SourcePlace{1, 1, 0}, {},
               "スクリプト " + id + " はどこからも呼ばれません。",
               "no GOTO, SELECT answer or table row names script " + id);
     }

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr std::int32_t kLargestImage = 65535;
-
 // A line's command name, up to its first blank or LF, and where the name ends.
 struct LineName {
   std::string_view name;
@@ -44,8 +42,7 @@ MessageCode compile_named_line(const LineName& name, const char* line_end, Scrip
 // Flattened: the line compiler and the small routines it calls run inside the loop over the lines
 // rather than as calls of their own, once for every line.
 [[gnu::flatten]] bool compile_script(ScriptRun& run) {
-  run.image.image_length = 2;
-  run.image.write_position = 2;
+  start_image(run.image);
   const std::string_view text = run.source.text();
   const char* line = text.data();
   const char* const text_end = line + text.size();
@@ -62,8 +59,7 @@ MessageCode compile_named_line(const LineName& name, const char* line_end, Scrip
     report_code(run.diag, code::unbalanced_if);
     return false;
   }
-  if (run.image.image_length > kLargestImage) {
-    // The header holds 16 bits: a longer image cannot be loaded.
+  if (run.image.image_length > kLargestImageLength) {
     log_line(run.diag, image_too_large_line(run.image.image_length));
     report_code(run.diag, code::output_size_mismatch);
     return false;

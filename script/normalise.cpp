@@ -19,9 +19,6 @@ constexpr unsigned char kLineFeed = '\n';
 constexpr unsigned char kFullWidthLead = 0x81;  // the full-width space is 0x81 0x40
 constexpr unsigned char kFullWidthTrail = 0x40;
 
-constexpr MessageCode kFullWidthSpace = 115;
-constexpr MessageCode kUndefinedHashCode = 117;
-
 // The name of a "#" code: from the "#" up to the first tab, blank, comma or LF, or the end of the text.
 std::string_view hash_code_name(const unsigned char* at, const unsigned char* last) {
   const unsigned char* end = at;
@@ -175,12 +172,12 @@ MessageCode normalise_lines(const unsigned char* at, const unsigned char* end, c
       }
     }
     if (run.flags.inside_quotes == 0 && c == kFullWidthLead && next == kFullWidthTrail) {
-      return finish(kFullWidthSpace);
+      return finish(code::full_width_space);
     }
     if (run.flags.inside_quotes == 0 && c == kHash) {
       log_line(run.diag, "定義ファイルで定義されていないコードが書かれています。");
       log_line(run.diag, hash_code_name(at, last));
-      return finish(kUndefinedHashCode);
+      return finish(code::undefined_hash_code);
     }
     line_start = false;
     *out++ = static_cast<char>(c == kTab && run.flags.inside_quotes == 0 ? kBlank : c);

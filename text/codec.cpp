@@ -113,7 +113,7 @@ Cp932Text utf8_to_cp932(std::string_view utf8) {
   Cp932Text result;
   for (std::size_t i = 0; i < utf8.size();) {
     const auto byte = static_cast<unsigned char>(utf8[i]);
-    const std::size_t size = byte < 0x80 ? 1 : byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 0;
+    const std::size_t size = utf8_sequence_length(byte);
     if (size == 0 || i + size > utf8.size()) {
       result.unmappable_at = i;
       return result;

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/characters.h"
+
 // The UTF-8 of a CP932 text. A byte that does not begin a character CP932 can read (a lead byte without
 // its trail byte, a code with no character) becomes U+FFFD, and the text goes on at the next byte.
 std::string cp932_to_utf8(std::string_view cp932);
@@ -38,11 +40,6 @@ struct Cp932Text {
   bool ok() const { return unmappable_at == std::string_view::npos; }
 };
 Cp932Text utf8_to_cp932(std::string_view utf8);
-
-// Whether the byte begins a double-byte CP932 character.
-inline bool is_cp932_lead_byte(unsigned char byte) {
-  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-}
 
 // The characters of the first `bytes` bytes of a CP932 line: a lead byte and the byte after it count once.
 std::int32_t cp932_columns(std::string_view line, std::size_t bytes);

@@ -84,16 +84,47 @@ function restartServer(session) {
   return session.queue;
 }
 
+// Plays from the script of the active editor: asks for the answers to give (1,2,...), has the server run
+// the player over the workspace as the editor holds it, and shows the transcript in a channel of its own.
+async function playScript(session) {
+  const editor = vscode.window.activeTextEditor;
+  if (!session.client || !editor || editor.document.languageId !== 'evscript') {
+    vscode.window.showWarningMessage('evkit: open an event script, with the language server running, to play it');
+    return;
+  }
+  const typed = await vscode.window.showInputBox(
+      {prompt: 'The answers to give at the choices, in order (1,2,...); empty stops at the first choice'});
+  if (typed === undefined) {
+    return;
+  }
+  const answers = typed.split(',').map((answer) => answer.trim()).filter((answer) => answer !== '').map(Number);
+  try {
+    const played = await session.client.sendRequest('workspace/executeCommand', {
+      command: 'evkit.play',
+      arguments: [{uri: editor.document.uri.toString(), answers}],
+    });
+    session.transcript.clear();
+    session.transcript.append(played.text);
+    session.transcript.show(true);
+  } catch (error) {
+    session.output.appendLine(`evkit.play failed: ${describe(error)}`);
+    vscode.window.showErrorMessage(`evkit: the player failed: ${describe(error)}`);
+  }
+}
+
 function activate(context) {
   const session = {
     client: undefined,
     queue: Promise.resolve(),
     output: vscode.window.createOutputChannel('evkit'),
+    transcript: vscode.window.createOutputChannel('evkit play'),
     watcher: vscode.workspace.createFileSystemWatcher('**/*.{txt,csv}'),
   };
   context.subscriptions.push(
       session.output,
+      session.transcript,
       session.watcher,
+      vscode.commands.registerCommand('evkit.play', () => playScript(session)),
       vscode.commands.registerCommand('evkit.restartServer', () => restartServer(session)),
       vscode.workspace.onDidChangeConfiguration((event) => {
         if (event.affectsConfiguration('evkit.path')) {

@@ -436,6 +436,134 @@ std::string case_name(const ::testing::TestParamInfo<KitCase>& info) {
 INSTANTIATE_TEST_SUITE_P(Check, KitBlackBox, ::testing::ValuesIn(kit_cases()), case_name);
 INSTANTIATE_TEST_SUITE_P(Diff, KitBlackBox, ::testing::ValuesIn(diff_cases()), case_name);
 
+// A scenario to play, worked by hand: 12 speaks, counts flag 10 up to 3, tests it in nested IFs and
+// asks where to go: 13 takes 4 from flag 10 (65535, modulo 65536), asks again and then throws that
+// answer away with a GOTO to 15, which divides by flag 20 (0); 14 leads to itself with the same flags;
+// 99 is no script. The table of area 12 starts 12 (with a filter) or 14.
+const std::vector<File> kPlayed = {
+    {"ev/12.txt",
+     "NAME 1\r\nMSG \"Hello/there\"\r\nFLAGADD 10, 3\r\nIF (FLAG(10) == 3)\r\n\tIF (FLAG(11) > 0)\r\n"
+     "\t\tMSG \"never\"\r\n\tENDIF\r\n\tSE 98\r\nENDIF\r\nSELECT \"Where?\", \"Left\", 13, \"Right\", 14, "
+     "\"Nowhere\", 99\r\n"},
+    {"ev/13.txt", "FLAGSUB 10, 4\r\nSELECT \"Again?\", \"Yes\", 12\r\nGOTO 15\r\n"},
+    {"ev/14.txt", "// round and round\r\nGOTO 14\r\n"},
+    // FLAGDIV 10, FLAG20: the length 8, then 11, flag 10, kind 1 (a flag), flag 20.
+    {"ev/15.dat", std::string("\x08\x00\x0B\x0A\x00\x01\x14\x00", 8)},
+    {"ev/12.csv", "12,0,10\r\n,1,3,0,0\r\n14,2,5\r\n"},
+    {"evkit.toml", "[names]\n1 = \"Aiko\"\n"},
+};
+
+const std::string kPlayedTo13 =
+    R"j({"event":"start","script":12,"set":[],"max_steps":100000}
+{"event":"script","script":12}
+{"event":"message","speaker":1,"name":"Aiko","lines":["Hello","there"],"at":{"file":"ev/12.txt","line":2}}
+{"event":"flag","flag":10,"value":3}
+{"event":"if","holds":true}
+{"event":"if","holds":false}
+{"event":"command","name":"SE","parameters":[98]}
+{"event":"choice","question":"Where?","answers":[{"text":"Left","script":13},{"text":"Right","script":14},{"text":"Nowhere","script":99}]}
+)j";
+
+// The ends of two paths: 14 entered again with the same flags, and an answer that leads to 99.
+const std::string kLoopAt14 = R"j({"event":"next","script":14,"replaced":null}
+{"event":"script","script":14}
+{"event":"next","script":14,"replaced":null}
+{"event":"end","reason":"loop","message":"script 14 again with the same flags, with no choice since","at":{"file":"ev/14.txt","line":2}}
+)j";
+const std::string kNo99 = R"j({"event":"next","script":99,"replaced":null}
+{"event":"end","reason":"error","message":"no script 99 in the scenario","at":{"file":"ev/12.txt","line":10}}
+)j";
+
+std::vector<KitCase> play_cases() {
+  return {
+      {.name = "a choice, a GOTO that throws the next answer away, a division by 0 in a compiled file",
+       .files = kPlayed,
+       .arguments = {"play", "--from", "12", "--choose", "1,1", "--format", "json", "ev"},
+       .status = 1,
+       .out = kPlayedTo13 + R"j({"event":"chose","answer":1}
+{"event":"next","script":13,"replaced":null}
+{"event":"script","script":13}
+{"event":"flag","flag":10,"value":65535}
+{"event":"choice","question":"Again?","answers":[{"text":"Yes","script":12}]}
+{"event":"chose","answer":1}
+{"event":"next","script":12,"replaced":null}
+{"event":"next","script":15,"replaced":12}
+{"event":"script","script":15}
+{"event":"end","reason":"error","message":"FLAGDIV: flag 10 by flag 20, which is 0","at":{"file":"ev/15.dat","offset":2}}
+)j"},
+      {.name = "a script that leads to itself with the same flags is a loop",
+       .files = kPlayed,
+       .arguments = {"play", "--from", "12", "--choose", "2", "--format", "json", "ev"},
+       .out = kPlayedTo13 + R"j({"event":"chose","answer":2}
+)j" + kLoopAt14},
+      {.name = "an answer that leads to no script",
+       .files = kPlayed,
+       .arguments = {"play", "--from", "12", "--choose", "3", "--format", "json", "ev"},
+       .status = 1,
+       .out = kPlayedTo13 + R"j({"event":"chose","answer":3}
+)j" + kNo99},
+      {.name = "an area's script rows, one picked, a preset flag that makes the inner IF hold, the sixth "
+               "record past the limit",
+       .files = kPlayed,
+       .arguments = {"play", "--area", "12", "--choose", "1", "--set", "FLAG(11)=7", "--max-steps", "5",
+                     "--format", "json", "ev"},
+       .out =
+           R"j({"event":"triggers","area":12,"rows":[{"script":12,"trigger":0,"priority":10,"filters":[{"kind":1,"values":[3,0,0]}]},{"script":14,"trigger":2,"priority":5,"filters":[]}]}
+{"event":"chose","answer":1}
+{"event":"start","script":12,"set":["FLAG(11)=7"],"max_steps":5}
+{"event":"script","script":12}
+{"event":"message","speaker":1,"name":"Aiko","lines":["Hello","there"],"at":{"file":"ev/12.txt","line":2}}
+{"event":"flag","flag":10,"value":3}
+{"event":"if","holds":true}
+{"event":"if","holds":true}
+{"event":"end","reason":"max-steps","message":"the step limit of 5 records is reached","at":{"file":"ev/12.txt","line":6}}
+)j"},
+      {.name = "text: answers from standard input, which ends at the second question",
+       .files = kPlayed,
+       .arguments = {"play", "--from", "13", "ev"},
+       .out = "== script 13\n"
+              "FLAG(10) = 65532\n"
+              "? Again?\n"
+              "  1. Yes -> 12\n"
+              "== end (no-choice): no answer given at ev/13.txt:2\n"},
+      {.name = "a replay shows the text that has changed and where the path changed",
+       .files = {kPlayed[2],
+                 {"ev/16.txt", "MSG \"new words\"\r\nGOTO 14\r\n"},
+                 {"old.jsonl", R"j({"event":"start","script":16,"set":[],"max_steps":100000}
+{"event":"script","script":16}
+{"event":"message","speaker":null,"name":null,"lines":["old words"],"at":{"file":"ev/16.txt","line":1}}
+{"event":"next","script":13,"replaced":null}
+)j"}},
+       .arguments = {"play", "--replay", "old.jsonl", "--format", "json", "ev"},
+       .status = 1,
+       .out = R"j({"event":"start","script":16,"set":[],"max_steps":100000}
+{"event":"script","script":16}
+{"event":"changed","was":{"event":"message","speaker":null,"name":null,"lines":["old words"],"at":{"file":"ev/16.txt","line":1}}}
+{"event":"message","speaker":null,"name":null,"lines":["new words"],"at":{"file":"ev/16.txt","line":1}}
+{"event":"path-changed","was":{"event":"next","script":13,"replaced":null}}
+)j" + kLoopAt14},
+      {.name = "random answers: seed 1 gives splitmix64's first number 3 mod 3, so the third answer",
+       .files = kPlayed,
+       .arguments = {"play", "--from", "12", "--random", "1", "--format", "json", "ev"},
+       .status = 1,
+       .out = kPlayedTo13 + R"j({"event":"chose","answer":3}
+)j" + kNo99},
+      {.name = "usage: play with neither --from nor --area",
+       .files = kPlayed,
+       .arguments = {"play", "ev"},
+       .status = 2,
+       .err = "evkit: play: give --from SCRIPT or --area N\n"},
+      {.name = "usage: play with a preset that is no flag or item",
+       .files = kPlayed,
+       .arguments = {"play", "--from", "12", "--set", "FLAG10=1", "ev"},
+       .status = 2,
+       .err = "evkit: play: --set FLAG10=1: give FLAG(n)=v, ITEM1(n)=v, ITEM2(n, m)=v or ITEM3(n, m)=v with "
+              "numbers\n"},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Play, KitBlackBox, ::testing::ValuesIn(play_cases()), case_name);
+
 TEST(KitSarif, OneRunThatCodeScanningToolsRead) {
   const KitRun run = run_evkit(kFaultyFolder, {"check", "--format", "sarif", "--lang", "en", "ev"});
   EXPECT_EQ(run.status, 1);

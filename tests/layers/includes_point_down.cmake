@@ -1,7 +1,7 @@
 # The folders are layers, bottom to top. A file may include from its own folder and from the folders
 # below it, never from one above: that keeps every road and tool standing on the same core.
 # cmake -DSOURCE_DIR=... -P includes_point_down.cmake
-set(layers base text language commands script filter driver decompile check scenario report diff kit evconv evkit)
+set(layers base text language commands script filter driver decompile check scenario report diff play l10n kit evconv evkit)
 
 set(faults "")
 set(rank 0)

@@ -42,31 +42,49 @@ std::optional<std::string> deletion_rule_broken(std::string_view path, std::stri
     }
     return text;
   };
+  // A table whose rows were all taken out has no row, which no deletion can mend.
+  const auto no_row_left = [&](const std::string& rest) {
+    const std::string_view read = std::string_view(rest).substr(0, rest.find('\x1A'));
+    return path.ends_with(".csv") && read.empty();
+  };
+  // A script's size stop ends the rule too: deleting the line that crossed the limit is no fix.
+  bool ended = false;
+  bool last_taken_held_end_of_text = false;
   std::size_t step = 0;
   for (const Diagnostic& diagnostic : diagnostics) {
     if (diagnostic.severity != Severity::error) {
       continue;
     }
     ++step;
-    const MessageCode code = compiled_code(path, remaining());
+    if (ended) {
+      return "error " + std::to_string(step) + " follows an error that ends the rule";
+    }
+    const std::string rest = remaining();
+    const MessageCode code = compiled_code(path, rest);
     const std::string expected = code == 0 ? "success" : error_code_name(code);
     if (expected != diagnostic.code) {
       return "error " + std::to_string(step) + " is " + diagnostic.code + " at line " +
              std::to_string(diagnostic.line) + ", the compiler gives " + expected;
     }
     const auto line = static_cast<std::size_t>(diagnostic.line);
+    // A table without any row ends the rule, unless a 0x1A on its line hides the rows behind it.
+    if (no_row_left(rest) && (line == 0 || line > lines.size() || deleted[line - 1] ||
+                              lines[line - 1].find('\x1A') == std::string_view::npos)) {
+      ended = true;
+      continue;
+    }
     if (line == 0 || line > lines.size() || deleted[line - 1]) {
       return "error " + std::to_string(step) + " names line " + std::to_string(line) +
              ", which is no line left in the file";
     }
-    deleted[line - 1] = true;
+    ended = !path.ends_with(".csv") && code == code::output_size_mismatch;
+    deleted[line - 1] = !ended;
+    last_taken_held_end_of_text = lines[line - 1].find('\x1A') != std::string_view::npos;
   }
-  if (complete) {
-    const std::string rest = remaining();
-    // A table whose rows were all taken out has no row, which no deletion can mend.
-    const std::string_view read = std::string_view(rest).substr(0, rest.find('\x1A'));
-    const bool no_row_left = path.ends_with(".csv") && read.find_first_not_of("\r\n") == std::string::npos;
-    if (const MessageCode code = compiled_code(path, rest); code != 0 && !no_row_left) {
+  // A table whose last line held a 0x1A and was taken out, bringing in no rows: its 107 stands for both.
+  const bool cut_to_nothing = no_row_left(remaining()) && last_taken_held_end_of_text;
+  if (complete && !ended && !cut_to_nothing) {
+    if (const MessageCode code = compiled_code(path, remaining()); code != 0) {
       return "with every reported line deleted the compiler still gives " + error_code_name(code);
     }
   }

@@ -113,12 +113,13 @@ TEST(CheckCommand, FolderWalk) {
   // number, which is not what this is about.)
   const RunResult run = evkit({"check", "--format", "json", "-Wno-unnumbered-name", "ev", "top.txt"});
   EXPECT_EQ(run.status, kExitProblems);
-  EXPECT_EQ(
-      files_and_codes(run.out),
-      (std::vector<std::string>{"ev/a.csv E107", "ev/b.txt E239", "ev/dangling.txt E102", "ev/pipe.txt E102",
-                                "ev/sub/c.txt E239", "ev/sub/loop E102", "ev/x.txt/tosub/c.txt E239",
-                                "ev/x.txt/tosub/loop E102", "ev/x.txt/y.txt E239", "top.txt E239"}));
-  EXPECT_EQ(run.err, "10 errors in 10 of 10 files\n");
+  EXPECT_EQ(files_and_codes(run.out),
+            // a.csv's only row is refused, and the table left without it has no row.
+            (std::vector<std::string>{"ev/a.csv E107", "ev/a.csv E107", "ev/b.txt E239",
+                                      "ev/dangling.txt E102", "ev/pipe.txt E102", "ev/sub/c.txt E239",
+                                      "ev/sub/loop E102", "ev/x.txt/tosub/c.txt E239",
+                                      "ev/x.txt/tosub/loop E102", "ev/x.txt/y.txt E239", "top.txt E239"}));
+  EXPECT_EQ(run.err, "11 errors in 10 of 10 files\n");
   // Why a file could not be read is its last note.
   std::map<std::string, std::string> reasons;
   for (const json& line : json_lines(run.out)) {

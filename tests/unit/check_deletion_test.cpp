@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <span>
 #include <string>
@@ -131,6 +132,84 @@ TEST(CheckDeletionRule, TheFirstErrorIsTheCompilersAlsoWhenTheLimitCutsTheRest) 
     EXPECT_LE(errors, 1u);
     const auto broken = deletion_rule_broken("12.txt", text, diagnostics, errors == 0);
     ASSERT_FALSE(broken.has_value()) << *broken << "\n" << hex(text);
+  }
+}
+
+// An image holds at most 65,535 bytes, its 2-byte length included; NONE writes one byte. The size stop
+// is told once, at the line whose record crossed the limit, also when every error is asked for.
+TEST(CheckSizeLimit, EveryImageOverTheLimitIsToldOnceAtItsCrossingLine) {
+  struct Case {
+    std::string first;  // a line before the NONE lines, or nothing
+    std::size_t nones;
+    std::vector<std::string> expected;  // "line code detail" of each error
+  };
+  const std::string too_large = "the compiled script is too large (";
+  const std::string keep = " bytes): keep it within 65535 bytes";
+  const std::vector<Case> cases = {
+      {"", 65533, {}},                                            // 2 + 65,533 = 65,535
+      {"", 65534, {"65534 E109 " + too_large + "65536" + keep}},  // line 65,534 takes it to 65,536
+      {"", 65535, {"65534 E109 " + too_large + "65537" + keep}},
+      {"", 65536, {"65534 E109 " + too_large + "65538" + keep}},
+      // Without the refused line 1, the 65,534th NONE (line 65,535) crosses.
+      {"WAIT 300", 65534, {"1 E134 ", "65535 E109 " + too_large + "65536" + keep}},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.first.empty() ? std::string() : c.first + "\n";
+    for (std::size_t i = 0; i < c.nones; ++i) {
+      text += "NONE\n";
+    }
+    const std::vector<Diagnostic> diagnostics =
+        check_bytes("12.txt", bytes_of(text), CheckOptions{.language = Language::english});
+    std::vector<std::string> errors;
+    for (const Diagnostic& diagnostic : diagnostics) {
+      if (diagnostic.severity == Severity::error) {
+        std::string detail;
+        for (const std::string& line : diagnostic.detail) {
+          detail += line;
+        }
+        errors.push_back(std::to_string(diagnostic.line) + " " + diagnostic.code + " " + detail);
+      }
+    }
+    EXPECT_EQ(errors, c.expected) << c.first << " and " << c.nones << " NONE lines";
+    const auto broken = deletion_rule_broken("12.txt", text, diagnostics, true);
+    EXPECT_FALSE(broken.has_value()) << *broken << " (" << c.nones << " NONE lines)";
+  }
+}
+
+// An error that is there only because an earlier line was refused and left out names that line; the
+// table left without rows has its own E107.
+TEST(CheckDeletionRule, KnockOnErrorsNameTheLineTheyFollowFrom) {
+  struct Case {
+    std::string path;
+    std::string text;
+    std::vector<std::string> expected;  // "line code", then the note that names the cause, if any
+  };
+  const std::string cause = " follows from the error at line ";
+  const std::vector<Case> cases = {
+      {"12.txt", "IF (FLAG(1) == x)\nMSG \"a\"\nENDIF\n", {"1 E202", "3 E209" + cause + "1"}},
+      {"12.txt", "NONE\nENDIF\nIF (FLAG(1) == 1)\nENDIF\nENDIF\n", {"5 E209", "2 E209"}},
+      {"12.txt", "IF (FLAG(1) == 1)\nWAIT 300\n", {"2 E134", "1 E209"}},
+      {"12.csv", "1004,12,5\n,1,2,3,4\n", {"1 E290", "2 E107" + cause + "1", "1 E107" + cause + "1"}},
+      {"12.csv", ",1\n", {"1 E107", "1 E107"}},
+      {"12.csv", "1001,0,1\n1004,12,5\n", {"2 E290"}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<Diagnostic> diagnostics =
+        check_bytes(c.path, bytes_of(c.text), CheckOptions{.language = Language::english});
+    std::vector<std::string> reported;
+    for (const Diagnostic& diagnostic : diagnostics) {
+      std::string entry = std::to_string(diagnostic.line) + " " + diagnostic.code;
+      for (const std::string& note : diagnostic.notes) {
+        entry += note.starts_with("follows from") ? " " + note : "";
+      }
+      reported.push_back(entry);
+    }
+    std::sort(reported.begin(), reported.end());
+    std::vector<std::string> expected = c.expected;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(reported, expected) << hex(c.text);
+    const auto broken = deletion_rule_broken(c.path, c.text, diagnostics, true);
+    EXPECT_FALSE(broken.has_value()) << *broken << "\n" << hex(c.text);
   }
 }
 

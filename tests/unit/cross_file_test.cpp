@@ -63,20 +63,22 @@ TEST(CrossFileWarnings, UnreferencedScriptsOnlyWhenAskedFor) {
 
 TEST(WarningSettings, FlagsAndTheProjectFile) {
   WarningSettings settings;
-  EXPECT_TRUE(settings.reports("W004"));
-  EXPECT_FALSE(settings.reports("W023"));
+  EXPECT_TRUE(settings.reports(Warning::ignored_text));
+  EXPECT_FALSE(settings.reports(Warning::unreferenced));
   EXPECT_EQ(settings.apply("-Wno-such"), std::optional<std::string>("unknown warning: -Wno-such"));
   ASSERT_FALSE(read_project_settings("[warnings]\nerror = true\ndisable = [\"W004\", \"if-nesting\"]\n"
                                      "enable = [\"unreferenced\"]\n",
                                      settings)
                    .has_value());
   EXPECT_TRUE(settings.as_errors);
-  EXPECT_FALSE(settings.reports("W004"));
-  EXPECT_FALSE(settings.reports("W007"));
-  EXPECT_TRUE(settings.reports("W023"));
+  EXPECT_FALSE(settings.reports(Warning::ignored_text));
+  EXPECT_FALSE(settings.reports(Warning::if_nesting));
+  EXPECT_TRUE(settings.reports(Warning::unreferenced));
   EXPECT_EQ(read_project_settings("[warnings]\ndisable = \"W004\"\n", settings),
             std::optional<std::string>("warnings.disable must be a list of warning codes or names"));
   EXPECT_TRUE(read_project_settings("[warnings\n", settings).has_value());
-  EXPECT_EQ(ignored_on_line("BG 5, 6 // evkit: ignore W005, W004"),
-            (std::vector<std::string>{"W005", "W004"}));
+  const std::string_view line = "BG 5, 6 // evkit: ignore W005, ignored-text";
+  EXPECT_TRUE(ignored_on_line(line, Warning::extra_parameters));
+  EXPECT_TRUE(ignored_on_line(line, Warning::ignored_text));
+  EXPECT_FALSE(ignored_on_line(line, Warning::value_changed));
 }

@@ -365,3 +365,55 @@ TEST(LspServer, TheHoverOfASpeakerGivesTheCastTablesName) {
   text = session.result("textDocument/hover", at(scenario.uri("14.txt"), 0, 5))["contents"]["value"];
   EXPECT_TRUE(text.ends_with("\n\nSpeaker: Name 2")) << text;
 }
+
+namespace {
+
+// evkit.play from the script of a document: the workspace's files as the editor holds them (13.txt
+// open with an unsaved change), the answers given, the events and the text transcript.
+TEST(LspServer, PlaysFromTheDocumentsScript) {
+  Scenario scenario;
+  Session session;
+  session.start({{"capabilities", Json::object()}, {"workspaceFolders", {{{"uri", scenario.folder()}}}}});
+  session.send({notification_message("textDocument/didOpen",
+                                     {{"textDocument",
+                                       {{"uri", scenario.uri("13.txt")},
+                                        {"version", 1},
+                                        {"text", "SELECT \"q\", \"a\", 12, \"b\", 14\r\n"}}}})});
+  const Json played = session.result(
+      "workspace/executeCommand",
+      {{"command", "evkit.play"}, {"arguments", {{{"uri", scenario.uri("12.txt")}, {"answers", {2}}}}}});
+  EXPECT_EQ(
+      played["text"],
+      "== script 12\nADV\nFLAG(10) = 1\nIF holds\nWAIT 30\n-> next script 13\n== script 13\n? q\n"
+      "  1. a -> 12\n  2. b -> 14\n> 2\n-> next script 14\n== end (error): no script 14 in the scenario at " +
+          path_from_uri(scenario.uri("13.txt")) + ":1\n");
+  ASSERT_EQ(played["events"].size(), 12u);
+  EXPECT_EQ(played["events"][1], Json({{"event", "script"}, {"script", 12}}));
+  EXPECT_EQ(error_code(session.call("workspace/executeCommand", {{"command", "evkit.other"}})),
+            rpc_error::kInvalidParams);
+}
+
+}  // namespace
+
+TEST(LspServer, HoverOnATextShowsItsBoxWithTheBytesEachLineHasLeft) {
+  Session session;
+  session.start({{"capabilities", Json::object()}});
+  const std::string opened = reinterpret_cast<const char*>(
+      u8"MSG \"はい/Good morning, it is early\"\nSELECT \"Go?\", \"Yes\", 13\nMSG "
+      u8"\"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\"\n");
+  session.send({notification_message("textDocument/didOpen", open_params(opened))});
+  // はい is 4 bytes in CP932; the cursor is on the second line of the message.
+  std::string text = session.result("textDocument/hover", at(kOpened, 0, 12))["contents"]["value"];
+  EXPECT_EQ(text, reinterpret_cast<const char*>(
+                      u8"**MSG** message: 3 lines of 35 bytes\n\n```text\nはい\n  31 bytes "
+                      u8"left\nGood morning, it is early\n  10 bytes left\n```\n"));
+  text = session.result("textDocument/hover", at(kOpened, 1, 16))["contents"]["value"];
+  EXPECT_EQ(text, "**SELECT** answer: one line of 254 bytes\n\n```text\nYes\n  251 bytes left\n```\n");
+  text = session.result("textDocument/hover", at(kOpened, 2, 5))["contents"]["value"];
+  EXPECT_EQ(
+      text,
+      "**MSG** message: 3 lines of 35 bytes\n\n```text\naaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\n  1 bytes too "
+      "many\n```\n");
+  EXPECT_EQ(session.result("textDocument/hover", at(kOpened, 1, 21))["contents"]["value"],
+            "`13`: script ID 13");
+}

@@ -11,7 +11,7 @@ const test = require('node:test');
 
 // A fake editor with the settings given, and a fake language client that records its runs.
 function fakeEditor(settings, {startFails = false} = {}) {
-  const editor = {settings, messages: [], commands: new Map(), configListeners: [], clients: []};
+  const editor = {settings, messages: [], commands: new Map(), configListeners: [], clients: [], channels: []};
   editor.vscode = {
     workspace: {
       workspaceFolders: undefined,
@@ -24,7 +24,16 @@ function fakeEditor(settings, {startFails = false} = {}) {
       },
     },
     window: {
-      createOutputChannel: () => ({appendLine() {}, dispose() {}}),
+      createOutputChannel: (name) => {
+        const channel = {name, text: '', shown: false, appendLine() {}, dispose() {}};
+        channel.clear = () => void (channel.text = '');
+        channel.append = (text) => void (channel.text += text);
+        channel.show = () => void (channel.shown = true);
+        editor.channels.push(channel);
+        return channel;
+      },
+      activeTextEditor: undefined,
+      showInputBox: async () => editor.typed,
       showWarningMessage: async (message) => void editor.messages.push(['warning', message]),
       showErrorMessage: async (message) => void editor.messages.push(['error', message]),
     },
@@ -54,7 +63,12 @@ function fakeEditor(settings, {startFails = false} = {}) {
       this.running = false;
       this.stops += 1;
     }
+    async sendRequest(method, params) {
+      editor.requests.push([method, params]);
+      return {events: [], text: '== script 12\n'};
+    }
   }
+  editor.requests = [];
   editor.languageclient = {LanguageClient};
   return editor;
 }
@@ -149,3 +163,21 @@ test(
       assert.equal(editor.clients.length, 2);
       assert.equal(editor.clients[0].stops, 0);
     });
+
+test('evkit.play sends the script and the answers typed to the server and shows the transcript', async (t) => {
+  const editor = fakeEditor({'evkit.path': executable(t)});
+  activate(editor);
+  await settle();
+  editor.vscode.window.activeTextEditor = {
+    document: {languageId: 'evscript', uri: {toString: () => 'file:///ev/12.txt'}},
+  };
+  editor.typed = '2, 1';
+  await editor.commands.get('evkit.play')();
+  assert.deepEqual(editor.requests, [[
+    'workspace/executeCommand',
+    {command: 'evkit.play', arguments: [{uri: 'file:///ev/12.txt', answers: [2, 1]}]},
+  ]]);
+  const transcript = editor.channels.find((channel) => channel.name === 'evkit play');
+  assert.equal(transcript.text, '== script 12\n');
+  assert.ok(transcript.shown);
+});
