@@ -137,7 +137,8 @@ std::vector<Diagnostic> check_file(const std::string& path, const CheckOptions& 
   }
   if (!read) {
     Findings findings(path, options);
-    findings.error(code::cannot_open, 0, {}, 0, {"ファイルが見つかりません(" + path + ")"});
+    findings.error(code::cannot_open, 0, {}, 0,
+                   {{"ファイルが見つかりません(" + path + ")", "file not found (" + path + ")"}});
     return findings.take();
   }
   return check_bytes(

@@ -11,6 +11,13 @@
 #include "check/check.h"
 #include "script/normalised_lines.h"
 
+// A line the compiler logs before a code's message, in both languages: the Japanese as the log holds it
+// (CP932), the English ASCII. Both are rendered from the same typed failure.
+struct ProducerLine {
+  std::string japanese;
+  std::string english;
+};
+
 // Collects the diagnostics of one file.
 class Findings {
  public:
@@ -18,10 +25,10 @@ class Findings {
 
   // Adds an error of the compiler's code at the 1-based line, at the byte `at` of the line's text (a
   // column in characters is worked out from it). `producer` holds the lines the compiler logs for the
-  // code before its message, in CP932, one a line (those of a code without a message of its own come
-  // first in the diagnostic's message).
+  // code before its message (those of a code without a message of its own come first in the
+  // diagnostic's message).
   Diagnostic& error(MessageCode code, std::int32_t line, std::string_view line_text, std::size_t at,
-                    const std::vector<std::string>& producer = {});
+                    const std::vector<ProducerLine>& producer = {});
   // Adds a warning, in both languages: the Japanese as a literal of this code (stored as CP932), the
   // English in ASCII. Null when the settings or the line's own comment silence it.
   Diagnostic* warning(Warning warning, std::int32_t line, std::string_view line_text, std::size_t at,
@@ -47,11 +54,3 @@ class Findings {
 
 // The code's own message in the language (UTF-8); empty for a code whose producer logs its own lines.
 std::string code_message(MessageCode code, Language language);
-
-// The lines a KeepingStopSink's run logged last, as a producer logs them before its code (the last
-// logged line, split at its LFs).
-std::vector<std::string> last_logged_lines(const struct LogBuffer& log);
-
-// The English of one of the compiler's own log lines (the unknown name, a "#" code, a decreasing trigger
-// type, a missing filter value, a table or script over a limit), or the line itself when it is no such.
-std::string english_producer_line(std::string_view cp932_line);

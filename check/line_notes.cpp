@@ -3,52 +3,12 @@
 #include <algorithm>
 #include <array>
 
+#include "base/messages.h"
 #include "base/numbers.h"
+#include "commands/operands.h"
 #include "language/command_table.h"
 
 namespace {
-
-// The places where the parameters of a kept line begin: after the name and its blanks, then after each
-// comma and the blanks behind it. A line without parameters has none.
-std::vector<std::size_t> parameter_starts(std::string_view kept) {
-  std::vector<std::size_t> starts;
-  std::size_t at = kept.find(' ');
-  if (at == std::string_view::npos) {
-    return starts;
-  }
-  while (at < kept.size() && kept[at] == ' ') {
-    ++at;
-  }
-  if (at == kept.size()) {
-    return starts;
-  }
-  starts.push_back(at);
-  for (std::size_t comma = kept.find(',', at); comma != std::string_view::npos;
-       comma = kept.find(',', comma + 1)) {
-    std::size_t next = comma + 1;
-    while (next < kept.size() && kept[next] == ' ') {
-      ++next;
-    }
-    starts.push_back(next);
-  }
-  return starts;
-}
-
-bool says(std::string_view message, std::string_view words) {
-  return message.find(words) != std::string_view::npos;
-}
-
-// The parameter a message names by its place ("パラメータ1つ目", "二つ目のパラメータ"), 1-based; 0 for none.
-std::size_t named_parameter(std::string_view message) {
-  constexpr std::array<std::pair<std::string_view, std::size_t>, 6> kPlaces = {
-      {{"1つ目", 1}, {"2つ目", 2}, {"3つ目", 3}, {"4つ目", 4}, {"一つ目", 1}, {"二つ目", 2}}};
-  for (const auto& [words, place] : kPlaces) {
-    if (says(message, words)) {
-      return place;
-    }
-  }
-  return 0;
-}
 
 std::size_t edit_distance(std::string_view a, std::string_view b) {
   std::vector<std::size_t> row(b.size() + 1);
@@ -95,95 +55,81 @@ std::string_view nearest_spelling(std::string_view name) {
   return best;
 }
 
-LineFinding locate_line_error(std::string_view kept, MessageCode code) {
-  LineFinding finding;
-  const std::string_view name = kept.substr(0, kept.find(' '));
-  const std::string_view message = lookup_message(code).text;
-  const std::vector<std::size_t> starts = parameter_starts(kept);
-  // The end of what the line says: the blanks before a comment are kept by the normalisation.
-  const std::size_t line_end = kept.find_last_not_of(' ') + 1;
-  auto parameter_at = [&](std::size_t place) {
-    return place >= 1 && place <= starts.size() ? starts[place - 1] : line_end;
-  };
-
-  if (code == code::unknown_command) {
-    if (const std::string_view near = nearest_spelling(name); !near.empty()) {
-      const std::string spelling(near);
-      finding.notes.push_back({"もしかして '" + spelling + "' ですか？", "did you mean '" + spelling + "'?"});
-    }
-    return finding;
-  }
-  if (code == code::after_goto) {
-    finding.notes.push_back({"GOTO はスクリプトの最後の命令でなければなりません。",
-                             "a GOTO ends the script: no command may follow it"});
-    return finding;
-  }
-  if (code == code::adv_mode_needed) {
-    finding.notes.push_back({"この命令の前に ADV が必要です。", "this command needs an ADV line before it"});
-    return finding;
-  }
-  if (code == code::above_255 || code == code::above_65535) {
-    const std::int32_t limit = code == code::above_255 ? 255 : 65535;
-    for (std::size_t place = 1; place <= starts.size(); ++place) {
-      if (decimal_value(kept.substr(starts[place - 1])) > limit) {
-        finding.at = starts[place - 1];
-        break;
+std::vector<LineNote> line_error_notes(std::string_view kept, std::string_view name, const Failure& failure) {
+  std::vector<LineNote> notes;
+  const std::string spelling(name);
+  const auto number = [&](std::size_t i) { return std::to_string(failure.number(i)); };
+  switch (failure.code) {
+    case code::unknown_command:
+      if (const std::string_view near = nearest_spelling(name); !near.empty()) {
+        const std::string nearest(near);
+        notes.push_back({"もしかして '" + nearest + "' ですか？", "did you mean '" + nearest + "'?"});
       }
-    }
-    return finding;
+      return notes;
+    case code::after_goto:
+      notes.push_back({"GOTO はスクリプトの最後の命令でなければなりません。",
+                       "a GOTO ends the script: no command may follow it"});
+      return notes;
+    case code::adv_mode_needed:
+      notes.push_back({"この命令の前に ADV が必要です。", "this command needs an ADV line before it"});
+      return notes;
+    default:
+      break;
   }
-  if (name == "SHAKE" && (code == 188 || code == 189)) {
-    // Both messages name the first parameter; they are about the second and the third.
-    const std::size_t place = code == 188 ? 2 : 3;
-    finding.at = parameter_at(place);
-    finding.notes.push_back({place == 2 ? "255 を超えているのは2つ目のパラメータです。"
-                                        : "255 を超えているのは3つ目のパラメータです。",
-                             "it is the " + ordinal(place) + " parameter that is above 255, not the first"});
-    return finding;
-  }
-  if (name == "WAIT" && code == code::wait_below_1 && (starts.empty() || !is_digit(kept[starts[0]]))) {
-    finding.at = parameter_at(1);
-    finding.notes.push_back({"WAIT には 1～255 の数値が必要ですが、数値がありません。",
-                             "WAIT needs a number from 1 to 255, and none is given"});
-    return finding;
-  }
-  if (const Command* command = find_command(name); command != nullptr && command->zero_divisor == code) {
-    finding.at = parameter_at(2);  // the divisor
-    return finding;
-  }
-  if (says(message, "区切られ")) {
-    // The separator is looked for where the next parameter should begin.
-    finding.at = line_end;
-    finding.notes.push_back({"パラメータが足りないか、「,」で区切られていません（" +
-                                 std::to_string(starts.size()) + "個のパラメータがあります）。",
-                             "a parameter is missing, or not separated by ',' (the line has " +
-                                 std::to_string(starts.size()) +
-                                 (starts.size() == 1 ? " parameter)" : " parameters)")});
-    return finding;
-  }
-  if (says(message, "足りません") || says(message, "足りて")) {
-    finding.at = line_end;
-    return finding;
-  }
-  if (says(message, "数値では") || says(message, "数値でない") || says(message, "数値以外")) {
-    finding.at = line_end;
-    for (std::size_t start : starts) {
-      if (start >= kept.size() || !is_digit(kept[start])) {
-        finding.at = start;
-        break;
+  switch (failure.says) {
+    case FailureNumbers::range: {
+      const std::string range = number(1) + "～" + number(2);
+      const std::string english_range = number(1) + " to " + number(2);
+      const char first = failure.at < kept.size() ? kept[failure.at] : '\0';
+      if (!is_digit(first) && first != '-') {
+        notes.push_back({spelling + " には " + range + " の数値が必要ですが、数値がありません。",
+                         spelling + " needs a number from " + english_range + ", and none is given"});
+      } else {
+        const std::string place = std::to_string(failure.parameter + 1);
+        notes.push_back(
+            {place + "つ目のパラメータが " + number(0) + " です。" + range + " を指定してください。",
+             "the " + ordinal(failure.parameter + 1u) + " parameter is " + number(0) + ": give " +
+                 english_range});
       }
+      break;
     }
-    if (starts.empty()) {
-      finding.notes.push_back({"パラメータがありません。", "no parameter is given"});
+    case FailureNumbers::line_length: {
+      const std::int32_t most = failure.number(2);
+      notes.push_back({"メッセージの " + number(0) + " 行目は " + number(1) + " バイトです。1行は " +
+                           std::to_string(most) + " バイト（全角 " + std::to_string(most / 2) +
+                           " 文字）までです。",
+                       "line " + number(0) + " of the message is " + number(1) +
+                           " bytes long: a line holds at most " + std::to_string(most) + " bytes, that is " +
+                           std::to_string(most / 2) + " full-width characters"});
+      break;
     }
-    return finding;
+    case FailureNumbers::separator: {
+      const std::string count = number(0);
+      notes.push_back(
+          {"パラメータが足りないか、「,」で区切られていません（" + count + "個のパラメータがあります）。",
+           "a parameter is missing, or not separated by ',' (the line has " + count +
+               (failure.number(0) == 1 ? " parameter)" : " parameters)")});
+      break;
+    }
+    case FailureNumbers::answer_count:
+      notes.push_back(
+          {"回答が " + number(0) + " 個あります。" + number(1) + "～" + number(2) + " 個にしてください。",
+           "the line has " + number(0) + " answers: give " + number(1) + " to " + number(2)});
+      break;
+    case FailureNumbers::text_length:
+      notes.push_back(
+          {"この文字列は " + number(0) + " バイトです。" + number(1) + " バイトまでにしてください。",
+           "this text is " + number(0) + " bytes long: a text holds at most " + number(1) + " bytes"});
+      break;
+    case FailureNumbers::line_count:
+      notes.push_back({"メッセージは " + number(0) + " 行です。" + number(1) + " 行までにしてください。",
+                       "the message has " + number(0) + " lines: it holds at most " + number(1)});
+      break;
+    default:
+      if (failure.parameter == 0 && failure.at >= said_end(kept)) {
+        notes.push_back({"パラメータがありません。", "no parameter is given"});
+      }
+      break;
   }
-  if (const std::size_t place = named_parameter(message); place != 0) {
-    finding.at = parameter_at(place);
-    return finding;
-  }
-  if (!starts.empty()) {
-    finding.at = code == code::wait_below_1 || code == code::wait_above_255 ? starts[0] : 0;
-  }
-  return finding;
+  return notes;
 }

@@ -12,6 +12,7 @@
 #include "script/compiler.h"
 #include "script/normalised_lines.h"
 #include "script/pipeline.h"
+#include "text/codec.h"
 
 // The checking road compiles a script line by line with the compiler's own encoders. A line that fails is
 // reported, then taken out as if it had been deleted from the file: the compiler's state goes back to
@@ -25,8 +26,27 @@
 
 namespace {
 
-// What the compiler logs before the name of a "#" code outside quotes.
-constexpr std::string_view kUndefinedCodeLine = "定義ファイルで定義されていないコードが書かれています。";
+// What the compiler logs for a "#" code outside quotes: the line, then the code's name.
+std::vector<ProducerLine> undefined_code_lines(const std::string& name) {
+  return {{"定義ファイルで定義されていないコードが書かれています。",
+           "a \"#\" code that no definition file defines"},
+          {name, cp932_to_utf8(name)}};
+}
+
+// The message of a code that names the family (CH, TOP) names the command as the line spells it: the
+// messages of the encoders' codes begin with the table's name of the command.
+void name_command_as_written(Diagnostic& diagnostic, const Command& command, Language language) {
+  if (command.log_name == command.spelling) {
+    return;
+  }
+  const std::string family(command.log_name);
+  const std::string head = language == Language::english ? "" : cp932_to_utf8("スクリプト命令「");
+  const std::string tail = language == Language::english ? ":" : cp932_to_utf8("」");
+  std::string& message = diagnostic.message;
+  if (message.starts_with(head + family + tail)) {
+    message.replace(head.size(), family.size(), command.spelling);
+  }
+}
 
 // The compiler's state before a line: what a deleted line must leave as it found it.
 struct Checkpoint {
@@ -237,10 +257,9 @@ class ScriptChecker {
       return;
     }
     const MessageCode code = diag.stopped_with;
-    std::vector<std::string> producer;
+    std::vector<ProducerLine> producer;
     if (code == code::undefined_hash_code) {
-      producer = last_logged_lines(diag.log);
-      producer.insert(producer.begin(), std::string(kUndefinedCodeLine));
+      producer = undefined_code_lines(normalise_line(text, 0).hash_name);
     }
     findings_.error(code, line, text, 0, producer);
   }
@@ -284,9 +303,9 @@ class ScriptChecker {
         // A "#" inside quotes on this very line, before what the normalisation refused.
         take_out_hash(i, hash);
       } else {
-        std::vector<std::string> producer;
+        std::vector<ProducerLine> producer;
         if (form.refused == code::undefined_hash_code) {
-          producer = {std::string(kUndefinedCodeLine), form.hash_name};
+          producer = undefined_code_lines(form.hash_name);
         }
         findings_.error(form.refused, line_number(i), text_of(i), form.refused_at, producer);
         deleted_[i] = true;
@@ -365,17 +384,19 @@ class ScriptChecker {
   void take_out(std::size_t i, MessageCode code) {
     const std::string_view kept = forms_[i].text;
     const std::string_view name = command_name(kept);
-    std::vector<std::string> producer;
+    const Failure& failure = run_.failure;
+    std::vector<ProducerLine> producer;
     if (code == code::unknown_command) {
-      producer = {"スクリプト命令が間違っています。", std::string(name)};
+      producer = {{"スクリプト命令が間違っています。", "unknown command"},
+                  {std::string(name), cp932_to_utf8(name)}};
     }
-    const LineFinding where = locate_line_error(kept, code);
     Diagnostic& diagnostic =
-        findings_.error(code, line_number(i), text_of(i), forms_[i].dropped + where.at, producer);
-    if (find_command(name) != nullptr) {
+        findings_.error(code, line_number(i), text_of(i), forms_[i].dropped + failure.at, producer);
+    if (const Command* command = find_command(name); command != nullptr) {
       diagnostic.command = std::string(name);
+      name_command_as_written(diagnostic, *command, findings_.language());
     }
-    for (const LineNote& note : where.notes) {
+    for (const LineNote& note : line_error_notes(kept, name, failure)) {
       findings_.note(diagnostic, note.japanese, note.english);
     }
     deleted_[i] = true;
@@ -493,9 +514,13 @@ class ScriptChecker {
   }
 
   void report_too_large(std::size_t at) {
-    const std::string size_line = image_too_large_line(run_.image.image_length);
+    const std::int32_t size = run_.image.image_length;
+    const std::vector<ProducerLine> producer = {
+        {image_too_large_line(size), "the compiled script is too large (" + std::to_string(size) +
+                                         " bytes): keep it within " + std::to_string(kLargestImageLength) +
+                                         " bytes"}};
     Diagnostic& diagnostic = findings_.error(code::output_size_mismatch, line_number(at), text_of(at),
-                                             forms_[at].dropped, {size_line});
+                                             forms_[at].dropped, producer);
     diagnostic.command = std::string(command_name(forms_[at].text));
   }
 

@@ -71,8 +71,49 @@ class TableRows {
 
 struct Outcome {
   MessageCode code = 0;
-  std::vector<std::string> producer;  // the line the reader logged before a code of no message of its own
+  std::vector<ProducerLine> producer;  // the lines the reader logs before a code of no message of its own
 };
+
+// The English of what the reader refused, a line for each line its log holds.
+std::vector<std::string> english_reader_lines(const Failure& failure) {
+  const auto number = [&](std::size_t i) { return std::to_string(failure.number(i)); };
+  switch (failure.code) {
+    case code::too_many_script_rows:
+      return {"more than " + std::to_string(kMaxScriptRows) + " script rows: the " +
+              std::to_string(kMaxScriptRows + 1) + "th has script ID [" + number(0) + "]"};
+    case code::trigger_type_out_of_range:
+      return {"script ID [" + number(0) + "]: trigger type [" + number(1) + "] is outside 0 to " +
+              std::to_string(kTriggerTypeCount - 1)};
+    case code::missing_filter_values:
+      return {"a filter value is missing: a filter row needs all three (in block " + number(0) + ")"};
+    case code::too_many_filter_rows:
+      return {"script ID [" + number(0) + "] has more than " + std::to_string(kMaxFilterRows) +
+              " filter rows"};
+    case code::decreasing_trigger:
+      return {
+          "the trigger type decreases",
+          "it is the filter set of script ID [" + number(0) + "] with trigger type [" + number(1) + "]",
+          "the script row before it has script ID [" + number(2) + "] and trigger type [" + number(3) + "]"};
+    default:
+      return {};
+  }
+}
+
+// The reader's lines for its failure in both languages.
+std::vector<ProducerLine> reader_lines(const Failure& failure) {
+  const std::vector<std::string> english = english_reader_lines(failure);
+  const std::string logged = reader_line(failure);
+  const std::vector<std::string_view> japanese = lines_with_ends(logged);
+  std::vector<ProducerLine> lines;
+  for (std::size_t i = 0; i < english.size() && i < japanese.size(); ++i) {
+    std::string_view line = japanese[i];
+    if (line.ends_with('\n')) {
+      line.remove_suffix(1);
+    }
+    lines.push_back({std::string(line), english[i]});
+  }
+  return lines;
+}
 
 Outcome read_table(const std::string& text) {
   SilentConsole console;
@@ -83,8 +124,8 @@ Outcome read_table(const std::string& text) {
       std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(text.data()), text.size()), run,
       diag);
   Outcome outcome{code, {}};
-  if (code != code::extraction_done && code != code::no_script_id && code != code::output_size_mismatch) {
-    outcome.producer = last_logged_lines(diag.log);
+  if (code != code::extraction_done && run.failure.code == code) {
+    outcome.producer = reader_lines(run.failure);
   }
   return outcome;
 }

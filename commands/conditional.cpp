@@ -34,29 +34,30 @@ struct Operand {
   std::uint8_t kind = 0;  // 0 a number
   std::uint16_t value = 0;
   std::uint8_t second_value = 0;
-  std::size_t cursor = 0;  // the operand's last byte: its last digit, or its call's ")"
+  std::size_t cursor =
+      0;  // the operand's last byte: its last digit, or its call's ")"; for an error, where it lies
 };
 
 Operand read_call(std::string_view line, std::size_t at, const CallForm& form) {
   const std::size_t number = skip_blanks(line, at + form.name.size());
   if (!is_digit(first_byte(line.substr(number)))) {
-    return Operand{.error = form.no_number};
+    return Operand{.error = form.no_number, .cursor = number};
   }
   const std::int32_t value = decimal_value(line.substr(number));
   // Stray ")" before the first "(" can let a call without its own ")" through the count.
   const std::size_t closing = find_on_line(line, ')', number);
   if (closing == kNotOnLine) {
-    return Operand{.error = code::condition_not_enclosed};
+    return Operand{.error = code::condition_not_enclosed, .cursor = at};
   }
   Operand operand{.kind = form.kind, .value = low16(value), .cursor = closing};
   if (form.two_numbers) {
     const std::size_t comma = find_on_line(line, ',', number);
     if (comma == kNotOnLine || comma > closing) {
-      return Operand{.error = form.no_comma};
+      return Operand{.error = form.no_comma, .cursor = closing};
     }
     const std::size_t second = skip_blanks(line, comma + 1);
     if (!is_digit(first_byte(line.substr(second)))) {
-      return Operand{.error = form.no_number};
+      return Operand{.error = form.no_number, .cursor = second};
     }
     operand.value = low8(value);
     operand.second_value = low8(decimal_value(line.substr(second)));
@@ -80,7 +81,7 @@ Operand read_operand(std::string_view line, std::size_t cursor) {
       return read_call(line, at, form);
     }
   }
-  return Operand{.error = code::condition_unknown_operand};
+  return Operand{.error = code::condition_unknown_operand, .cursor = at};
 }
 
 struct Operator {
@@ -112,19 +113,19 @@ MessageCode encode_if(std::string_view parameters, ScriptRun& run, const Command
   const std::string_view line = current_line(parameters);
   const std::size_t opening = line.find('(');
   if (opening == std::string_view::npos || line.find(')') == std::string_view::npos) {
-    return code::condition_not_enclosed;
+    return refuse(run, parameters, code::condition_not_enclosed, Failure::kNoParameter, 0);
   }
   if (std::count(line.begin(), line.end(), '(') != std::count(line.begin(), line.end(), ')')) {
-    return code::condition_unbalanced_parentheses;
+    return refuse(run, parameters, code::condition_unbalanced_parentheses, Failure::kNoParameter, 0);
   }
   const Operand left = read_operand(line, opening);
   if (left.error != 0) {
-    return left.error;
+    return refuse(run, parameters, left.error, 0, left.cursor);
   }
   const Operator comparison = read_operator(line, left.cursor);
   const Operand right = read_operand(line, comparison.cursor);
   if (right.error != 0) {
-    return right.error;
+    return refuse(run, parameters, right.error, 2, right.cursor);
   }
   log_start_line(run, command);
   const std::array<std::uint8_t, 9> operands = {
@@ -138,7 +139,7 @@ MessageCode encode_if(std::string_view parameters, ScriptRun& run, const Command
       left.second_value,
       right.second_value,
   };
-  emit_bytes_command(run.image, opcode(command.id), operands, std::nullopt);
+  emit_bytes_command(run.image, opcode(command.id), operands);
   ++run.flags.if_count;
   return command.success;
 }
@@ -147,7 +148,7 @@ MessageCode encode_if(std::string_view parameters, ScriptRun& run, const Command
 // Whatever follows the name is ignored.
 MessageCode encode_endif(std::string_view, ScriptRun& run, const Command& command) {
   log_start_line(run, command);
-  emit_bytes_command(run.image, opcode(command.id), {}, std::nullopt);
+  emit_bytes_command(run.image, opcode(command.id), {});
   ++run.flags.endif_count;
   return command.success;
 }

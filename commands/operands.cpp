@@ -14,21 +14,15 @@ std::size_t find_on_line(std::string_view text, char c, std::size_t from) {
   return kNotOnLine;
 }
 
-std::uint8_t emit_byte_command(ScriptImage& image, std::uint8_t opcode, std::uint8_t value,
-                               std::optional<std::string_view> text) {
-  const std::uint8_t refused = check_number_up_to_255(text);
-  if (refused != kAppended) {
-    return refused;
-  }
+void emit_byte_command(ScriptImage& image, std::uint8_t opcode, std::uint8_t value) {
   begin_record(image, 2);
   put_u8(image, opcode);
   put_u8(image, value);
   end_record(image);
-  return kAppended;
 }
 
 std::uint8_t emit_flag_command(ScriptImage& image, std::uint8_t opcode, std::string_view text,
-                               bool zero_divisor_check) {
+                               bool zero_divisor_check, std::size_t* operand_at) {
   const std::uint16_t flag = low16(decimal_value(text));
   // The comma must stand on the command's line, and that line must end in its LF.
   const std::size_t comma = find_on_line(text, ',');
@@ -36,6 +30,9 @@ std::uint8_t emit_flag_command(ScriptImage& image, std::uint8_t opcode, std::str
     return kNoSeparator;
   }
   const std::size_t operand = skip_blanks(text, comma + 1);
+  if (operand_at != nullptr) {
+    *operand_at = operand;
+  }
   const std::string_view rest = text.substr(operand);
   std::uint8_t operand_kind = 0;
   std::int32_t value = 0;
@@ -63,43 +60,45 @@ std::uint8_t emit_flag_command(ScriptImage& image, std::uint8_t opcode, std::str
   return kAppended;
 }
 
-MessageCode emit_result_code(std::uint8_t result, MessageCode not_a_number, MessageCode success) {
-  switch (result) {
-    case kNotANumber:
-      return not_a_number;
-    case kAbove255:
-      return code::above_255;
-    default:
-      return success;
+std::size_t said_end(std::string_view text) {
+  std::size_t end = line_end(text);
+  while (end > 0 && text[end - 1] == ' ') {
+    --end;
   }
+  return end;
 }
 
 Parameter next_parameter(std::string_view text, std::size_t from, MessageCode separator_code,
                          MessageCode not_a_number_code) {
   const std::size_t comma = find_on_line(text, ',', from);
   if (comma == kNotOnLine) {
-    return Parameter{.error = separator_code};
+    return Parameter{.error = separator_code, .position = said_end(text), .no_separator = true};
   }
   const std::size_t digit = skip_blanks(text, comma + 1);
   if (digit >= text.size() || !is_digit(text[digit])) {
-    return Parameter{.error = not_a_number_code};
+    return Parameter{.error = not_a_number_code, .position = digit};
   }
   return Parameter{.position = digit, .value = decimal_value(text.substr(digit))};
 }
 
-MessageCode next_parameters(std::string_view text, MessageCode separator_code, MessageCode not_a_number_code,
-                            std::span<std::int32_t> values, std::span<const ParameterLimit> limits) {
+Parameter next_parameters(std::string_view text, const RecordLayout& layout, MessageCode separator_code,
+                          MessageCode not_a_number_code, std::span<std::int32_t> values) {
   std::size_t position = 0;
   for (std::size_t i = 0; i < values.size(); ++i) {
-    const Parameter parameter = next_parameter(text, position, separator_code, not_a_number_code);
+    Parameter parameter = next_parameter(text, position, separator_code, not_a_number_code);
+    parameter.index = static_cast<std::uint8_t>(i + 1);
     if (parameter.error != 0) {
-      return parameter.error;
+      return parameter;
     }
-    if (i < limits.size() && parameter.value > limits[i].highest) {
-      return limits[i].above;
+    const FieldLayout* field = parameter_field(layout, parameter.index);
+    if (field != nullptr && field->conversion == Conversion::checked) {
+      if (const MessageCode refused = field_refusal(*field, parameter.value); refused != 0) {
+        parameter.error = refused;
+        return parameter;
+      }
     }
     values[i] = parameter.value;
     position = parameter.position;
   }
-  return 0;
+  return Parameter{};
 }

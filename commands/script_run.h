@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/failure.h"
 #include "base/log.h"
 #include "base/memory.h"
 #include "commands/image.h"
@@ -39,4 +40,8 @@ struct ScriptRun {
   ScriptImage image;
   CompilerFlags flags;
   VariantSelectors selectors;
+  // What the last refused line's encoder refused; its `at` counts from `failure_text` until the line
+  // compiler places it on the line (compile_line).
+  Failure failure;
+  const char* failure_text = nullptr;
 };

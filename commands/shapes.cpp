@@ -7,28 +7,30 @@ constexpr std::string_view kStartLineHead = "スクリプト命令　";
 
 // NAME, KEYWAIT, MSGCHG, BG, OBJDEL, BGM, BGMSTOP, SE, SESTOP, MOVIE, AREA, BATTLE, MINIGAME value
 //   ->  +0 u8 opcode  +1 u8 value
-// The value must begin with a digit and be at most 255; BG, MOVIE, AREA and BATTLE need ADV mode first.
+// The value must begin with a digit and lie in its field's range; BG, MOVIE, AREA and BATTLE need ADV
+// mode first.
 MessageCode encode_byte_shape(std::string_view parameters, ScriptRun& run, const Command& command) {
   log_start_line(run, command);
   if (command.needs_adv && run.flags.adv_mode == 0) {
-    return code::adv_mode_needed;
+    return refuse(run, {}, code::adv_mode_needed, Failure::kNoParameter, 0);
   }
-  return emit_result_code(
-      emit_byte_command(run.image, opcode(command.id), low8(decimal_value(parameters)), parameters),
-      command.not_a_number, command.success);
+  if (const MessageCode refused = refuse_number(run, parameters, command, 0, command.not_a_number);
+      refused != 0) {
+    return refused;
+  }
+  emit_byte_command(run.image, opcode(command.id), low8(decimal_value(parameters)));
+  return command.success;
 }
 
 // VOICE, GOTO value  ->  +0 u8 opcode  +1 u16 value
-// The value must begin with a digit and be at most 65535.
+// The value must begin with a digit and lie in its field's range.
 MessageCode encode_word_shape(std::string_view parameters, ScriptRun& run, const Command& command) {
   log_start_line(run, command);
-  if (!is_digit(first_byte(parameters))) {
-    return command.not_a_number;
+  if (const MessageCode refused = refuse_number(run, parameters, command, 0, command.not_a_number);
+      refused != 0) {
+    return refused;
   }
   const std::int32_t value = decimal_value(parameters);
-  if (value > 65535) {
-    return code::above_65535;
-  }
   begin_record(run.image, 3);
   put_u8(run.image, opcode(command.id));
   put_u16le(run.image, low16(value));
@@ -40,13 +42,15 @@ MessageCode encode_word_shape(std::string_view parameters, ScriptRun& run, const
 // FLAGDIV and FLAGMOD refuse a literal divisor that begins with 0.
 MessageCode encode_flag_arithmetic(std::string_view parameters, ScriptRun& run, const Command& command) {
   log_start_line(run, command);
-  switch (emit_flag_command(run.image, opcode(command.id), parameters, command.zero_divisor != 0)) {
+  std::size_t operand_at = 0;
+  switch (
+      emit_flag_command(run.image, opcode(command.id), parameters, command.zero_divisor != 0, &operand_at)) {
     case kNotANumber:
-      return command.not_a_number;
+      return refuse(run, parameters, command.not_a_number, 1, operand_at);
     case kNoSeparator:
-      return command.no_separator;
+      return refuse_missing(run, parameters, command.no_separator, 1);
     case kZeroDivisor:
-      return command.zero_divisor;
+      return refuse(run, parameters, command.zero_divisor, 1, operand_at);
     default:
       return command.success;
   }

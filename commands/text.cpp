@@ -10,6 +10,7 @@
 
 namespace {
 
+constexpr std::size_t kFewestAnswers = 1;
 constexpr std::size_t kMaxAnswers = 12;
 constexpr std::size_t kMaxSelectText = kChoiceBudget.bytes;
 
@@ -30,19 +31,39 @@ void put_text_field(ScriptImage& image, std::string_view text) {
   put_u8(image, 0);
 }
 
-// A message holds at most three lines separated by "/", each at most 35 bytes (17 double-byte
-// characters).
-MessageCode check_message_lines(std::string_view message) {
-  std::int32_t line = 1;
-  std::int32_t bytes = 0;
-  for (char c : message) {
+// Records a refusal of check_message_lines at the byte `at` of the message: too many lines at the "/"
+// that begins the fourth, or a line too long from its first byte.
+[[gnu::cold]] MessageCode refuse_message_lines(std::string_view message, MessageCode code, int line,
+                                               std::size_t at, Failure& failure) {
+  if (code == code::msg_too_many_lines) {
+    const auto lines = static_cast<std::int32_t>(std::count(message.begin(), message.end(), '/') + 1);
+    failure = Failure(code, 0, at, {lines, kMessageBudget.lines}, FailureNumbers::line_count);
+    return code;
+  }
+  const std::size_t slash = message.rfind('/', at);
+  const std::size_t line_start = slash == std::string_view::npos ? 0 : slash + 1;
+  const std::size_t line_end = std::min(message.find('/', at), message.size());
+  failure = Failure(code, 0, line_start,
+                    {line, static_cast<std::int32_t>(line_end - line_start), kMessageBudget.line_bytes},
+                    FailureNumbers::line_length);
+  return code;
+}
+
+// A message holds at most three lines separated by "/", each at most 35 bytes. A refusal records where
+// in the message the line it refuses begins (the fourth line's "/" for too many), and its numbers.
+MessageCode check_message_lines(std::string_view message, Failure& failure) {
+  int line = 1;
+  int bytes = 0;
+  for (const char& c : message) {
     if (c == '/') {
       bytes = 0;
       if (++line > kMessageBudget.lines) {
-        return code::msg_too_many_lines;
+        return refuse_message_lines(message, code::msg_too_many_lines, line,
+                                    static_cast<std::size_t>(&c - message.data()), failure);
       }
     } else if (++bytes > kMessageBudget.line_bytes) {
-      return code::msg_line_too_long;
+      return refuse_message_lines(message, code::msg_line_too_long, line,
+                                  static_cast<std::size_t>(&c - message.data()), failure);
     }
   }
   return 0;
@@ -50,6 +71,14 @@ MessageCode check_message_lines(std::string_view message) {
 
 // The row of another spelling (one without a selector), for MSGN, which runs NAME and MSG on its parts.
 const Command& command_named(std::string_view spelling) { return *find_command(spelling); }
+
+// A text of SELECT longer than its field holds, beginning at `at`.
+MessageCode refuse_long_text(ScriptRun& run, std::string_view parameters, std::uint8_t parameter,
+                             std::size_t at, std::size_t size) {
+  return refuse(run, parameters, code::select_text_too_long, parameter, at,
+                {static_cast<std::int32_t>(size), static_cast<std::int32_t>(kMaxSelectText)},
+                FailureNumbers::text_length);
+}
 
 struct Answer {
   std::string_view text;
@@ -63,14 +92,15 @@ MessageCode encode_msg(std::string_view parameters, ScriptRun& run, const Comman
   log_start_line(run, command);
   log_parameters(run, parameters);
   if (first_byte(parameters) != '"') {
-    return code::msg_no_opening_quote;
+    return refuse(run, parameters, code::msg_no_opening_quote, 0, 0);
   }
   const std::size_t closing = find_on_line(parameters, '"', 1);
   if (closing == kNotOnLine) {
-    return code::msg_no_closing_quote;
+    return refuse(run, parameters, code::msg_no_closing_quote, 0, 0);  // at the quote that opens the text
   }
   const std::string_view message = parameters.substr(1, closing - 1);
-  if (const MessageCode refused = check_message_lines(message); refused != 0) {
+  if (const MessageCode refused = check_message_lines(message, run.failure); refused != 0) {
+    run.failure_text = message.data();
     return refused;
   }
   begin_record(run.image, 1 + text_field_size(message));
@@ -91,9 +121,13 @@ MessageCode encode_msgn(std::string_view parameters, ScriptRun& run, const Comma
     const std::size_t comma = find_on_line(parameters, ',');
     const std::size_t quote = comma == kNotOnLine ? kNotOnLine : find_on_line(parameters, '"', comma + 1);
     const Command& msg = command_named("MSG");
-    code = comma == kNotOnLine   ? code::msgn_no_comma
-           : quote == kNotOnLine ? code::msgn_no_text
-                                 : encoder_of(msg)(parameters.substr(quote), run, msg);
+    code = comma == kNotOnLine ? refuse_missing(run, parameters, code::msgn_no_comma, 1)
+           : quote == kNotOnLine
+               ? refuse(run, parameters, code::msgn_no_text, 1, skip_blanks(parameters, comma + 1))
+               : encoder_of(msg)(parameters.substr(quote), run, msg);
+    if (quote != kNotOnLine && code != msg.success) {
+      run.failure.parameter = 1;  // MSG's text is MSGN's second parameter
+    }
     code = code == msg.success ? command.success : code;
   }
   if (code != command.success) {
@@ -111,49 +145,53 @@ MessageCode encode_select(std::string_view parameters, ScriptRun& run, const Com
   log_start_line(run, command);
   log_parameters(run, parameters);
   if (first_byte(parameters) != '"') {
-    return code::select_no_opening_quote;
+    return refuse(run, parameters, code::select_no_opening_quote, 0, 0);
   }
   const std::string_view line = current_line(parameters);
   const std::size_t quotes = static_cast<std::size_t>(std::count(line.begin(), line.end(), '"'));
   if (quotes % 2 != 0) {
-    return code::select_unpaired_quotes;
+    return refuse(run, parameters, code::select_unpaired_quotes, Failure::kNoParameter, line.rfind('"'));
   }
   const std::size_t answer_count = quotes / 2 - 1;
-  if (answer_count > kMaxAnswers) {
-    return code::select_too_many_answers;
-  }
-  if (answer_count < 1) {
-    return code::select_no_answer;
+  if (answer_count > kMaxAnswers || answer_count < kFewestAnswers) {
+    const bool none = answer_count < kFewestAnswers;
+    return refuse(run, parameters, none ? code::select_no_answer : code::select_too_many_answers, 1,
+                  none ? said_end(parameters) : 0,
+                  {static_cast<std::int32_t>(answer_count), static_cast<std::int32_t>(kFewestAnswers),
+                   static_cast<std::int32_t>(kMaxAnswers)},
+                  FailureNumbers::answer_count);
   }
   std::size_t cursor = find_on_line(line, '"', 1);
   const std::string_view question = line.substr(1, cursor - 1);
   if (question.size() > kMaxSelectText) {
-    return code::select_text_too_long;
+    return refuse_long_text(run, parameters, 0, 1, question.size());
   }
   std::array<Answer, kMaxAnswers> answers;
   std::int32_t size = 2 + text_field_size(question);
   for (std::size_t i = 0; i < answer_count; ++i) {
     const std::size_t comma = find_on_line(line, ',', cursor);
     if (comma == kNotOnLine) {
-      return code::select_no_comma;
+      return refuse_missing(run, parameters, code::select_no_comma, static_cast<std::uint8_t>(1 + 2 * i));
     }
     // Quoted text where no answer belongs can leave the count above the answers the line holds.
     const std::size_t opening = find_on_line(line, '"', comma + 1);
     const std::size_t closing = opening == kNotOnLine ? kNotOnLine : find_on_line(line, '"', opening + 1);
+    const auto answer = static_cast<std::uint8_t>(1 + 2 * i);
     if (closing == kNotOnLine) {
-      return code::select_unpaired_quotes;
+      return refuse(run, parameters, code::select_unpaired_quotes, answer,
+                    opening == kNotOnLine ? comma : opening);
     }
     answers[i].text = line.substr(opening + 1, closing - opening - 1);
     if (answers[i].text.size() > kMaxSelectText) {
-      return code::select_text_too_long;
+      return refuse_long_text(run, parameters, answer, opening + 1, answers[i].text.size());
     }
     const std::size_t id_comma = find_on_line(line, ',', closing + 1);
     if (id_comma == kNotOnLine) {
-      return code::select_no_comma;
+      return refuse_missing(run, parameters, code::select_no_comma, answer + 1);
     }
     const std::size_t id = skip_blanks(line, id_comma + 1);
     if (!is_digit(first_byte(line.substr(id)))) {
-      return code::select_id_not_a_number;
+      return refuse(run, parameters, code::select_id_not_a_number, answer + 1, id);
     }
     answers[i].script_id = low16(decimal_value(line.substr(id)));
     cursor = id + 1;

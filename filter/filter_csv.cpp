@@ -403,6 +403,13 @@ inline __m128i places_of(const std::array<std::uint8_t, 16>& places) {
 }
 #endif
 
+// Records and logs what the reader refuses; gives its code.
+MessageCode refuse_row(FilterRun& run, Diagnostics& diag, const Failure& failure) {
+  run.failure = failure;
+  log_line(diag, reader_line(failure));
+  return failure.code;
+}
+
 // The priority is the low 16 bits of its column; above 255 it is set to 255, and the set is counted for
 // the line logged once the table has been checked.
 std::uint8_t set_priority(FilterRun& run, std::int32_t value) {
@@ -434,14 +441,13 @@ void group_by_trigger(FilterRun& run, const ScriptRow& row) {
                                                           Diagnostics& diag) {
   RowPass& pass = run.pass;
   if (pass.script_rows == kMaxScriptRows) {
-    log_line(diag, "スクリプトIDが65535個を超えています。65536個目のスクリプトIDは [" +
-                       std::to_string(row.script_id) + "] です。");
-    return code::too_many_script_rows;
+    return refuse_row(run, diag,
+                      Failure(code::too_many_script_rows, 0, 0, {row.script_id}, FailureNumbers::reader));
   }
   if (row.trigger_type < 0 || row.trigger_type >= kTriggerTypeCount) {
-    log_line(diag, "スクリプトID [" + std::to_string(row.script_id) + "] のトリガタイプ [" +
-                       std::to_string(row.trigger_type) + "] が0～9の範囲外です。");
-    return code::trigger_type_out_of_range;
+    return refuse_row(run, diag,
+                      Failure(code::trigger_type_out_of_range, 1, 0, {row.script_id, row.trigger_type},
+                              FailureNumbers::reader));
   }
   ++run.trigger_type_counts[static_cast<std::size_t>(row.trigger_type)];
   if (pass.script_rows > 0) {
@@ -545,15 +551,15 @@ void group_by_trigger(FilterRun& run, const ScriptRow& row) {
     }
     const FilterRowRead read = read_filter_row(at);
     if (read.end == nullptr) {
-      log_line(diag, "パラメータが足りません。必ず３つ入れてください。" +
-                         std::to_string(run.pass.script_rows) + "個目のスクリプトID？");
-      code = code::missing_filter_values;
+      code = refuse_row(run, diag,
+                        Failure(code::missing_filter_values, Failure::kNoParameter, 0, {run.pass.script_rows},
+                                FailureNumbers::reader));
       break;
     }
     if (filter_count == kMaxFilterRows) {
-      log_line(diag, "スクリプトID [" + std::to_string(run.pass.script.script_id) +
-                         "] のフィルタが255個を超えています。");
-      code = code::too_many_filter_rows;
+      code = refuse_row(run, diag,
+                        Failure(code::too_many_filter_rows, Failure::kNoParameter, 0,
+                                {run.pass.script.script_id}, FailureNumbers::reader));
       break;
     }
     store_filter(image + length, read.filter);
@@ -614,15 +620,27 @@ void finish_rows(FilterRun& run) {
   }
 }
 
-void log_decrease(const TriggerDecrease& decrease, Diagnostics& diag) {
-  log_line(diag, "トリガータイプの数値が減りました。\nスクリプトID [" + std::to_string(decrease.script_id) +
-                     "] のトリガタイプ [" + std::to_string(decrease.trigger_type) +
-                     "] のフィルタセットです。\n直前のスクリプトIDは [" +
-                     std::to_string(decrease.previous_id) + "] トリガタイプは [" +
-                     std::to_string(decrease.previous_type) + "] です。");
-}
-
 }  // namespace
+
+std::string reader_line(const Failure& failure) {
+  const auto number = [&](std::size_t i) { return std::to_string(failure.number(i)); };
+  switch (failure.code) {
+    case code::too_many_script_rows:
+      return "スクリプトIDが65535個を超えています。65536個目のスクリプトIDは [" + number(0) + "] です。";
+    case code::trigger_type_out_of_range:
+      return "スクリプトID [" + number(0) + "] のトリガタイプ [" + number(1) + "] が0～9の範囲外です。";
+    case code::missing_filter_values:
+      return "パラメータが足りません。必ず３つ入れてください。" + number(0) + "個目のスクリプトID？";
+    case code::too_many_filter_rows:
+      return "スクリプトID [" + number(0) + "] のフィルタが255個を超えています。";
+    case code::decreasing_trigger:
+      return "トリガータイプの数値が減りました。\nスクリプトID [" + number(0) + "] のトリガタイプ [" +
+             number(1) + "] のフィルタセットです。\n直前のスクリプトIDは [" + number(2) +
+             "] トリガタイプは [" + number(3) + "] です。";
+    default:
+      return {};
+  }
+}
 
 bool vector_rows_available() {
 #ifdef EVCONV_SSE2
@@ -672,8 +690,12 @@ MessageCode build_filter_table(FilterRun& run, Stream& input, Diagnostics& diag)
     return checked;
   }
   if (run.pass.decrease) {
-    log_decrease(*run.pass.decrease, diag);
-    return code::decreasing_trigger;
+    const TriggerDecrease& decrease = *run.pass.decrease;
+    return refuse_row(
+        run, diag,
+        Failure(code::decreasing_trigger, 1, 0,
+                {decrease.script_id, decrease.trigger_type, decrease.previous_id, decrease.previous_type},
+                FailureNumbers::reader));
   }
   for (std::int32_t i = 0; i < run.pass.priorities_cut; ++i) {
     log_line(diag,

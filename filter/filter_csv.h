@@ -8,11 +8,15 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "base/file_io.h"
 #include "base/log.h"
 #include "filter/filter_table.h"
+
+// The line the reader logs for what it refused (106, 108, 290, 291, 292), from the failure's numbers.
+std::string reader_line(const Failure& failure);
 
 // 1 when the area filter file has been written; 0 after a stop.
 std::uint8_t convert_filter_csv(std::string_view path, Diagnostics& diag);

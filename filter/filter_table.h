@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/failure.h"
 #include "base/file_io.h"
 #include "base/memory.h"
 #include "base/messages.h"
@@ -81,4 +82,5 @@ struct FilterRun {
   std::vector<unsigned char, LargeBufferAllocator<unsigned char>> area_image;
   std::size_t image_length = 0;
   bool vector_rows = vector_rows_available();
+  Failure failure;  // what the reader refused, when it stops on a row (reader_line renders it)
 };

@@ -1,7 +1,8 @@
 // The checking road against the compiler: the input's first byte chooses a script or a table, the rest is
 // the file. Every error the check reports must be the one the compiler stops on once the lines reported
 // before it are deleted, and with all of them deleted the file must compile. For a script whose
-// normalisation the compiler finishes, the checking road must keep the same text.
+// normalisation the compiler finishes, the checking road must keep the same text. An error on a line
+// lies within the line or just behind its end.
 
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +43,15 @@ void check_normalisation(const std::uint8_t* data, std::size_t size) {
   }
 }
 
+// The characters of a UTF-8 text.
+std::size_t characters(std::string_view text) {
+  std::size_t count = 0;
+  for (char c : text) {
+    count += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  }
+  return count;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -57,6 +67,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t errors = 0;
   for (const Diagnostic& diagnostic : diagnostics) {
     errors += diagnostic.severity == Severity::error ? 1 : 0;
+    if (diagnostic.severity == Severity::error && diagnostic.line > 0 &&
+        (diagnostic.column < 1 ||
+         static_cast<std::size_t>(diagnostic.column) > characters(diagnostic.source_line) + 1)) {
+      fuzz_failure("an error's column lies outside its line", data, size);
+    }
   }
   const std::string_view bytes(reinterpret_cast<const char*>(file), file_size);
   if (const auto broken = deletion_rule_broken(path, bytes, diagnostics, errors < kErrorLimit)) {

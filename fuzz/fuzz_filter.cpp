@@ -3,7 +3,7 @@
 // road ends with a code, and every image it builds walks group by group and set by set to exactly its
 // length, with the counts of the table it was made from. The table is read a second time with every row
 // read by the byte reader (no vector reading), which must give the same code, log and image. Nothing is
-// written.
+// written. A refusal that the reader records is the line it logs.
 
 #include <cstddef>
 #include <cstdint>
@@ -69,6 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const MessageCode code = reading.code;
   const FilterRun& run = reading.run;
+  // A row the reader refuses is recorded, and its logged line is the record's.
+  if (run.failure.code != 0 && (run.failure.code != code || reading.log.empty() ||
+                                reading.log.back() != reader_line(run.failure) + "\n")) {
+    fuzz_failure("code " + std::to_string(code) + " and its logged line are not the reader's record", data,
+                 size);
+  }
   if (report_code(diag, code)) {
     return 0;
   }

@@ -116,8 +116,6 @@ Target target_at(const WorkspaceFile& file, const TextPoint& at) {
   return {};
 }
 
-// The parameters the server can name for a command: none for a command without parameters, the field
-// widths the table gives for the first two numbers, else one list of parameters.
 // The parameters' names, as the table's layout gives them.
 std::vector<std::string> parameter_labels(const Command& command) {
   std::vector<std::string> labels;
@@ -233,8 +231,10 @@ Json command_items(const FeatureContext& context, const WorkspaceFile& file, std
   return items;
 }
 
-std::string number_markdown(const Target& target, std::string_view written, std::uint8_t width) {
+// A number's hover: what it names, or how its field keeps it (null: a number of no field).
+std::string number_markdown(const Target& target, std::string_view written, const FieldLayout* field) {
   const std::int32_t value = decimal_value(written);
+  const std::uint8_t width = field == nullptr ? 0 : field->width;
   std::string text = "`";
   text += written;
   text += "`";
@@ -242,6 +242,10 @@ std::string number_markdown(const Target& target, std::string_view written, std:
     text += ": flag " + std::to_string(target.number);
   } else if (target.kind == Target::Kind::script) {
     text += ": script ID " + std::to_string(target.number);
+  } else if (field != nullptr && field->conversion == Conversion::checked &&
+             field_refusal(*field, value) != 0) {
+    return text + ": outside " + std::to_string(field->min) + " to " + std::to_string(field->max) +
+           ": refused with " + std::to_string(field_refusal(*field, value));
   } else if (width != 0) {
     const std::int32_t kept = value & (width == 1 ? 0xFF : 0xFFFF);
     text += ": stored in " + std::string(width == 1 ? "one byte" : "two bytes") + ", the game gets " +
@@ -346,8 +350,8 @@ Json hover(const FeatureContext& context, const Json& params) {
   if (file.table) {
     return target.kind == Target::Kind::none || !number
                ? Json()
-               : markdown_hover(
-                     number_markdown(target, line.substr(number->first, number->second - number->first), 0));
+               : markdown_hover(number_markdown(
+                     target, line.substr(number->first, number->second - number->first), nullptr));
   }
   const ScriptLine* script_line_at = script_line(file, at.line);
   if (script_line_at == nullptr) {
@@ -370,19 +374,18 @@ Json hover(const FeatureContext& context, const Json& params) {
   if (typed.in_quotes) {
     return Json();
   }
-  std::uint8_t width = 0;
-  if (command != nullptr && typed.parameter < 2) {
-    width = typed.parameter == 0 ? command->first_width : command->second_width;
-  }
+  const FieldLayout* field =
+      command != nullptr && typed.parameter < kMaxParameters
+          ? parameter_field(*command->layout, static_cast<std::uint8_t>(typed.parameter))
+          : nullptr;
   const std::string_view written = line.substr(number->first, number->second - number->first);
-  std::string text = number_markdown(target, written, width);
+  std::string text = number_markdown(target, written, field);
   if (command != nullptr && typed.parameter == 0 && contains(roles(*command), Role::names_speaker) &&
       context.project != nullptr) {
-    // The speaker as the cast table names it (the number as its field keeps it, where the table gives the
-    // field's width).
+    // The speaker as the cast table names it: the number as its field keeps it.
     std::int32_t speaker = std::atoi(std::string(written).c_str());
-    if (width > 0 && width < 4) {
-      speaker &= static_cast<std::int32_t>((1U << (8U * width)) - 1U);
+    if (field != nullptr && field->width < 4) {
+      speaker &= static_cast<std::int32_t>((1U << (8U * field->width)) - 1U);
     }
     text += "\n\nSpeaker: " + context.project->cast.display_name(speaker);
   }

@@ -44,8 +44,7 @@ constexpr FieldLayout byte_value(std::uint8_t parameter, std::string_view name) 
 }
 
 constexpr RecordLayout bare(std::string_view synopsis) { return {.synopsis = synopsis}; }
-constexpr RecordLayout one_byte(std::string_view synopsis, std::string_view name,
-                                       std::string_view meaning) {
+constexpr RecordLayout one_byte(std::string_view synopsis, std::string_view name, std::string_view meaning) {
   return {.synopsis = synopsis,
           .parameters = {{{name, meaning}}},
           .parameter_count = 1,
@@ -64,8 +63,7 @@ constexpr RecordLayout kMsg{
         "+1 u8 length + 1, +2 the text's bytes as written between the quotes, then u8 0. At most 3 "
         "lines (121 for a fourth), each at most 35 bytes, that is 17 double-byte characters (120).",
     .text_budget = kMessageBudget};
-constexpr RecordLayout kName =
-    one_byte("names who speaks the next message", "name", "the name's number");
+constexpr RecordLayout kName = one_byte("names who speaks the next message", "name", "the name's number");
 constexpr RecordLayout kSelect{
     .shape = RecordShape::choice,
     .synopsis = "asks a question with 1 to 12 answers, each running a script when chosen",
@@ -79,8 +77,7 @@ constexpr RecordLayout kSelect{
         "most 254 bytes (129). The answer and its script repeat: SELECT \"q\", \"a\", 13, \"b\", 14.",
     .form = "SELECT \"question\", \"answer\", script, ...",
     .text_budget = kChoiceBudget};
-constexpr RecordLayout kMsgchg =
-    one_byte("changes the message window", "value", "the change's number");
+constexpr RecordLayout kMsgchg = one_byte("changes the message window", "value", "the change's number");
 constexpr RecordLayout kTxtdelete = bare("deletes the text on the screen");
 constexpr RecordLayout kMsgn{
     .shape = RecordShape::name_and_message,
@@ -98,20 +95,18 @@ constexpr RecordLayout kSubdispon = bare("switches the subtitle display on");
 constexpr RecordLayout kSubdispoff = bare("switches the subtitle display off");
 
 // Flow, wait and flag commands.
-constexpr RecordLayout kGoto{
-    .synopsis = "runs the given script next; it must be the script's last command",
-    .parameters = {{{"script", "the script's ID"}}},
-    .parameter_count = 1,
-    .fields = {{checked(0, "script", 2, 0, 65535, 0, code::above_65535)}},
-    .field_count = 1,
-    .notes = "Every command after a GOTO is refused with 310."};
+constexpr RecordLayout kGoto{.synopsis = "runs the given script next; it must be the script's last command",
+                             .parameters = {{{"script", "the script's ID"}}},
+                             .parameter_count = 1,
+                             .fields = {{checked(0, "script", 2, 0, 65535, 0, code::above_65535)}},
+                             .field_count = 1,
+                             .notes = "Every command after a GOTO is refused with 310."};
 constexpr RecordLayout kWait{.synopsis = "pauses for the given time",
-                                    .parameters = {{{"time", "the length of the pause"}}},
-                                    .parameter_count = 1,
-                                    .fields = {{checked(0, "time", 1, 1, 255, 133, 134)}},
-                                    .field_count = 1};
-constexpr RecordLayout kKeywait =
-    one_byte("pauses until a key is pressed", "value", "the pause's number");
+                             .parameters = {{{"time", "the length of the pause"}}},
+                             .parameter_count = 1,
+                             .fields = {{checked(0, "time", 1, 1, 255, 133, 134)}},
+                             .field_count = 1};
+constexpr RecordLayout kKeywait = one_byte("pauses until a key is pressed", "value", "the pause's number");
 constexpr RecordLayout flag_layout(FlagArithmetic arithmetic, std::string_view synopsis,
                                    std::string_view notes) {
   return {.shape = RecordShape::flag_arithmetic,
@@ -160,13 +155,12 @@ constexpr RecordLayout kEndif = bare("closes the block of the last IF");
 
 // Stage and character commands.
 constexpr RecordLayout kBg = one_byte("shows a background", "background", "the background's number");
-constexpr RecordLayout kAdv{
-    .synopsis = "switches the script into ADV mode, which several commands need",
-    .fields = {{constant_field("ADV mode on", 1)}},
-    .field_count = 1};
+constexpr RecordLayout kAdv{.synopsis = "switches the script into ADV mode, which several commands need",
+                            .fields = {{constant_field("ADV mode on", 1)}},
+                            .field_count = 1};
 constexpr RecordLayout kChtop{.synopsis = "brings the character at the position to the top",
-                                     .fields = {{selector_field("position: L 0, R 1, C 2")}},
-                                     .field_count = 1};
+                              .fields = {{selector_field("position: L 0, R 1, C 2")}},
+                              .field_count = 1};
 constexpr FieldLayout kChKind = selector_field("kind: the spelling's place in CHFL ... CHIDC, from 0");
 constexpr RecordLayout kCh{
     .synopsis = "puts a character on the stage",
@@ -181,11 +175,10 @@ constexpr RecordLayout kChWithValue{
     .parameter_count = 2,
     .fields = {{kChKind, low_bits(0, "character", 2), checked(1, "value", 1, 1, 255, 157, 156)}},
     .field_count = 3};
-constexpr FieldLayout kChoutKind =
-    selector_field("kind: the spelling's place in CHOUTFL ... CHODC, from 0");
+constexpr FieldLayout kChoutKind = selector_field("kind: the spelling's place in CHOUTFL ... CHODC, from 0");
 constexpr RecordLayout kChout{.synopsis = "takes a character off the stage",
-                                     .fields = {{kChoutKind, constant_field("no value", 0)}},
-                                     .field_count = 2};
+                              .fields = {{kChoutKind, constant_field("no value", 0)}},
+                              .field_count = 2};
 constexpr RecordLayout kChoutWithValue{
     .synopsis = "takes a character off the stage, with a value",
     .parameters = {{{"value", "the kind's value, kept as its low 8 bits"}}},
@@ -193,10 +186,10 @@ constexpr RecordLayout kChoutWithValue{
     .fields = {{kChoutKind, low_bits(0, "value", 1)}},
     .field_count = 2};
 constexpr RecordLayout kShowwindow{.synopsis = "hides (0) or shows (1) the message window",
-                                          .parameters = {{{"shown", "0 or 1"}}},
-                                          .parameter_count = 1,
-                                          .fields = {{checked(0, "shown", 1, 0, 1, 0, 161)}},
-                                          .field_count = 1};
+                                   .parameters = {{{"shown", "0 or 1"}}},
+                                   .parameter_count = 1,
+                                   .fields = {{checked(0, "shown", 1, 0, 1, 0, 161)}},
+                                   .field_count = 1};
 constexpr RecordLayout kObjset{
     .synopsis = "places an object",
     .parameters = {{{"object", "the object's number"},
@@ -265,10 +258,10 @@ constexpr RecordLayout kBgmstop = one_byte("stops the background music", "value"
 constexpr RecordLayout kSe = one_byte("plays a sound effect", "sound", "the sound's number");
 constexpr RecordLayout kSestop = one_byte("stops a sound effect", "sound", "the sound's number");
 constexpr RecordLayout kVoice{.synopsis = "plays a voice",
-                                     .parameters = {{{"voice", "the voice's number"}}},
-                                     .parameter_count = 1,
-                                     .fields = {{checked(0, "voice", 2, 0, 65535, 0, code::above_65535)}},
-                                     .field_count = 1};
+                              .parameters = {{{"voice", "the voice's number"}}},
+                              .parameter_count = 1,
+                              .fields = {{checked(0, "voice", 2, 0, 65535, 0, code::above_65535)}},
+                              .field_count = 1};
 constexpr RecordLayout kVoicestop = bare("stops the voice");
 constexpr RecordLayout kMovie = one_byte("plays a movie", "movie", "the movie's number");
 constexpr RecordLayout kShake{
@@ -289,15 +282,15 @@ constexpr RecordLayout kFlash{
         "The stored bytes must keep first x 2 < second x 6, else 192 (the test comes before the one "
         "against 255)."};
 constexpr RecordLayout kFade{.shape = RecordShape::fade,
-                                    .synopsis = "fades the screen in or out",
-                                    .parameters = {{{"first", "0 or 1"},
-                                                    {"second", "kept as its low 8 bits"},
-                                                    {"third", "kept as its low 8 bits"}}},
-                                    .parameter_count = 3,
-                                    .fields = {{derived_field("first + 2 for FADEIN, + 0 for FADEOUT"),
-                                                low_bits(1, "second", 1), low_bits(2, "third", 1)}},
-                                    .field_count = 3,
-                                    .notes = "A first parameter above 1 is refused (195)."};
+                             .synopsis = "fades the screen in or out",
+                             .parameters = {{{"first", "0 or 1"},
+                                             {"second", "kept as its low 8 bits"},
+                                             {"third", "kept as its low 8 bits"}}},
+                             .parameter_count = 3,
+                             .fields = {{derived_field("first + 2 for FADEIN, + 0 for FADEOUT"),
+                                         low_bits(1, "second", 1), low_bits(2, "third", 1)}},
+                             .field_count = 3,
+                             .notes = "A first parameter above 1 is refused (195)."};
 constexpr RecordLayout kMosaic{
     .synopsis = "covers (MOSAICOUT) or uncovers (MOSAICIN) the screen with a mosaic",
     .parameters = {{{"first", "0 to 255"}, {"second", "kept as its low 8 bits"}}},
@@ -313,25 +306,22 @@ constexpr RecordLayout kMoney{
     .fields = {{selector_field("purse: MONEY 0, MONEY2 1"),
                 checked(0, "amount", 4, -100000000, 100000000, 163, 163, true)}},
     .field_count = 2};
-constexpr RecordLayout kItem{
-    .synopsis = "changes how many of an item the party holds",
-    .parameters = {{{"item", "the item's number"},
-                    {"second", "kept as its low 8 bits"},
-                    {"change", "-99 to 99"}}},
-    .parameter_count = 3,
-    .fields = {{checked(0, "item", 2, 0, 65535, 0, 166), low_bits(1, "second", 1),
-                checked(2, "change", 1, -99, 99, 167, 167, true)}},
-    .field_count = 3};
+constexpr RecordLayout kItem{.synopsis = "changes how many of an item the party holds",
+                             .parameters = {{{"item", "the item's number"},
+                                             {"second", "kept as its low 8 bits"},
+                                             {"change", "-99 to 99"}}},
+                             .parameter_count = 3,
+                             .fields = {{checked(0, "item", 2, 0, 65535, 0, 166), low_bits(1, "second", 1),
+                                         checked(2, "change", 1, -99, 99, 167, 167, true)}},
+                             .field_count = 3};
 constexpr RecordLayout kArea = one_byte("moves to an area", "area", "the area's number");
-constexpr RecordLayout kDateadd{
-    .shape = RecordShape::no_record,
-    .synopsis = "advances the date: on hold, always refused (300 in ADV mode)"};
-constexpr RecordLayout kParty{
-    .synopsis = "lets a character join (JOIN) or leave (LEAVE) the party",
-    .parameters = {{{"character", "the character's number"}}},
-    .parameter_count = 1,
-    .fields = {{selector_field("LEAVE 0, JOIN 1"), byte_value(0, "character")}},
-    .field_count = 2};
+constexpr RecordLayout kDateadd{.shape = RecordShape::no_record,
+                                .synopsis = "advances the date: on hold, always refused (300 in ADV mode)"};
+constexpr RecordLayout kParty{.synopsis = "lets a character join (JOIN) or leave (LEAVE) the party",
+                              .parameters = {{{"character", "the character's number"}}},
+                              .parameter_count = 1,
+                              .fields = {{selector_field("LEAVE 0, JOIN 1"), byte_value(0, "character")}},
+                              .field_count = 2};
 constexpr RecordLayout kBattle = one_byte("starts a battle", "battle", "the battle's number");
 constexpr RecordLayout kAlchemy = bare("opens alchemy");
 constexpr RecordLayout kFriendship{
@@ -365,10 +355,10 @@ constexpr RecordLayout kQuestset{
     .fields = {{low_bits(0, "quest", 2), low_bits(1, "second", 1)}},
     .field_count = 2};
 constexpr RecordLayout kQuestcancel{.synopsis = "cancels a quest",
-                                           .parameters = {{{"quest", "kept as its low 16 bits"}}},
-                                           .parameter_count = 1,
-                                           .fields = {{low_bits(0, "quest", 2)}},
-                                           .field_count = 1};
+                                    .parameters = {{{"quest", "kept as its low 16 bits"}}},
+                                    .parameter_count = 1,
+                                    .fields = {{low_bits(0, "quest", 2)}},
+                                    .field_count = 1};
 constexpr RecordLayout kRumorset{
     .synopsis = "spreads a rumour",
     .parameters = {{{"rumour", "kept as its low 8 bits"}, {"second", "kept as its low 8 bits"}}},
@@ -376,10 +366,10 @@ constexpr RecordLayout kRumorset{
     .fields = {{low_bits(0, "rumour", 1), low_bits(1, "second", 1)}},
     .field_count = 2};
 constexpr RecordLayout kRumorcancel{.synopsis = "withdraws a rumour",
-                                           .parameters = {{{"rumour", "kept as its low 8 bits"}}},
-                                           .parameter_count = 1,
-                                           .fields = {{low_bits(0, "rumour", 1)}},
-                                           .field_count = 1};
+                                    .parameters = {{{"rumour", "kept as its low 8 bits"}}},
+                                    .parameter_count = 1,
+                                    .fields = {{low_bits(0, "rumour", 1)}},
+                                    .field_count = 1};
 constexpr RecordLayout kFqparam{
     .synopsis = "sets, raises or lowers an FQPARAM value",
     .parameters = {{{"parameter", "0 to 255"}, {"amount", "kept as its low 16 bits"}}},
@@ -871,8 +861,6 @@ constexpr auto kCommands = std::to_array<Command>({
      .selector_value = 0,
      .not_a_number = 199,
      .no_separator = 198,
-     .first_width = 1,
-     .second_width = 1,
      .layout = &kFriendship},
     {.spelling = "FRIENDSHIPADD",
      .id = CommandId{50},
@@ -882,8 +870,6 @@ constexpr auto kCommands = std::to_array<Command>({
      .selector_value = 1,
      .not_a_number = 199,
      .no_separator = 198,
-     .first_width = 1,
-     .second_width = 1,
      .layout = &kFriendship},
     {.spelling = "FRIENDSHIPSUB",
      .id = CommandId{50},
@@ -893,8 +879,6 @@ constexpr auto kCommands = std::to_array<Command>({
      .selector_value = 2,
      .not_a_number = 199,
      .no_separator = 198,
-     .first_width = 1,
-     .second_width = 1,
      .layout = &kFriendship},
     {.spelling = "TXTDELETE",
      .id = CommandId{51},
@@ -930,15 +914,12 @@ constexpr auto kCommands = std::to_array<Command>({
      .success = 56,
      .not_a_number = 216,
      .no_separator = 215,
-     .first_width = 2,
-     .second_width = 1,
      .layout = &kQuestset},
     {.spelling = "QUESTCANCEL",
      .id = CommandId{58},
      .log_name = "QUESTCANCEL",
      .success = 57,
      .not_a_number = 218,
-     .first_width = 2,
      .layout = &kQuestcancel},
     {.spelling = "RUMORSET",
      .id = CommandId{59},
@@ -946,15 +927,12 @@ constexpr auto kCommands = std::to_array<Command>({
      .success = 58,
      .not_a_number = 220,
      .no_separator = 219,
-     .first_width = 1,
-     .second_width = 1,
      .layout = &kRumorset},
     {.spelling = "RUMORCANCEL",
      .id = CommandId{60},
      .log_name = "RUMORCANCEL",
      .success = 59,
      .not_a_number = 222,
-     .first_width = 1,
      .layout = &kRumorcancel},
     {.spelling = "FQPARAMSET",
      .id = CommandId{61},
@@ -964,8 +942,6 @@ constexpr auto kCommands = std::to_array<Command>({
      .selector_value = 0,
      .not_a_number = 224,
      .no_separator = 223,
-     .first_width = 1,
-     .second_width = 2,
      .layout = &kFqparam},
     {.spelling = "FQPARAMADD",
      .id = CommandId{61},
@@ -975,8 +951,6 @@ constexpr auto kCommands = std::to_array<Command>({
      .selector_value = 1,
      .not_a_number = 224,
      .no_separator = 223,
-     .first_width = 1,
-     .second_width = 2,
      .layout = &kFqparam},
     {.spelling = "FQPARAMSUB",
      .id = CommandId{61},
@@ -986,8 +960,6 @@ constexpr auto kCommands = std::to_array<Command>({
      .selector_value = 2,
      .not_a_number = 224,
      .no_separator = 223,
-     .first_width = 1,
-     .second_width = 2,
      .layout = &kFqparam},
     {.spelling = "BATTLETUTORIAL",
      .id = CommandId{62},

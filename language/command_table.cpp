@@ -27,8 +27,7 @@ constexpr bool families_agree() {
     for (const Command& b : kCommands) {
       if (a.id == b.id && (a.log_name != b.log_name || a.success != b.success || a.selector != b.selector ||
                            a.not_a_number != b.not_a_number || a.no_separator != b.no_separator ||
-                           a.zero_divisor != b.zero_divisor || a.needs_adv != b.needs_adv ||
-                           a.first_width != b.first_width || a.second_width != b.second_width)) {
+                           a.zero_divisor != b.zero_divisor || a.needs_adv != b.needs_adv)) {
         return false;
       }
     }

@@ -18,7 +18,7 @@ inline constexpr std::uint8_t opcode(CommandId id) { return static_cast<std::uin
 struct Command;
 
 // The record layouts, as data: what each field of a command's record holds and how the source's value
-// becomes it. The docs, the decompiler and the checks of the encoders read them; the encoders do not.
+// becomes it. The encoders, the docs, the decompiler and the checking road read them.
 
 // Where a field takes its value from.
 enum class FieldSource : std::uint8_t {
@@ -101,13 +101,35 @@ struct RecordLayout {
   std::string_view notes{};  // what the fields cannot say: the form of a text, a rule between fields
   std::string_view form{};   // the source form, where it is not the spelling and its parameters with commas
   FlagArithmetic arithmetic = FlagArithmetic::none;  // of a flag record
-  TextBudget text_budget{};  // of each of its quoted texts
+  TextBudget text_budget{};                          // of each of its quoted texts
 
   constexpr std::span<const ParameterInfo> parameter_list() const {
     return {parameters.data(), parameter_count};
   }
   constexpr std::span<const FieldLayout> field_list() const { return {fields.data(), field_count}; }
 };
+
+// The field that takes the parameter `parameter` (from 0), or null when no field takes it as it stands.
+constexpr const FieldLayout* parameter_field(const RecordLayout& layout, std::uint8_t parameter) {
+  for (std::size_t i = 0; i < layout.field_count; ++i) {
+    if (layout.fields[i].source == FieldSource::parameter && layout.fields[i].parameter == parameter) {
+      return &layout.fields[i];
+    }
+  }
+  return nullptr;
+}
+
+// The refusal code of a checked field for a value: `below` under its minimum, `above` over its maximum
+// (a code of 0 makes no test), else 0.
+constexpr MessageCode field_refusal(const FieldLayout& field, std::int32_t value) {
+  if (field.below != 0 && value < field.min) {
+    return field.below;
+  }
+  if (field.above != 0 && value > field.max) {
+    return field.above;
+  }
+  return 0;
+}
 
 // The bytes of a record of this layout, the opcode included; 0 when its texts decide its size (MSG,
 // MSGN, SELECT) or it has no record.
@@ -197,11 +219,8 @@ struct Command {
   MessageCode no_separator = 0;
   MessageCode zero_divisor = 0;
   bool needs_adv = false;
-  // For the encoders that store a number in a field of one or two bytes: the field widths of the first
-  // and second parameter (0 for a parameter the command does not take).
-  std::uint8_t first_width = 0;
-  std::uint8_t second_width = 0;
-  // The record's layout, as the language reference and the decompiler read it (never the encoder).
+  // The record's layout: the language reference and the decompiler read it, and the encoders take their
+  // field widths, ranges and refusal codes from it.
   const RecordLayout* layout = nullptr;
   // The roles its layout's shape does not already give (see `roles`).
   Role roles = Role::none;

@@ -1,5 +1,6 @@
 #include "script/compiler.h"
 
+#include <algorithm>
 #include <string>
 
 #include "base/scan.h"
@@ -74,7 +75,22 @@ std::string image_too_large_line(std::int32_t length) {
 }
 
 MessageCode compile_line(std::string_view line, ScriptRun& run) {
-  return compile_named_line(line_name(line), line.data() + line.size(), run);
+  run.failure = Failure();
+  run.failure_text = nullptr;
+  const MessageCode code = compile_named_line(line_name(line), line.data() + line.size(), run);
+  if (code < kFirstErrorCode) {
+    return code;
+  }
+  if (run.failure.code != code || run.failure_text == nullptr) {
+    // Refused before an encoder read a parameter (an unknown name, a command after GOTO, ADV mode): the
+    // command's name.
+    run.failure = Failure(code, Failure::kNoParameter, 0);
+  } else {
+    // The place counts from the text the encoder read; on the line, it lies within what the line says.
+    const auto from = static_cast<std::size_t>(run.failure_text - line.data());
+    run.failure.at = std::min(from + run.failure.at, said_end(line));
+  }
+  return code;
 }
 
 MessageCode dispatch_command(const Command& command, std::string_view parameters, ScriptRun& run) {

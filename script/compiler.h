@@ -15,7 +15,8 @@ bool compile_script(ScriptRun& run);
 // The line logged before code 109 for an image of `length` bytes.
 std::string image_too_large_line(std::int32_t length);
 
-// Compiles the line that starts `line` (which runs on to the end of the normalised text).
+// Compiles the line that starts `line` (which runs on to the end of the normalised text). A refusal is
+// recorded in run.failure, its place counted from the start of `line`.
 MessageCode compile_line(std::string_view line, ScriptRun& run);
 
 // Runs the command's encoder, unless a GOTO has already compiled.

@@ -154,6 +154,7 @@ std::vector<KitCase> kit_cases() {
            "ev/12.txt:2:6: error: WAIT: the parameter is above 255; give 0 to 255. [E134]\n"
            "    2 | WAIT 300\n"
            "      |      ^\n"
+           "ev/12.txt:2:6: note: the first parameter is 300: give 1 to 255\n"
            "ev/12.txt:3:4: error: BG: the parameter is not a number. [E150]\n"
            "    3 | BG x\n"
            "      |    ^\n"
@@ -172,7 +173,7 @@ std::vector<KitCase> kit_cases() {
        .arguments = {"check", "--format", "json", "--lang", "en", "-j", "2", "ev"},
        .status = 1,
        .out =
-           R"j({"file":"ev/12.txt","line":2,"column":6,"severity":"error","code":"E134","message":"WAIT: the parameter is above 255; give 0 to 255.","detail":[],"notes":[],"command":"WAIT"}
+           R"j({"file":"ev/12.txt","line":2,"column":6,"severity":"error","code":"E134","message":"WAIT: the parameter is above 255; give 0 to 255.","detail":[],"notes":["the first parameter is 300: give 1 to 255"],"command":"WAIT"}
 {"file":"ev/12.txt","line":3,"column":4,"severity":"error","code":"E150","message":"BG: the parameter is not a number.","detail":[],"notes":[],"command":"BG"}
 {"file":"ev/13.csv","line":1,"column":1,"severity":"error","code":"E107","message":"The data does not begin with a number: give a script ID.","detail":[],"notes":["the first row of a table must be a script row, beginning with its script ID"]}
 {"file":"ev/sub/14.txt","line":1,"column":1,"severity":"warning","code":"W001","message":"the last line does not end in a line feed: the compiler ignores it","detail":[],"notes":[]}

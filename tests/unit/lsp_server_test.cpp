@@ -238,6 +238,11 @@ TEST(LspServer, HoverCompletionAndSignatureHelp) {
       "(the opcode) |\n| +1 | u16 | script |\n\nEvery command after a GOTO is refused with 310.\n");
   text = session.result("textDocument/hover", at(kOpened, 2, 6))["contents"]["value"];
   EXPECT_EQ(text, "`1`: script ID 1");
+  // A number its field refuses: the range and the code of the layout.
+  EXPECT_EQ(session.result("textDocument/hover", at(kOpened, 1, 4))["contents"]["value"],
+            "`300`: outside 0 to 255: refused with 237");
+  EXPECT_EQ(session.result("textDocument/hover", at(kOpened, 3, 6))["contents"]["value"],
+            "`4`: stored in two bytes, the game gets 4");
   EXPECT_TRUE(session.result("textDocument/hover", at(kOpened, 3, 8)).is_null());  // the blank after a comma
 
   Json items = session.result("textDocument/completion", at(kOpened, 4, 1))["items"];

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "language/command_rows.h"
 #include "support/test_support.h"
 
 namespace {
@@ -55,27 +56,37 @@ TEST(DecimalValue, ReadsLikeAtoi) {
   }
 }
 
-TEST(EmitByteCommand, ChecksTheTextAndWritesTheGivenValue) {
+// The test of a number against a field of the layouts: the digit first, then the field's codes.
+TEST(CheckNumber, TheDigitThenTheFieldsRange) {
+  constexpr FieldLayout kByte = command_rows::byte_value(0, "value");
+  constexpr FieldLayout kFromOne = command_rows::checked(0, "time", 1, 1, 255, 133, 134);
   const struct {
     std::string_view text;
-    std::uint8_t result;
-    std::string_view record;
+    const FieldLayout& field;
+    MessageCode result;
   } cases[] = {
-      {"255\n", kAppended, "06 09"},  // the value written is the caller's, not the text's
-      {"256\n", kAbove255, ""},      {"99999999999\n", kAbove255, ""}, {"12ab\n", kAppended, "06 09"},
-      {"0\n", kAppended, "06 09"},   {"+5\n", kNotANumber, ""},        {"-5\n", kNotANumber, ""},
-      {"\n5\n", kNotANumber, ""},    {"x\n", kNotANumber, ""},         {"\x82\x54\n", kNotANumber, ""},
+      {"255\n", kByte, 0},
+      {"256\n", kByte, code::above_255},
+      {"99999999999\n", kByte, code::above_255},
+      {"12ab\n", kByte, 0},
+      {"0\n", kByte, 0},
+      {"+5\n", kByte, 122},
+      {"-5\n", kByte, 122},
+      {"\n5\n", kByte, 122},
+      {"x\n", kByte, 122},
+      {"\x82\x54\n", kByte, 122},
+      {"0\n", kFromOne, 133},
+      {"1\n", kFromOne, 0},
+      {"256\n", kFromOne, 134},
   };
   for (const auto& c : cases) {
-    ScriptImage image = empty_image();
-    EXPECT_EQ(emit_byte_command(image, 6, 9, c.text), c.result) << hex(c.text);
-    EXPECT_EQ(appended(image), c.record) << hex(c.text);
+    EXPECT_EQ(check_number(c.text, c.field, 122), c.result) << hex(c.text);
   }
 }
 
-TEST(EmitByteCommand, WithoutATextAppendsUnchecked) {
+TEST(EmitByteCommand, AppendsTheGivenValue) {
   ScriptImage image = empty_image();
-  EXPECT_EQ(emit_byte_command(image, 0x68, 0xFF, std::nullopt), kAppended);
+  emit_byte_command(image, 0x68, 0xFF);
   EXPECT_EQ(appended(image), "68 FF");
 }
 
@@ -125,35 +136,22 @@ TEST(EmitFlagCommand, Refuses) {
 
 TEST(EmitBytesCommand, AppendsTheOperandsAsGiven) {
   const std::vector<std::uint8_t> operands = {0x01, 0xFF, 0x00};
-  const struct {
-    std::optional<std::string_view> text;
-    std::uint8_t result;
-    std::string_view record;
-  } cases[] = {
-      {std::nullopt, kAppended, "31 01 FF 00"},
-      {"255\n", kAppended, "31 01 FF 00"},
-      {"256\n", kAbove255, ""},
-      {"a\n", kNotANumber, ""},
-      {"\n", kNotANumber, ""},
-  };
-  for (const auto& c : cases) {
-    ScriptImage image = empty_image();
-    EXPECT_EQ(emit_bytes_command(image, 0x31, operands, c.text), c.result) << c.text.value_or("none");
-    EXPECT_EQ(appended(image), c.record) << c.text.value_or("none");
-  }
+  ScriptImage image = empty_image();
+  emit_bytes_command(image, 0x31, operands);
+  EXPECT_EQ(appended(image), "31 01 FF 00");
 }
 
 TEST(EmitBytesCommand, NoOperandsAppendTheOpcodeAlone) {
   ScriptImage image = empty_image();
-  EXPECT_EQ(emit_bytes_command(image, 54, {}, std::nullopt), kAppended);
+  emit_bytes_command(image, 54, {});
   EXPECT_EQ(appended(image), "36");
 }
 
 TEST(EmitCommands, AppendBehindEachOther) {
   ScriptImage image = empty_image();
-  ASSERT_EQ(emit_byte_command(image, 2, 3, std::nullopt), kAppended);
+  emit_byte_command(image, 2, 3);
   ASSERT_EQ(emit_flag_command(image, 8, "1,FLAG2\n", false), kAppended);
-  ASSERT_EQ(emit_bytes_command(image, 0, {}, std::nullopt), kAppended);
+  emit_bytes_command(image, 0, {});
   EXPECT_EQ(appended(image), "02 03 08 01 00 01 02 00 00");
 }
 
