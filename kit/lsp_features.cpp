@@ -1,17 +1,18 @@
 #include "kit/lsp_features.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <span>
 
 #include "base/characters.h"
 #include "base/numbers.h"
 #include "commands/encoders.h"
+#include "kit/diagnostic_front.h"
 #include "kit/language_reference.h"
 #include "kit/lsp_format.h"
 #include "l10n/text_box.h"
 #include "language/command_table.h"
-#include "scenario/cross_file.h"
 #include "text/codec.h"
 
 namespace {
@@ -441,11 +442,12 @@ std::string fix_title(const Fix& fix, Language language) {
 
 }  // namespace
 
-std::vector<Diagnostic> check_document(const std::string& path, std::string_view cp932, Language language) {
-  CheckOptions options;
-  options.language = language;
+std::vector<Diagnostic> check_document(const std::string& path, std::string_view cp932,
+                                       const CheckOptions& options) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(cp932.data());
-  return check_bytes(path, std::span(bytes, cp932.size()), options);
+  std::vector<Diagnostic> found = check_bytes(path, std::span(bytes, cp932.size()), options);
+  promote_warnings(found, options.warnings);
+  return found;
 }
 
 Json diagnostics_json(const FeatureContext& context, const WorkspaceFile& file,
@@ -468,14 +470,13 @@ Json diagnostics_json(const FeatureContext& context, const WorkspaceFile& file,
 }
 
 std::map<std::string, std::vector<Diagnostic>> findings_across(const Workspace& workspace,
-                                                               Language language) {
+                                                               const CheckOptions& options) {
   std::map<std::string, std::vector<Diagnostic>> by_path;
   if (!workspace.has_folders()) {
     return by_path;
   }
-  CheckOptions options;
-  options.language = language;
-  for (Diagnostic& diagnostic : cross_file_warnings(workspace.connections(), options)) {
+  ScenarioIndex index = workspace.connections();
+  for (Diagnostic& diagnostic : cross_file_findings(index, options)) {
     by_path[diagnostic.file].push_back(std::move(diagnostic));
   }
   return by_path;
@@ -523,8 +524,18 @@ Json hover(const FeatureContext& context, const Json& params) {
       command != nullptr && typed.parameter < kMaxParameters
           ? parameter_field(*command->layout, static_cast<std::uint8_t>(typed.parameter))
           : nullptr;
-  return markdown_hover(
-      number_markdown(target, line.substr(number->first, number->second - number->first), field));
+  const std::string_view written = line.substr(number->first, number->second - number->first);
+  std::string text = number_markdown(target, written, field);
+  if (command != nullptr && typed.parameter == 0 && contains(roles(*command), Role::names_speaker) &&
+      context.project != nullptr) {
+    // The speaker as the cast table names it: the number as its field keeps it.
+    std::int32_t speaker = std::atoi(std::string(written).c_str());
+    if (field != nullptr && field->width < 4) {
+      speaker &= static_cast<std::int32_t>((1U << (8U * field->width)) - 1U);
+    }
+    text += "\n\nSpeaker: " + context.project->cast.display_name(speaker);
+  }
+  return markdown_hover(std::move(text));
 }
 
 Json completion(const FeatureContext& context, const Json& params) {

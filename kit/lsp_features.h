@@ -13,6 +13,7 @@
 #include "check/check.h"
 #include "kit/lsp_protocol.h"
 #include "kit/lsp_workspace.h"
+#include "kit/project_settings.h"
 
 struct FeatureError : std::runtime_error {
   FeatureError(int code, const std::string& text) : std::runtime_error(text), code(code) {}
@@ -24,6 +25,7 @@ struct FeatureContext {
   Workspace& workspace;
   PositionEncoding encoding = PositionEncoding::utf16;
   Language language = Language::japanese;
+  const ProjectSettings* project = nullptr;  // the workspace's evkit.toml, when there is one
   // What the check found in each open document's text as it is now (by uri); a document being checked
   // again has none.
   const std::map<std::string, std::vector<Diagnostic>>* findings = nullptr;
@@ -36,13 +38,15 @@ struct FeatureContext {
 // The check of a file's bytes alone, as evkit check gives it, which may run on any thread over a copy of
 // them; and the diagnostics of the file from what it found, with an error at each character that CP932
 // cannot hold: the `diagnostics` of publishDiagnostics.
-std::vector<Diagnostic> check_document(const std::string& path, std::string_view cp932, Language language);
+std::vector<Diagnostic> check_document(const std::string& path, std::string_view cp932,
+                                       const CheckOptions& options);
 Json diagnostics_json(const FeatureContext& context, const WorkspaceFile& file,
                       const std::vector<Diagnostic>& found);
 
 // The findings across the files of the workspace (as evkit check of its folder gives them), by path;
 // none when the client named no folder.
-std::map<std::string, std::vector<Diagnostic>> findings_across(const Workspace& workspace, Language language);
+std::map<std::string, std::vector<Diagnostic>> findings_across(const Workspace& workspace,
+                                                               const CheckOptions& options);
 
 Json hover(const FeatureContext& context, const Json& params);
 Json completion(const FeatureContext& context, const Json& params);

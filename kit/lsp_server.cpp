@@ -81,7 +81,7 @@ class LanguageServer::BackgroundChecks {
     std::uint64_t edit = 0;
     std::string path;
     std::string cp932;
-    Language language = Language::japanese;
+    CheckOptions options;
   };
   struct Done {
     std::string uri;
@@ -125,7 +125,7 @@ class LanguageServer::BackgroundChecks {
         job = std::move(jobs_.front());
         jobs_.pop_front();
       }
-      Done done{job.uri, job.edit, check_document(job.path, job.cp932, job.language)};
+      Done done{job.uri, job.edit, check_document(job.path, job.cp932, job.options)};
       {
         const std::lock_guard lock(mutex_);
         done_.push_back(std::move(done));
@@ -288,6 +288,11 @@ Json LanguageServer::initialize(const Json& params) {
     workspace_.add_folder(folder);
     log("workspace folder " + folder);
   }
+  // The project file as every command reads it: its warnings and its cast table.
+  if (const std::optional<std::string> bad = read_project(folders, project_)) {
+    log(*bad);
+    project_ = ProjectSettings{};
+  }
   state_ = State::running;
   return {{"capabilities", server_capabilities(encoding_)},
           {"serverInfo", {{"name", "evkit"}, {"version", kToolVersion}}}};
@@ -406,9 +411,9 @@ std::vector<Json> LanguageServer::publish_due(Time now) {
       continue;
     }
     if (const WorkspaceFile* file = workspace_.find(it->first); file != nullptr && file->open && checks_) {
-      checks_->hand({file->uri, edits_[file->uri], file->path, file->cp932, language_});
+      checks_->hand({file->uri, edits_[file->uri], file->path, file->cp932, check_options()});
     } else if (file != nullptr && file->open) {
-      checked(file->uri, edits_[file->uri], check_document(file->path, file->cp932, language_), out);
+      checked(file->uri, edits_[file->uri], check_document(file->path, file->cp932, check_options()), out);
     }
     it = due_.erase(it);
   }
@@ -449,7 +454,7 @@ Json LanguageServer::publication(const WorkspaceFile& file) {
 }
 
 void LanguageServer::refresh_across(std::vector<Json>& out) {
-  across_ = findings_across(workspace_, language_);
+  across_ = findings_across(workspace_, check_options());
   for (const auto& [uri, found] : findings_) {
     const WorkspaceFile* file = workspace_.find(uri);
     if (file == nullptr || !file->open) {

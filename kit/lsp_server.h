@@ -68,7 +68,7 @@ class LanguageServer {
   void did_change(const Json& params, Time now);
   void log(const std::string& line) const;
   FeatureContext context(std::vector<Json>* notices = nullptr) {
-    return {workspace_, encoding_, language_, &findings_, renames_files_, notices};
+    return {workspace_, encoding_, language_, &project_, &findings_, renames_files_, notices};
   }
   // The document's findings as they are now published: its own check's, then those across files.
   Json publication(const WorkspaceFile& file);
@@ -79,6 +79,13 @@ class LanguageServer {
   // has replaced the text.
   void checked(const std::string& uri, std::uint64_t edit, std::vector<Diagnostic> found,
                std::vector<Json>& out);
+  // The check's options: the messages' language, evkit.toml's warnings.
+  CheckOptions check_options() const {
+    CheckOptions options;
+    options.language = language_;
+    options.warnings = project_.warnings;
+    return options;
+  }
   // A file of the workspace changed: the findings across files are due after the wait.
   void workspace_changed(Time at) { across_due_ = at; }
 
@@ -91,6 +98,7 @@ class LanguageServer {
   bool renames_files_ = false;
   std::vector<Json> cancelled_;
   Workspace workspace_;
+  ProjectSettings project_;                     // the evkit.toml of the first workspace folder
   std::map<std::string, Time> due_;             // uri of an open document, when its diagnostics are due
   std::map<std::string, std::uint64_t> edits_;  // uri of an open document, its edits so far
   std::map<std::string, std::vector<Diagnostic>> findings_;  // uri of an open document, its own check's

@@ -429,6 +429,21 @@ TEST(LspFormat, TheCanonicalFormKeepsWhatTheCompilerReads) {
 
 }  // namespace
 
+TEST(LspServer, TheHoverOfASpeakerGivesTheCastTablesName) {
+  const Scenario scenario;
+  scenario.write("evkit.toml", "[names]\n1 = \"Aiko\"\n");
+  scenario.write("14.txt", "NAME 2\r\n");
+  Session session;
+  session.start({{"capabilities", Json::object()},
+                 {"workspaceFolders", {{{"uri", scenario.folder()}, {"name", "s"}}}}});
+  // NAME 1 of 13.txt: the cast table's name; NAME 2 has none.
+  std::string text =
+      session.result("textDocument/hover", at(scenario.uri("13.txt"), 0, 5))["contents"]["value"];
+  EXPECT_TRUE(text.ends_with("\n\nSpeaker: Aiko")) << text;
+  text = session.result("textDocument/hover", at(scenario.uri("14.txt"), 0, 5))["contents"]["value"];
+  EXPECT_TRUE(text.ends_with("\n\nSpeaker: Name 2")) << text;
+}
+
 namespace {
 
 // evkit.play from the script of a document: the workspace's files as the editor holds them (13.txt
@@ -551,6 +566,26 @@ TEST(LspServer, FindingsAcrossFilesFollowTheOtherFiles) {
   ASSERT_EQ(diagnostics.size(), 1u) << diagnostics.dump();
   EXPECT_EQ(diagnostics[0]["code"], "W022");
   EXPECT_EQ(diagnostics[0]["range"], range_of(1, 9, 10));
+}
+
+// evkit.toml's warnings hold in the editor as in check: a warning made an error, another turned on.
+TEST(LspServer, TheProjectFilesWarningsHoldForTheFindingsAcrossFiles) {
+  const Scenario scenario;
+  scenario.write("evkit.toml", "[warnings]\nerror = true\nenable = [\"unreferenced\"]\n");
+  Session session;
+  session.start({{"capabilities", Json::object()}, {"workspaceFolders", {{{"uri", scenario.folder()}}}}});
+  const std::string fifteen = scenario.uri("15.txt");
+  session.send({notification_message(
+      "textDocument/didOpen",
+      {{"textDocument",
+        {{"uri", fifteen}, {"version", 1}, {"text", "SELECT \"q\", \"a\", 12, \"b\", 14\r\n"}}}})});
+  // 14 leads nowhere, an error now; nothing names 15.txt.
+  const Json diagnostics = published_for(session.server.publish_due(0), fifteen);
+  ASSERT_EQ(diagnostics.size(), 2u) << diagnostics.dump();
+  EXPECT_EQ(diagnostics[0]["code"], "W020");
+  EXPECT_EQ(diagnostics[0]["severity"], 1);
+  EXPECT_EQ(diagnostics[1]["code"], "W023");
+  EXPECT_EQ(diagnostics[1]["range"], range_of(0, 0, 1));
 }
 
 // A flag or a script ID is renamed only to a number that nothing uses; a script ID across its GOTOs,
