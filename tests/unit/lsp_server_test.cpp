@@ -85,6 +85,10 @@ struct Session {
   void start(const Json& params) {
     send({request(1, "initialize", params), notification_message("initialized", Json::object())});
   }
+  // Starts with the folder as the workspace's.
+  void start_in(const std::string& folder, const Json& capabilities = Json::object()) {
+    start({{"capabilities", capabilities}, {"workspaceFolders", {{{"uri", folder}, {"name", "s"}}}}});
+  }
 };
 
 int error_code(const Json& answer) { return answer.at("error").at("code").get<int>(); }
@@ -343,8 +347,7 @@ TEST(LspServer, HoverCompletionAndSignatureHelp) {
 TEST(LspServer, AcrossTheWorkspace) {
   const Scenario scenario;
   Session session;
-  session.start({{"capabilities", Json::object()},
-                 {"workspaceFolders", {{{"uri", scenario.folder()}, {"name", "s"}}}}});
+  session.start_in(scenario.folder());
   const std::string twelve = scenario.uri("12.txt");
   const std::string thirteen = scenario.uri("13.txt");
   const Json start = {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 0}, {"character", 0}}}};
@@ -434,8 +437,7 @@ TEST(LspServer, TheHoverOfASpeakerGivesTheCastTablesName) {
   scenario.write("evkit.toml", "[names]\n1 = \"Aiko\"\n");
   scenario.write("14.txt", "NAME 2\r\n");
   Session session;
-  session.start({{"capabilities", Json::object()},
-                 {"workspaceFolders", {{{"uri", scenario.folder()}, {"name", "s"}}}}});
+  session.start_in(scenario.folder());
   // NAME 1 of 13.txt: the cast table's name; NAME 2 has none.
   std::string text =
       session.result("textDocument/hover", at(scenario.uri("13.txt"), 0, 5))["contents"]["value"];
@@ -451,7 +453,7 @@ namespace {
 TEST(LspServer, PlaysFromTheDocumentsScript) {
   Scenario scenario;
   Session session;
-  session.start({{"capabilities", Json::object()}, {"workspaceFolders", {{{"uri", scenario.folder()}}}}});
+  session.start_in(scenario.folder());
   session.send({notification_message("textDocument/didOpen",
                                      {{"textDocument",
                                        {{"uri", scenario.uri("13.txt")},
@@ -523,8 +525,7 @@ Json published_for(const std::vector<Json>& published, const std::string& uri) {
 TEST(LspServer, FindingsAcrossFilesFollowTheOtherFiles) {
   const Scenario scenario;
   Session session;
-  session.start({{"capabilities", Json::object()},
-                 {"workspaceFolders", {{{"uri", scenario.folder()}, {"name", "s"}}}}});
+  session.start_in(scenario.folder());
   const std::string twelve = scenario.uri("12.txt");
   const std::string thirteen = scenario.uri("13.txt");
   session.send({notification_message("textDocument/didOpen",
@@ -573,7 +574,7 @@ TEST(LspServer, TheProjectFilesWarningsHoldForTheFindingsAcrossFiles) {
   const Scenario scenario;
   scenario.write("evkit.toml", "[warnings]\nerror = true\nenable = [\"unreferenced\"]\n");
   Session session;
-  session.start({{"capabilities", Json::object()}, {"workspaceFolders", {{{"uri", scenario.folder()}}}}});
+  session.start_in(scenario.folder());
   const std::string fifteen = scenario.uri("15.txt");
   session.send({notification_message(
       "textDocument/didOpen",
@@ -596,8 +597,8 @@ TEST(LspServer, RenameRefusesANumberInUseAndRenamesAScriptsFile) {
   const std::string thirteen = scenario.uri("13.txt");
   const std::string table = scenario.uri("area1.csv");
   Session session;
-  session.start({{"capabilities", {{"workspace", {{"workspaceEdit", {{"resourceOperations", {"rename"}}}}}}}},
-                 {"workspaceFolders", {{{"uri", scenario.folder()}, {"name", "s"}}}}});
+  session.start_in(scenario.folder(),
+                   {{"workspace", {{"workspaceEdit", {{"resourceOperations", {"rename"}}}}}}});
   const std::string folder = path_from_uri(scenario.folder());
   // Flag 10 to 11: FLAGADD 11 of 13.txt uses it.
   Json answer = session.call("textDocument/rename", rename_at(twelve, 1, 9, "11"));
@@ -621,7 +622,7 @@ TEST(LspServer, RenameRefusesANumberInUseAndRenamesAScriptsFile) {
 
   // A client that renames no files gets the text edits and a message naming the file to rename.
   Session plain;
-  plain.start({{"capabilities", Json::object()}, {"workspaceFolders", {{{"uri", scenario.folder()}}}}});
+  plain.start_in(scenario.folder());
   const std::vector<Json> answers =
       plain.send({request(8, "textDocument/rename", rename_at(twelve, 5, 5, "16"))});
   ASSERT_EQ(answers.size(), 2u);
