@@ -358,8 +358,8 @@ std::vector<std::string> places_of(const FeatureContext& context, Target::Kind k
     if (kind == Target::Kind::script && !file.table && file.script.number == number) {
       places.push_back(path);
     }
-    for_each_place(file, kind, number, [&](const SourcePlace& at) {
-      places.push_back(path + ":" + std::to_string(at.line) + ":" + std::to_string(at.column));
+    for_each_place(file, kind, number, [&places, &where = path](const SourcePlace& at) {
+      places.push_back(where + ":" + std::to_string(at.line) + ":" + std::to_string(at.column));
     });
   }
   return places;
@@ -749,7 +749,9 @@ Json rename(const FeatureContext& context, const Json& params) {
   }
   for (const auto& [path, other] : context.workspace.files()) {
     for_each_place(other, target.kind, target.number,
-                   [&](const SourcePlace& place) { renaming.replace(other, place, name); });
+                   [&renaming, &name, &changed = other](const SourcePlace& place) {
+                     renaming.replace(changed, place, name);
+                   });
   }
   if (target.kind == Target::Kind::script) {
     for (const auto& [path, other] : context.workspace.files()) {
