@@ -139,9 +139,6 @@ std::string results_json(const std::vector<TestRun>& runs) {
 // message and the transcript up to it in its text.
 std::string results_junit(const std::vector<TestRun>& runs, const CastTable& cast) {
   pugi::xml_document document;
-  pugi::xml_node declaration = document.append_child(pugi::node_declaration);
-  declaration.append_attribute("version") = "1.0";
-  declaration.append_attribute("encoding") = "UTF-8";
   pugi::xml_node suites = document.append_child("testsuites");
   suites.append_attribute("name") = "evkit test";
   std::size_t failures = 0;
