@@ -296,11 +296,19 @@ void add_symbol_to(std::vector<Json>& stack, Json& roots, Json symbol) {
 
 }  // namespace
 
-Json file_diagnostics(const FeatureContext& context, const WorkspaceFile& file) {
+std::vector<Diagnostic> check_document(const std::string& path, std::string_view cp932, Language language) {
   CheckOptions options;
-  options.language = context.language;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(file.cp932.data());
-  const std::vector<Diagnostic> found = check_bytes(file.path, std::span(bytes, file.cp932.size()), options);
+  options.language = language;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(cp932.data());
+  return check_bytes(path, std::span(bytes, cp932.size()), options);
+}
+
+Json file_diagnostics(const FeatureContext& context, const WorkspaceFile& file) {
+  return diagnostics_json(context, file, check_document(file.path, file.cp932, context.language));
+}
+
+Json diagnostics_json(const FeatureContext& context, const WorkspaceFile& file,
+                      const std::vector<Diagnostic>& found) {
   Json diagnostics = Json::array();
   for (const TextPoint& at : file.unmappable) {
     diagnostics.push_back(

@@ -1,9 +1,8 @@
 #include "kit/report_command.h"
 
 #include <filesystem>
-#include <fstream>
-#include <system_error>
 
+#include "base/file_io.h"
 #include "kit/scenario_command.h"
 #include "report/site.h"
 
@@ -34,13 +33,12 @@ class ReportCommand : public KitCommand {
     options.threads = jobs_;
     const CommandScenario loaded = load_command_scenario(paths_, options, io);
     const std::filesystem::path folder(folder_);
+    // Each page replaces its file whole, in folders of the site's own: a link planted at a page's name
+    // is replaced, never followed, and a link or file where a folder belongs stops the report.
     const auto write = [&folder](const std::string& name, const std::string& bytes) {
-      const std::filesystem::path path = folder / std::filesystem::path(name);
-      std::error_code error;
-      std::filesystem::create_directories(path.parent_path(), error);
-      std::ofstream file(path, std::ios::binary);
-      return static_cast<bool>(file.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) &&
-                               file.flush());
+      const std::filesystem::path page(name);
+      return make_folders_within(folder, page.parent_path()).empty() &&
+             replace_whole_file(folder / page, bytes).empty();
     };
     if (const std::optional<std::string> failed = write_report(loaded.scenario, write, jobs_);
         failed.has_value()) {
