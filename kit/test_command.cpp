@@ -1,5 +1,6 @@
 #include "kit/test_command.h"
 
+#include <array>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
@@ -46,18 +47,10 @@ Found find_plans(const std::vector<std::string>& paths) {
   for (const std::string& path : paths) {
     std::error_code error;
     if (fs::is_directory(fs::path(path), error)) {
-      std::vector<std::string> plans;
-      for (auto entry = fs::recursive_directory_iterator(path, error); !error && entry != fs::end(entry);
-           entry.increment(error)) {
-        const std::string name = entry->path().filename().string();
-        if (name.starts_with(".")) {
-          entry.disable_recursion_pending();
-        } else if (name.ends_with(kPlanEnding) && entry->is_regular_file(error)) {
-          plans.push_back(entry->path().generic_string());
-        }
+      static constexpr std::array<std::string_view, 1> kPlanSuffix{kPlanEnding};
+      for (const FolderFile& file : files_named(path, kPlanSuffix)) {
+        found.plans.push_back(fs::path(file.path).generic_string());
       }
-      std::sort(plans.begin(), plans.end());
-      found.plans.insert(found.plans.end(), plans.begin(), plans.end());
       found.scenario.push_back(path);
     } else if (path.ends_with(kPlanEnding)) {
       found.plans.push_back(path);
@@ -258,18 +251,19 @@ class TestCommand : public KitCommand {
       return kExitProblems;
     }
     PlayScenario scenario(list.inputs, [](const std::string& path) -> std::optional<std::string> {
-      std::optional<std::vector<unsigned char>> bytes = read_file_bytes(path);
-      if (!bytes.has_value()) {
+      WholeFile read = read_file_bytes(path);
+      if (!read.problem.empty()) {
         return std::nullopt;
       }
-      return std::string(bytes->begin(), bytes->end());
+      return std::move(read.bytes);
     });
     CoverageCounter coverage(scenario);
+    std::string written;
     int status = explore_ ? run_exploration(scenario, cast, coverage, io)
                           : run_plans(found, scenario, cast, coverage, io);
     if (status != kExitUsage && !coverage_.empty() &&
-        !write_file_bytes(coverage_, coverage_lcov(coverage.lines()))) {
-      io.err << "evkit: test: " << coverage_ << ": cannot be written\n";
+        !(written = write_file_bytes(coverage_, coverage_lcov(coverage.lines()))).empty()) {
+      io.err << "evkit: test: " << coverage_ << ": " << written << "\n";
       status = kExitProblems;
     }
     return status;
@@ -284,12 +278,12 @@ class TestCommand : public KitCommand {
     }
     std::vector<TestRun> runs;
     for (const std::string& plan : found.plans) {
-      const std::optional<std::vector<unsigned char>> bytes = read_file_bytes(plan);
-      if (!bytes.has_value()) {
-        io.err << "evkit: test: " << plan << ": cannot be read\n";
+      const WholeFile read = read_file_bytes(plan);
+      if (!read.problem.empty()) {
+        io.err << "evkit: test: " << plan << ": " << read.problem << "\n";
         return kExitProblems;
       }
-      ParsedPlan parsed = parse_plan({reinterpret_cast<const char*>(bytes->data()), bytes->size()});
+      ParsedPlan parsed = parse_plan(read.bytes);
       if (!parsed.tests.has_value()) {
         io.err << "evkit: test: " << plan << ": " << parsed.error << "\n";
         return kExitProblems;

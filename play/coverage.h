@@ -15,6 +15,7 @@
 struct LineCoverage {
   std::int64_t hits = 0;
   std::vector<std::int64_t> branches{};  // an IF's holds and does not, a SELECT's answers; empty otherwise
+  bool operator==(const LineCoverage&) const = default;
 };
 
 // Lines by file, each file's lines by number.

@@ -683,7 +683,7 @@ std::vector<KitCase> test_cases() {
   };
 }
 
-INSTANTIATE_TEST_SUITE_P(Test, KitBlackBox, ::testing::ValuesIn(test_cases()), case_name);
+INSTANTIATE_TEST_SUITE_P(Plans, KitBlackBox, ::testing::ValuesIn(test_cases()), case_name<KitCase>);
 
 TEST(KitSarif, OneRunThatCodeScanningToolsRead) {
   const KitRun run = run_evkit(kFaultyFolder, {"check", "--format", "sarif", "--lang", "en", "ev"});
