@@ -42,6 +42,8 @@ constexpr auto kWarnings = std::to_array<WarningKind>({
     {Warning::flag_never_set, "W022", "flag-never-set", true, "a flag is tested but no input sets it"},
     {Warning::unreferenced, "W023", "unreferenced", false,
      "a script that no GOTO, SELECT answer or table row names"},
+    {Warning::unreachable, "W024", "unreachable", false,
+     "a script that is named, but that no path of GOTOs and answers from a table's script row reaches"},
 });
 
 constexpr bool codes_and_names_are_unique() {
@@ -62,7 +64,7 @@ constexpr bool rows_in_enumeration_order() {
       return false;
     }
   }
-  return static_cast<std::size_t>(Warning::unreferenced) + 1 == kWarnings.size();
+  return static_cast<std::size_t>(Warning::unreachable) + 1 == kWarnings.size();
 }
 static_assert(rows_in_enumeration_order(), "the table holds every warning, in the enumeration's order");
 

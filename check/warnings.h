@@ -35,6 +35,7 @@ enum class Warning : std::uint8_t {
   output_collision,
   flag_never_set,
   unreferenced,
+  unreachable,
 };
 
 struct WarningKind {
