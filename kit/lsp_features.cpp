@@ -403,8 +403,8 @@ Json completion(const FeatureContext& context, const Json& params) {
         file.text.point(static_cast<std::size_t>(line.data() - file.text.text().data()) + typed.name_begin)
             .column;
     items = command_items(context, file, at.line, begin, at.column);
-  } else if (!typed.in_quotes && (typed.name == "GOTO" || (typed.name == "SELECT" && typed.parameter >= 2 &&
-                                                           typed.parameter % 2 == 0))) {
+  } else if (const Command* command = find_command(typed.name);
+             !typed.in_quotes && command != nullptr && names_script(*command, typed.parameter)) {
     items = script_id_items(context.workspace);
   }
   return {{"isIncomplete", false}, {"items", items}};
@@ -507,13 +507,14 @@ Json document_symbols(const FeatureContext& context, const Json& params) {
     const auto index = static_cast<std::size_t>(line.line - 1);
     const Json name_range = place_range(context, file, line.name_at);
     const Json whole = range_json(context, file, index, 0, file.text.line(index).size());
-    if (line.command == "IF") {
-      open_blocks.push_back({{"name", "IF " + line.parameters},
+    const Role roles = line.row != nullptr ? ::roles(*line.row) : Role::none;
+    if (contains(roles, Role::opens_block)) {
+      open_blocks.push_back({{"name", line.command + " " + line.parameters},
                              {"kind", kSymbolNamespace},
                              {"range", whole},
                              {"selectionRange", name_range},
                              {"children", Json::array()}});
-    } else if (line.command == "ENDIF" && !open_blocks.empty()) {
+    } else if (contains(roles, Role::closes_block) && !open_blocks.empty()) {
       close_block(index);
     }
     Json choices = Json::array();
@@ -524,7 +525,7 @@ Json document_symbols(const FeatureContext& context, const Json& params) {
       }
       if (links->kind == LinkKind::go_to) {
         add_symbol_to(open_blocks, roots,
-                      {{"name", "GOTO " + std::to_string(links->target)},
+                      {{"name", std::string(links->command->spelling) + " " + std::to_string(links->target)},
                        {"kind", kSymbolEvent},
                        {"range", whole},
                        {"selectionRange", place_range(context, file, links->at)}});
@@ -538,9 +539,9 @@ Json document_symbols(const FeatureContext& context, const Json& params) {
                          {"range", answer_range},
                          {"selectionRange", answer_range}});
     }
-    if (line.command == "SELECT") {
+    if (contains(roles, Role::asks_choice)) {
       add_symbol_to(open_blocks, roots,
-                    {{"name", "SELECT " + (question.empty() ? line.parameters : question)},
+                    {{"name", line.command + " " + (question.empty() ? line.parameters : question)},
                      {"kind", kSymbolEnum},
                      {"range", whole},
                      {"selectionRange", name_range},

@@ -46,7 +46,7 @@ void undefined_scripts(const ScenarioIndex& index, CrossFile& out) {
         continue;
       }
       const std::string id = std::to_string(link.target);
-      const std::string what = link.kind == LinkKind::go_to ? "GOTO" : "SELECT";
+      const std::string what(link.command->spelling);
       out.add(Warning::undefined_script, script.path, link.at, link.source,
               what + " の行き先のスクリプト " + id + " がありません。",
               what + " leads to script " + id + ", and no input is script " + id);

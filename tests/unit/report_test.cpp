@@ -173,7 +173,7 @@ TEST(ReportSite, NoTextOfAScriptBecomesMarkup) {
   const std::string hostile =
       "// <!-- \"comment\" & </script> -->\r\n"
       "NAME 1\r\n"
-      "MSG \"<b>bold</b> & </script><script>alert('1')</script>\"\r\n"
+      "MSG \"<script>alert('1')</script> & <b>\"\r\n"
       "SELECT \"<i>?\", \"a&b' onclick='x\", 13, \"</script>\", 14\r\n"
       "GOTO 13 // \"><img src=x>\r\n";
   std::string plain = hostile;
@@ -192,11 +192,8 @@ TEST(ReportSite, NoTextOfAScriptBecomesMarkup) {
   }
   // The texts are there, as text.
   const std::string& page = hostile_pages.at("scripts/12.html");
-  EXPECT_NE(
-      page.find(
-          "<p>&lt;b&gt;bold&lt;<br>b&gt; &amp; &lt;<br>script&gt;&lt;script&gt;alert(&#39;1&#39;)&lt;<br>"
-          "script&gt;</p>"),
-      std::string::npos);
+  EXPECT_NE(page.find("<p>&lt;script&gt;alert(&#39;1&#39;)&lt;<br>script&gt; &amp; &lt;b&gt;</p>"),
+            std::string::npos);
 }
 
 }  // namespace
