@@ -11,6 +11,7 @@
 
 #include "fuzz_support.h"
 #include "play/plan.h"
+#include "play/transcript.h"
 
 namespace {
 

@@ -56,6 +56,9 @@ TEST(TestPlan, NearMissesAreFaultsWithTheirLines) {
        "line 4: set: FLAG10=1: give FLAG(n)=v, ITEM1(n)=v, ITEM2(n, m)=v or ITEM3(n, m)=v with numbers"},
       {"[test]\nname = \"a\"\n", "line 1: a plan holds only [[test]] tables"},
       {"name = \"a\"\n", "line 1: a plan holds only [[test]] tables"},
+      // U+02DA in a key: refused before toml++, whose whitespace table would take it for unreachable.
+      {head + "from = 1\nchoo\xCB\x9A = [1]\n",
+       "line 4: a character above ASCII outside a string or a comment"},
   };
   for (const auto& [text, fault] : cases) {
     const ParsedPlan parsed = parse_plan(text);
@@ -63,6 +66,13 @@ TEST(TestPlan, NearMissesAreFaultsWithTheirLines) {
     EXPECT_EQ(parsed.error, fault) << text;
   }
   EXPECT_TRUE(parse_plan("[[test]\n").error.starts_with("line 1: ")) << parse_plan("[[test]\n").error;
+  // The same characters in strings, in multi-line strings after escaped quotes and in comments are read.
+  const ParsedPlan japanese = parse_plan(
+      head +
+      "# \xE3\x81\x82\nfrom = 1\nsays = [\"\\\"\xE3\x81\x82\", '\xCB\x9A', \"\"\"\n\xE3\x81\x82\"\"\"]\n");
+  ASSERT_TRUE(japanese.tests.has_value()) << japanese.error;
+  EXPECT_EQ(japanese.tests->front().says,
+            (std::vector<std::string>{"\"\xE3\x81\x82", "\xCB\x9A", "\xE3\x81\x82"}));
 }
 
 TEST(Coverage, ATracefileReadsBackAsWritten) {
