@@ -1,6 +1,7 @@
 #include "kit/lsp_features.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <span>
 
@@ -381,8 +382,18 @@ Json hover(const FeatureContext& context, const Json& params) {
       command != nullptr && typed.parameter < kMaxParameters
           ? parameter_field(*command->layout, static_cast<std::uint8_t>(typed.parameter))
           : nullptr;
-  return markdown_hover(
-      number_markdown(target, line.substr(number->first, number->second - number->first), field));
+  const std::string_view written = line.substr(number->first, number->second - number->first);
+  std::string text = number_markdown(target, written, field);
+  if (command != nullptr && typed.parameter == 0 && contains(roles(*command), Role::names_speaker) &&
+      context.project != nullptr) {
+    // The speaker as the cast table names it: the number as its field keeps it.
+    std::int32_t speaker = std::atoi(std::string(written).c_str());
+    if (field != nullptr && field->width < 4) {
+      speaker &= static_cast<std::int32_t>((1U << (8U * field->width)) - 1U);
+    }
+    text += "\n\nSpeaker: " + context.project->cast.display_name(speaker);
+  }
+  return markdown_hover(std::move(text));
 }
 
 Json completion(const FeatureContext& context, const Json& params) {

@@ -144,7 +144,8 @@ std::string_view mark_kind(const Command* command) {
 
 class Site {
  public:
-  explicit Site(const LoadedScenario& scenario) : scenario_(scenario), graph_(flow_graph(scenario.index)) {
+  Site(const LoadedScenario& scenario, const CastTable& cast)
+      : scenario_(scenario), cast_(cast), graph_(flow_graph(scenario.index)) {
     std::map<std::int32_t, int> seen;
     for (const ScriptFacts& script : scenario.index.scripts) {
       const int k = ++seen[script.number];
@@ -325,6 +326,7 @@ class Site {
   std::string script_page(const ScriptFacts& script) const;
 
   const LoadedScenario& scenario_;
+  const CastTable& cast_;
   FlowGraph graph_;
   std::map<std::string, std::string, std::less<>> page_of_path_;  // in the scripts folder
   std::map<std::string, const ScriptFacts*, std::less<>> script_of_path_;
@@ -437,7 +439,7 @@ std::string Site::script_page(const ScriptFacts& script) const {
       const MessageBox& box = *message->second;
       body += "<div class=\"row\">" + line_anchor(line.line) + "<div class=\"msg\">";
       if (box.speaker >= 0) {
-        body += "<div class=\"speaker\">Name " + number_text(box.speaker) + "</div>";
+        body += "<div class=\"speaker\">" + escaped(cast_.display_name(box.speaker)) + "</div>";
       }
       body += "<p>" + message_lines(box.text) + "</p></div></div>\n";
     } else if (contains(roles, Role::asks_choice) && first_link != last_link) {
@@ -503,6 +505,6 @@ std::string Site::script_page(const ScriptFacts& script) const {
 }  // namespace
 
 std::optional<std::string> write_report(const LoadedScenario& scenario, const ReportWriter& write,
-                                        unsigned threads) {
-  return Site(scenario).write(write, threads);
+                                        unsigned threads, const CastTable& cast) {
+  return Site(scenario, cast).write(write, threads);
 }

@@ -99,8 +99,8 @@ TEST(CrossFileWarnings, UnreachableScriptsHangOffAScriptNothingStarts) {
   index.add_table(index_table("1.csv", "1,0,10\r\n"));
   EXPECT_EQ(described(cross_file_warnings(index, options)),
             (std::vector<std::string>{
-                "4.txt:1:1 W024 no path of GOTOs and answers from a table's script row reaches script 4",
-                "5.txt:1:1 W024 no path of GOTOs and answers from a table's script row reaches script 5"}));
+                "4.txt:1:1 W025 no path of GOTOs and answers from a table's script row reaches script 4",
+                "5.txt:1:1 W025 no path of GOTOs and answers from a table's script row reaches script 5"}));
   // With no table nothing is known to start the scenario.
   ScenarioIndex untabled;
   untabled.add_script(index_script("4.txt", "GOTO 5\r\n"));

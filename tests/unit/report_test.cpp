@@ -22,7 +22,7 @@ LoadedScenario scenario_of(const std::vector<std::pair<std::string, std::string>
   return scenario;
 }
 
-Pages pages_of(const LoadedScenario& scenario) {
+Pages pages_of(const LoadedScenario& scenario, const CastTable& cast = {}) {
   Pages pages;
   const std::optional<std::string> failed = write_report(
       scenario,
@@ -30,7 +30,7 @@ Pages pages_of(const LoadedScenario& scenario) {
         pages[name] = bytes;
         return true;
       },
-      1);
+      1, cast);
   EXPECT_FALSE(failed.has_value());
   return pages;
 }
@@ -197,3 +197,13 @@ TEST(ReportSite, NoTextOfAScriptBecomesMarkup) {
 }
 
 }  // namespace
+
+TEST(ReportSite, ASpeakerIsShownByTheCastTablesNameElseByItsNumber) {
+  const LoadedScenario scenario =
+      scenario_of({{"ev/12.txt", "NAME 1\r\nMSG \"a\"\r\nNAME 2\r\nMSG \"b\"\r\n"}});
+  CastTable cast;
+  ASSERT_FALSE(read_cast_table("[names]\n1 = \"Aiko & <Ren>\"\n", cast).has_value());
+  const std::string page = pages_of(scenario, cast).at("scripts/12.html");
+  EXPECT_NE(page.find("<div class=\"speaker\">Aiko &amp; &lt;Ren&gt;</div>"), std::string::npos);
+  EXPECT_NE(page.find("<div class=\"speaker\">Name 2</div>"), std::string::npos);
+}
