@@ -98,6 +98,24 @@ std::vector<Diagnostic> check_in_rounds(std::string_view path, std::string_view 
   }
 }
 
+// The source lines of a file written in UTF-8 are shown as they are, not read as Shift-JIS.
+void show_lines_as_utf8(std::vector<Diagnostic>& diagnostics, std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF")) {
+    text.remove_prefix(3);
+  }
+  const std::vector<std::string_view> lines = lines_with_ends(text);
+  for (Diagnostic& diagnostic : diagnostics) {
+    if (diagnostic.line <= 0 || static_cast<std::size_t>(diagnostic.line) > lines.size()) {
+      continue;
+    }
+    std::string_view line = lines[static_cast<std::size_t>(diagnostic.line) - 1];
+    while (line.ends_with('\n') || line.ends_with('\r')) {
+      line.remove_suffix(1);
+    }
+    diagnostic.source_line = std::string(line);
+  }
+}
+
 }  // namespace
 
 std::vector<Diagnostic> check_bytes(std::string_view path, std::span<const unsigned char> bytes,
@@ -112,6 +130,9 @@ std::vector<Diagnostic> check_bytes(std::string_view path, std::span<const unsig
   file_warnings(file, path, text);
   for (Diagnostic& warning : file.take()) {
     diagnostics.push_back(std::move(warning));
+  }
+  if (detected_as_utf8(text)) {
+    show_lines_as_utf8(diagnostics, text);
   }
   return diagnostics;
 }

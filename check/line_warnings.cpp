@@ -360,6 +360,10 @@ void value_changes(Findings& findings, std::int32_t line, std::string_view store
   }
 }
 
+bool detected_as_utf8(std::string_view bytes) {
+  return bytes.starts_with("\xEF\xBB\xBF") || looks_like_utf8(bytes);
+}
+
 void file_warnings(Findings& findings, std::string_view path, std::string_view bytes) {
   const std::size_t dot = path.rfind('.');
   const std::string_view extension = dot == std::string_view::npos ? std::string_view() : path.substr(dot);
@@ -379,7 +383,7 @@ void file_warnings(Findings& findings, std::string_view path, std::string_view b
   if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
     return;
   }
-  if (bytes.starts_with("\xEF\xBB\xBF") || looks_like_utf8(bytes)) {
+  if (detected_as_utf8(bytes)) {
     findings.warning(Warning::utf8, 1, bytes.substr(0, std::min(bytes.find_first_of("\r\n"), bytes.size())),
                      0, "ファイルが UTF-8 のようです。Shift-JIS で保存してください。",
                      bytes.starts_with("\xEF\xBB\xBF")

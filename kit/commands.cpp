@@ -13,6 +13,7 @@
 std::vector<std::unique_ptr<KitCommand>> kit_commands() {
   std::vector<std::unique_ptr<KitCommand>> commands;
   commands.push_back(make_check_command());
+  commands.push_back(make_explain_command());
   commands.push_back(make_lsp_command());
   commands.push_back(make_build_command());
   commands.push_back(make_decompile_command());

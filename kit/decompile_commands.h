@@ -10,3 +10,4 @@ std::unique_ptr<KitCommand> make_decompile_command();
 std::unique_ptr<KitCommand> make_roundtrip_command();
 std::unique_ptr<KitCommand> make_dump_command();
 std::unique_ptr<KitCommand> make_docs_command();
+std::unique_ptr<KitCommand> make_explain_command();

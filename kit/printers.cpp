@@ -4,8 +4,10 @@
 #include <cctype>
 #include <cstdio>
 #include <map>
+#include <optional>
 
 #include "check/warnings.h"
+#include "kit/code_explanations.h"
 #include "kit/kit.h"
 
 namespace {
@@ -311,7 +313,14 @@ Json sarif_log(const std::vector<Diagnostic>& diagnostics) {
   std::map<std::string, std::size_t> rule_index;
   for (const auto& [code, message] : rule_messages) {
     rule_index[code] = rules.size();
-    rules.push_back({{"id", code}, {"shortDescription", {{"text", message.empty() ? code : message}}}});
+    Json rule = {{"id", code}, {"shortDescription", {{"text", message.empty() ? code : message}}}};
+    // What `evkit explain` says of the code, in English: the tool has no page of its own to link to.
+    if (const std::optional<std::string> explanation = explain_code(code, Language::english)) {
+      rule["fullDescription"] = {{"text", explanation->substr(0, explanation->find('\n'))}};
+      rule["help"] = {
+          {"text", *explanation + "\nevkit explain " + code + " --lang ja gives it in Japanese.\n"}};
+    }
+    rules.push_back(std::move(rule));
   }
   Json results = Json::array();
   for (const Diagnostic& diagnostic : diagnostics) {

@@ -133,6 +133,10 @@ json sarif_schema() {
                 "properties": {
                   "id": {"type": "string", "pattern": "^[EW][0-9]{3,}$"},
                   "shortDescription": {"type": "object", "required": ["text"], "properties": {
+                    "text": {"type": "string", "minLength": 1}}},
+                  "fullDescription": {"type": "object", "required": ["text"], "properties": {
+                    "text": {"type": "string", "minLength": 1}}},
+                  "help": {"type": "object", "required": ["text"], "properties": {
                     "text": {"type": "string", "minLength": 1}}}
                 }
               }}

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "check/check.h"
 #include "kit/printers.h"
 #include "support/json_schema.h"
 
@@ -190,10 +191,19 @@ TEST(Sarif, OneRunWithTheRulesItReportedAndTheirLocations) {
   EXPECT_EQ(schema_violations(sarif_schema(), log), std::vector<std::string>{}) << log.dump(2);
   const json& run = log["runs"][0];
   EXPECT_EQ(run["tool"]["driver"]["version"], "1.0.0");
-  EXPECT_EQ(run["tool"]["driver"]["rules"],
-            json::parse(R"j([{"id":"E102","shortDescription":{"text":"The file could not be opened."}},
-                            {"id":"E227","shortDescription":{"text":"MOVE: a parameter is not a number."}},
-                            {"id":"W001","shortDescription":{"text":"the last line has no line feed"}}])j"));
+  const json& rules = run["tool"]["driver"]["rules"];
+  EXPECT_EQ(rules[0],
+            json::parse(R"j({"id":"E102","shortDescription":{"text":"The file could not be opened."},
+      "fullDescription":{"text":"E102: The file could not be opened."},
+      "help":{"text":"E102: The file could not be opened.\n\nevkit explain E102 --lang ja gives it in Japanese.\n"}})j"));
+  EXPECT_EQ(rules[1]["id"], "E227");
+  EXPECT_EQ(rules[1]["shortDescription"]["text"], "MOVE: a parameter is not a number.");
+  EXPECT_EQ(rules[2]["id"], "W001");
+  EXPECT_EQ(rules[2]["shortDescription"]["text"], "the last line has no line feed");
+  EXPECT_TRUE(rules[2]["help"]["text"].get<std::string>().starts_with(
+      "W001 (-Wmissing-newline): the last line of a script does not end in a line feed: it is not compiled\n"
+      "On by default; -Wno-missing-newline turns it off.\n\nWrong (1.txt):\n"));
+  EXPECT_EQ(rules.size(), 3U);
   EXPECT_EQ(run["results"], json::parse(R"j([
     {"ruleId":"E227","ruleIndex":1,"level":"error","message":{"text":"MOVE: a parameter is not a number.\nx is no number"},
      "locations":[{"physicalLocation":{"artifactLocation":{"uri":"ev/12.txt"},"region":{"startLine":7,"startColumn":8}}}]},
@@ -222,6 +232,24 @@ TEST(Sarif, PathsAsUriReferences) {
   };
   for (const auto& [path, uri] : cases) {
     EXPECT_EQ(artifact_uri(path), uri) << path;
+  }
+}
+
+// A file saved as UTF-8 (W009) shows its lines as they are, not as Shift-JIS read wrongly.
+TEST(Utf8Source, LinesAreShownAsWritten) {
+  for (const std::string prefix : {"", "\xEF\xBB\xBF"}) {
+    const std::string line = reinterpret_cast<const char*>(u8"MSG やあ\"");
+    const std::string bytes = prefix + "ADV\r\n" + line + "\n";
+    const std::vector<Diagnostic> found =
+        check_bytes("1.txt", std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()),
+                    CheckOptions{});
+    // The byte order mark makes the first line's command unknown (E239) besides W009.
+    ASSERT_EQ(found.size(), prefix.empty() ? 2U : 3U);
+    for (const Diagnostic& diagnostic : found) {
+      EXPECT_EQ(diagnostic.source_line, diagnostic.line == 2 ? line : "ADV") << diagnostic.code;
+      EXPECT_TRUE(diagnostic.code == "E118" || diagnostic.code == "W009" || diagnostic.code == "E239")
+          << diagnostic.code;
+    }
   }
 }
 
