@@ -499,6 +499,36 @@ struct AnyRowPlaces {
   return at;
 }
 
+// Stores at `to` the filter of a row at `at` of one of the table's shapes but for text behind its last
+// value's digits (a note), read by the shape of the row cut there; gives the row after it, or null for
+// any other row. kVectorRowReadable bytes from `at` must be readable.
+[[gnu::target("ssse3"), gnu::noinline]] const unsigned char* store_row_with_note(
+    const unsigned char* at, const unsigned char* rows_end, unsigned char* to) {
+  const RowMasks masks = row_masks(at);
+  // The separators up to the second value's end, which must be a comma: a fifth separator follows.
+  const std::uint64_t five = first_five(masks.separators);
+  const std::uint64_t four = five & ~(std::uint64_t{1} << (63 - std::countl_zero(five)));
+  if (std::popcount(five) != 5) {
+    return nullptr;
+  }
+  const unsigned last_start = 64 - static_cast<unsigned>(std::countl_zero(four));
+  const unsigned cut = last_start + static_cast<unsigned>(std::countr_zero(~masks.digits >> last_start));
+  const RowShape* const shape =
+      cut > last_start && cut < 32 ? shape_of(four | std::uint64_t{1} << cut) : nullptr;
+  if (shape == nullptr) {
+    return nullptr;
+  }
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
+  const __m128i first_pair = gather(low, high, places_of(shape->first_pair));
+  const __m128i second_pair = gather(low, high, places_of(shape->second_pair));
+  if ((digits_of(first_pair) | digits_of(second_pair) << 16) != shape->digit_bytes) {
+    return nullptr;
+  }
+  store_gathered(first_pair, second_pair, to);
+  return masks.line_feed < 32 ? at + masks.line_feed + 1 : row_end(at + cut, rows_end) + 1;
+}
+
 // The plain filter rows from `at` on: those of the table's shapes in one loop, each other one that
 // store_any_row takes between them (outside that loop, whose registers a call would clobber).
 [[gnu::target("ssse3")]] inline const unsigned char* store_plain_rows(
@@ -509,7 +539,10 @@ struct AnyRowPlaces {
     if (at > last_start || image_length > last_length || *at != ',') {
       return at;
     }
-    const unsigned char* const next = store_any_row(at, rows_end, image + image_length);
+    const unsigned char* next = store_row_with_note(at, rows_end, image + image_length);
+    if (next == nullptr) {
+      next = store_any_row(at, rows_end, image + image_length);
+    }
     if (next == nullptr) {
       return at;
     }
