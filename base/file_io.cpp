@@ -48,17 +48,26 @@ bool size_fits(std::FILE* file) {
   return size >= 0 && size <= std::numeric_limits<std::int32_t>::max();
 }
 
-// A temporary's name: its target's, a part that no one can know before it is made, ".tmp".
-std::string temporary_name(const std::string& target) {
-  constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuv";
+// A temporary's name: its target's, a part that no one can know before it is made, ".tmp". The
+// platform's wide names get the same ASCII parts.
+constexpr char kTemporaryDigits[] = "0123456789abcdefghijklmnopqrstuv";
+constexpr std::size_t kTemporaryUnknownPart = 12;
+constexpr std::string_view kTemporarySuffix = ".tmp";
+
+template <typename Name>
+Name temporary_name(const Name& target) {
   std::random_device random;
-  std::string name = target + ".";
+  Name name = target;
+  name.push_back('.');
   for (int word = 0; word < 2; ++word) {
     for (std::uint32_t bits = random(), i = 0; i < 6; ++i, bits >>= 5) {
-      name.push_back(kDigits[bits & 31]);
+      name.push_back(static_cast<typename Name::value_type>(kTemporaryDigits[bits & 31]));
     }
   }
-  return name + ".tmp";
+  for (const char c : kTemporarySuffix) {
+    name.push_back(static_cast<typename Name::value_type>(c));
+  }
+  return name;
 }
 
 // A name is tried again only when a file of that name exists; a clash is already most unlikely.
@@ -661,4 +670,403 @@ bool commit_file(Stream& stream) {
   }
   close_file(stream);
   return complete;
+}
+
+std::string reason_of(const std::error_code& error) {
+  if (error == std::errc::no_such_file_or_directory) {
+    return "no such file or folder";
+  }
+  if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted) {
+    return "permission denied";
+  }
+  if (error == std::errc::too_many_symbolic_link_levels) {
+    return "a link that leads back to itself";
+  }
+  if (error == std::errc::not_a_directory) {
+    return "a part of the path is not a folder";
+  }
+  if (error == std::errc::no_space_on_device) {
+    return "no space left on the disk";
+  }
+  if (error == std::errc::file_too_large) {
+    return "larger than the system lets a file grow";
+  }
+  if (error == std::errc::not_enough_memory) {
+    return "too large to be held in memory";
+  }
+  return "system error " + std::to_string(error.value());
+}
+
+namespace {
+
+constexpr std::string_view kNotRegular = "not a regular file";
+
+std::string larger_than(std::size_t limit) {
+  return "larger than the " + std::to_string(limit) + " bytes that are read";
+}
+
+#ifdef _WIN32
+
+std::error_code last_error() { return {static_cast<int>(GetLastError()), std::system_category()}; }
+
+FileIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& info) {
+  const auto ticks = [](const FILETIME& time) {
+    return static_cast<std::int64_t>(std::uint64_t{time.dwHighDateTime} << 32 | time.dwLowDateTime);
+  };
+  return {.size = static_cast<std::int64_t>(std::uint64_t{info.nFileSizeHigh} << 32 | info.nFileSizeLow),
+          .modified = ticks(info.ftLastWriteTime),
+          .changed = ticks(info.ftCreationTime),
+          .file_id = std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow,
+          .device = info.dwVolumeSerialNumber};
+}
+
+// A handle open for reading on the regular file the name leads to; a folder is refused before it is
+// opened, anything else that is no file on a disk (a device, a pipe) once it is.
+struct InputHandle {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  FileIdentity identity;
+  std::string problem;
+  InputHandle() = default;
+  InputHandle(const InputHandle&) = delete;
+  InputHandle& operator=(const InputHandle&) = delete;
+  ~InputHandle() {
+    if (handle != INVALID_HANDLE_VALUE) {
+      CloseHandle(handle);
+    }
+  }
+};
+
+void open_regular(const std::filesystem::path& path, InputHandle& input) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    input.problem = reason_of(last_error());
+    return;
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    input.problem = kNotRegular;
+    return;
+  }
+  input.handle =
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (input.handle == INVALID_HANDLE_VALUE) {
+    input.problem = reason_of(last_error());
+    return;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileType(input.handle) != FILE_TYPE_DISK || GetFileInformationByHandle(input.handle, &info) == 0 ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    input.problem = kNotRegular;
+    return;
+  }
+  input.identity = identity_of(info);
+}
+
+// Up to `count` bytes; fewer only at the end. Negative when reading fails.
+long long read_some(const InputHandle& input, char* to, std::size_t count) {
+  std::size_t got = 0;
+  while (got < count) {
+    DWORD read = 0;
+    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(count - got, 1 << 30));
+    if (ReadFile(input.handle, to + got, wanted, &read, nullptr) == 0) {
+      return -1;
+    }
+    if (read == 0) {
+      break;
+    }
+    got += read;
+  }
+  return static_cast<long long>(got);
+}
+
+#else
+
+FileIdentity identity_of(const struct stat& info) {
+  constexpr std::int64_t kNanoseconds = 1'000'000'000;
+  return {.size = static_cast<std::int64_t>(info.st_size),
+          .modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * kNanoseconds + info.st_mtim.tv_nsec,
+          .changed = static_cast<std::int64_t>(info.st_ctim.tv_sec) * kNanoseconds + info.st_ctim.tv_nsec,
+          .file_id = static_cast<std::uint64_t>(info.st_ino),
+          .device = static_cast<std::uint64_t>(info.st_dev)};
+}
+
+std::error_code last_error() { return {errno, std::generic_category()}; }
+
+struct InputHandle {
+  int descriptor = -1;
+  FileIdentity identity;
+  std::string problem;
+  InputHandle() = default;
+  InputHandle(const InputHandle&) = delete;
+  InputHandle& operator=(const InputHandle&) = delete;
+  ~InputHandle() {
+    if (descriptor >= 0) {
+      ::close(descriptor);
+    }
+  }
+};
+
+// Looked at before it is opened (opening a FIFO waits for a writer, a device reads without end), opened
+// without waiting, and looked at again in case something else stands there by then.
+void open_regular(const std::filesystem::path& path, InputHandle& input) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    input.problem = reason_of(last_error());
+    return;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    input.problem = kNotRegular;
+    return;
+  }
+  input.descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (input.descriptor < 0) {
+    input.problem = reason_of(last_error());
+    return;
+  }
+  if (::fstat(input.descriptor, &info) != 0 || !S_ISREG(info.st_mode) ||
+      ::fcntl(input.descriptor, F_SETFL, ::fcntl(input.descriptor, F_GETFL) & ~O_NONBLOCK) != 0) {
+    input.problem = kNotRegular;
+    return;
+  }
+  input.identity = identity_of(info);
+}
+
+long long read_some(const InputHandle& input, char* to, std::size_t count) {
+  std::size_t got = 0;
+  while (got < count) {
+    const ssize_t read = ::read(input.descriptor, to + got, count - got);
+    if (read < 0 && errno == EINTR) {
+      continue;
+    }
+    if (read < 0) {
+      return -1;
+    }
+    if (read == 0) {
+      break;
+    }
+    got += static_cast<std::size_t>(read);
+  }
+  return static_cast<long long>(got);
+}
+
+#endif
+
+// Reads the whole file into `bytes`: the size measured, and on while the file grows, up to one byte past
+// the limit, which tells that it is over.
+std::string read_all(const InputHandle& input, std::size_t limit, std::string& bytes) {
+  const auto measured = static_cast<std::uint64_t>(std::max<std::int64_t>(input.identity.size, 0));
+  if (measured > limit) {
+    return larger_than(limit);
+  }
+  std::size_t got = 0;
+  std::size_t wanted = static_cast<std::size_t>(measured) + 1;
+  for (;;) {
+    bytes.resize(wanted);
+    const long long read = read_some(input, bytes.data() + got, wanted - got);
+    if (read < 0) {
+      return reason_of(last_error());
+    }
+    got += static_cast<std::size_t>(read);
+    if (got > limit) {
+      return larger_than(limit);
+    }
+    if (got < wanted) {
+      break;
+    }
+    wanted = std::min(limit + 1, 2 * wanted);
+  }
+  bytes.resize(got);
+  return {};
+}
+
+}  // namespace
+
+WholeFile read_whole_file(const std::filesystem::path& path, std::size_t limit) {
+  WholeFile file;
+  InputHandle input;
+  open_regular(path, input);
+  file.problem = std::move(input.problem);
+  if (file.problem.empty()) {
+    file.identity = input.identity;
+    try {
+      file.problem = read_all(input, limit, file.bytes);
+    } catch (const std::exception&) {
+      // std::bad_alloc or std::length_error: no room for the bytes (a 32-bit process, a huge file).
+      file.problem = "too large to be held in memory";
+    }
+  }
+  if (!file.problem.empty()) {
+    file.bytes = std::string();
+  }
+  return file;
+}
+
+std::optional<FileIdentity> identify_file(const std::filesystem::path& path) {
+  InputHandle input;
+  open_regular(path, input);
+  if (!input.problem.empty()) {
+    return std::nullopt;
+  }
+  return input.identity;
+}
+
+namespace {
+
+#ifdef _WIN32
+
+// What stands at the target: nothing, a file or a link (replaced), or something that is refused.
+std::string refused_target(const std::filesystem::path& target) {
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
+      (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return std::string(kNotRegular);
+  }
+  return {};
+}
+
+// Writes the bytes to a temporary created new beside the target and renames it over the target.
+std::string write_and_replace(const std::filesystem::path& target, std::string_view bytes,
+                              std::filesystem::path& temporary, int& slot) {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; attempt < kTemporaryTries && handle == INVALID_HANDLE_VALUE; ++attempt) {
+    const InterruptsHeld held;
+    temporary = temporary_name(target.wstring());
+    handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
+      break;
+    }
+    if (handle != INVALID_HANDLE_VALUE) {
+      slot = watch_temporary(temporary.string());
+    }
+  }
+  if (handle == INVALID_HANDLE_VALUE) {
+    temporary.clear();
+    return reason_of(last_error());
+  }
+  std::string problem;
+  for (std::size_t at = 0; at < bytes.size() && problem.empty();) {
+    DWORD written = 0;
+    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - at, 1 << 30));
+    if (WriteFile(handle, bytes.data() + at, wanted, &written, nullptr) == 0 || written == 0) {
+      problem = reason_of(last_error());
+    }
+    at += written;
+  }
+  if (CloseHandle(handle) == 0 && problem.empty()) {
+    problem = reason_of(last_error());
+  }
+  if (problem.empty() && MoveFileExW(temporary.c_str(), target.c_str(),
+                                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
+    problem = reason_of(last_error());
+  }
+  return problem;
+}
+
+void remove_temporary(const std::filesystem::path& temporary) { DeleteFileW(temporary.c_str()); }
+
+#else
+
+std::string refused_target(const std::filesystem::path& target) {
+  struct stat info {};
+  if (::lstat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
+    return std::string(kNotRegular);
+  }
+  return {};
+}
+
+std::string write_and_replace(const std::filesystem::path& target, std::string_view bytes,
+                              std::filesystem::path& temporary, int& slot) {
+  std::FILE* file = nullptr;
+  {
+    const InterruptsHeld held;
+    std::string created;
+    file = create_temporary(target.string(), created);
+    if (file == nullptr) {
+      return reason_of(last_error());
+    }
+    temporary = created;
+    slot = watch_temporary(created);
+  }
+  const int descriptor = ::fileno(file);
+  std::string problem;
+  for (std::size_t at = 0; at < bytes.size() && problem.empty();) {
+    const ssize_t written = ::write(descriptor, bytes.data() + at, bytes.size() - at);
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    if (written <= 0) {
+      problem = reason_of(written < 0 ? last_error() : std::make_error_code(std::errc::no_space_on_device));
+    } else {
+      at += static_cast<std::size_t>(written);
+    }
+  }
+  if (std::fclose(file) != 0 && problem.empty()) {
+    problem = reason_of(last_error());
+  }
+  if (problem.empty() && std::rename(temporary.c_str(), target.c_str()) != 0) {
+    problem = reason_of(last_error());
+  }
+  return problem;
+}
+
+void remove_temporary(const std::filesystem::path& temporary) { ::unlink(temporary.c_str()); }
+
+#endif
+
+}  // namespace
+
+std::string replace_whole_file(const std::filesystem::path& path, std::string_view bytes) {
+  if (std::string refused = refused_target(path); !refused.empty()) {
+    return refused;
+  }
+  std::filesystem::path temporary;
+  int slot = -1;
+  const std::string problem = write_and_replace(path, bytes, temporary, slot);
+  if (!problem.empty() && !temporary.empty()) {
+    remove_temporary(temporary);
+  }
+  unwatch_temporary(slot);
+  return problem;
+}
+
+bool is_temporary_of(std::string_view name, std::string_view target) {
+  if (name.size() != target.size() + 1 + kTemporaryUnknownPart + kTemporarySuffix.size() ||
+      !name.starts_with(target) || name[target.size()] != '.' || !name.ends_with(kTemporarySuffix)) {
+    return false;
+  }
+  const std::string_view unknown = name.substr(target.size() + 1, kTemporaryUnknownPart);
+  return unknown.find_first_not_of(kTemporaryDigits) == std::string_view::npos;
+}
+
+std::string make_folders_within(const std::filesystem::path& root, const std::filesystem::path& relative) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  if (!fs::is_directory(root, error)) {
+    fs::create_directories(root, error);
+    if (error) {
+      return reason_of(error);
+    }
+  }
+  fs::path at = root;
+  for (const fs::path& part : relative) {
+    if (part.empty() || part == ".") {
+      continue;
+    }
+    if (part == ".." || part.has_root_name() || part.has_root_directory()) {
+      return "a name that leads outside the folder";
+    }
+    at /= part;
+    const fs::file_status status = fs::symlink_status(at, error);
+    if (status.type() == fs::file_type::not_found) {
+      if (!fs::create_directory(at, error) && error) {
+        return reason_of(error);
+      }
+    } else if (error) {
+      return reason_of(error);
+    } else if (status.type() != fs::file_type::directory) {
+      return "a part of the path is not a folder of its own (a link or a file)";
+    }
+  }
+  return {};
 }

@@ -11,9 +11,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "base/memory.h"
@@ -143,3 +146,57 @@ bool close_file(Stream& stream);
 // Completes an output: flushes, closes and moves it over its target. False when any of that fails;
 // the target is then unchanged and the temporary file is gone.
 bool commit_file(Stream& stream);
+
+// Whole files, for the companion's commands. They take the platform's names (std::filesystem::path),
+// never follow the Windows-form translation above, and never print: a failure comes back as its reason,
+// in words of the tool's own ("not a regular file", "no such file or folder").
+
+// What the file system tells of a file: enough to tell a file replaced by another of the same size and
+// time (copied with its time kept, or another folder's file of the same name) from the one recorded.
+struct FileIdentity {
+  std::int64_t size = 0;
+  std::int64_t modified = 0;  // the time of the last write, in the platform's ticks
+  std::int64_t changed = 0;  // POSIX: the time of the last change of the file's record; Windows: its creation
+  std::uint64_t file_id = 0;  // the inode or the file index
+  std::uint64_t device = 0;   // the device or the volume's serial number
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// The most bytes read into memory: what the compiler reads (its sizes are signed 32-bit counts), and the
+// smaller limit of files that are only parsed (a project file, a build's manifest).
+inline constexpr std::size_t kCompilerReadLimit = 0x7FFFFFFF;
+inline constexpr std::size_t kSettingsReadLimit = 1024 * 1024;
+
+struct WholeFile {
+  std::string bytes;
+  FileIdentity identity;  // of the file that was read
+  std::string problem;    // empty when it was read
+};
+
+// The one reader of whole files. Only a regular file is read (a link is followed to one); a folder, a
+// FIFO, a device or a socket is refused before it is opened, so that nothing waits for a writer or reads
+// without end. The size is known before reading: a file larger than `limit` is refused unread, and one
+// that grows past it while it is read is refused too.
+WholeFile read_whole_file(const std::filesystem::path& path, std::size_t limit = kCompilerReadLimit);
+
+// The identity of the regular file a name leads to, or none.
+std::optional<FileIdentity> identify_file(const std::filesystem::path& path);
+
+// The one writer of whole files, the compiler's safe replacement: the bytes go whole to a temporary
+// created new beside the target (see above), which is then renamed over it. A link at the name is
+// replaced, never written through; a folder or a special file there is refused. An existing file is kept
+// or replaced, never cut short, and an interrupt removes the temporary. Empty, or the reason it failed.
+std::string replace_whole_file(const std::filesystem::path& path, std::string_view bytes);
+
+// The reason of a failed file operation in words of the tool's own: the system's texts are in the
+// system's language and character set.
+std::string reason_of(const std::error_code& error);
+
+// Whether `name` is the name of a temporary made for the target named `target` (names without folders):
+// what a run that was killed while writing leaves behind.
+bool is_temporary_of(std::string_view name, std::string_view target);
+
+// Makes the folder `root` when it is missing, then the folders of `relative` under it, one by one: one
+// that stands there must be a folder and not a link, so that nothing written under them goes outside
+// `root`. Empty, or the reason it failed.
+std::string make_folders_within(const std::filesystem::path& root, const std::filesystem::path& relative);

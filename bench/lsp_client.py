@@ -4,7 +4,9 @@
     one-character didChange to its publishDiagnostics (median of 50 edits), hover and completion
     answers (median of 50 each), and the server's resident memory with the script open;
   - a workspace of 10,000 scripts: the time initialize takes to index it, and a references request
-    across it.
+    across it;
+  - while a 400 KB script over the image's limit (58,000 WAIT lines, 116,000 bytes of image) is being
+    checked: hovers on another document (median and worst of 20), and the time until its diagnostics.
 Usage: bench/lsp_client.py EVKIT"""
 import json
 import os
@@ -128,10 +130,36 @@ def large_workspace(evkit):
                 "references": len(found["result"]), "rss_kib": rss}
 
 
+def busy_server(evkit):
+    server = Server(evkit)
+    server.request("initialize", {"capabilities": {}})
+    server.notify("initialized", {})
+    small = "file:///bench/2.txt"
+    server.notify("textDocument/didOpen", {"textDocument": {"uri": small, "languageId": "evscript",
+                                                            "version": 1, "text": "WAIT 1\n"}})
+    server.diagnostics_of(1)
+    large = "file:///bench/1.txt"
+    start = time.perf_counter()
+    server.notify("textDocument/didOpen", {"textDocument": {"uri": large, "languageId": "evscript",
+                                                            "version": 7, "text": "WAIT 1\n" * 58000}})
+    hovers = []
+    for _ in range(20):
+        position = {"textDocument": {"uri": small}, "position": {"line": 0, "character": 1}}
+        asked = time.perf_counter()
+        server.request("textDocument/hover", position)
+        hovers.append(time.perf_counter() - asked)
+    hovered = time.perf_counter() - start
+    server.diagnostics_of(7)
+    checked = time.perf_counter() - start
+    server.stop()
+    return {"hover_ms": median_ms(hovers), "hover_max_ms": max(hovers) * 1000,
+            "twenty_hovers_ms": hovered * 1000, "diagnostics_ms": checked * 1000}
+
+
 def main():
     evkit = sys.argv[1]
-    print(json.dumps({"largest_script": largest_script(evkit), "workspace_10000": large_workspace(evkit)},
-                     indent=2))
+    print(json.dumps({"largest_script": largest_script(evkit), "workspace_10000": large_workspace(evkit),
+                      "while_checking_400_kb": busy_server(evkit)}, indent=2))
 
 
 if __name__ == "__main__":

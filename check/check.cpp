@@ -6,6 +6,7 @@
 #include <limits>
 #include <system_error>
 
+#include "base/file_io.h"
 #include "check/findings.h"
 #include "check/line_warnings.h"
 #include "check/script_check.h"
@@ -118,24 +119,9 @@ std::vector<Diagnostic> check_bytes(std::string_view path, std::span<const unsig
 std::vector<Diagnostic> check_file(const std::string& path, const CheckOptions& options) {
   // Only a regular file of a size the compiler can read is read; anything else is a file the compiler
   // cannot open, with its code and its console message.
-  std::error_code error;
-  const std::filesystem::path file(path);
-  const bool regular = std::filesystem::is_regular_file(file, error);
-  const std::uintmax_t size = regular ? std::filesystem::file_size(file, error) : 0;
-  std::string bytes;
-  bool read =
-      regular && !error && size <= static_cast<std::uintmax_t>(std::numeric_limits<std::int32_t>::max());
-  if (read) {
-    std::FILE* stream = std::fopen(path.c_str(), "rb");
-    read = stream != nullptr;
-    if (read) {
-      bytes.resize(static_cast<std::size_t>(size));
-      bytes.resize(std::fread(bytes.data(), 1, bytes.size(), stream));
-      read = std::ferror(stream) == 0;
-      std::fclose(stream);
-    }
-  }
-  if (!read) {
+  const WholeFile read = read_whole_file(std::filesystem::path(path));
+  const std::string& bytes = read.bytes;
+  if (!read.problem.empty()) {
     Findings findings(path, options);
     findings.error(code::cannot_open, 0, {}, 0,
                    {{"ファイルが見つかりません(" + path + ")", "file not found (" + path + ")"}});

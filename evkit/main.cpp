@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "base/interrupt.h"
 #include "kit/kit.h"
 #include "kit/terminal.h"
 
@@ -16,6 +17,9 @@ int main(int argc, char** argv) {
   // grew with the cores (80 MB instead of 23 MB for the benchmark's folder on 15 cores).
   mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 #endif
+  // An interrupt removes the temporaries of the files being written, and a file size limit fails the
+  // write instead of ending the process, as for the compiler.
+  install_interrupt_handlers();
   TerminalSetup terminal;
   KitIo io{.out = std::cout,
            .err = std::cerr,

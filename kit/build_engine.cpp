@@ -1,19 +1,15 @@
 #include "kit/build_engine.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <span>
 #include <thread>
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <sys/stat.h>
-#endif
 
 #include "base/console.h"
 #include "base/file_io.h"
@@ -42,85 +38,56 @@ std::span<const unsigned char> bytes_of(const std::string& text) {
   return {reinterpret_cast<const unsigned char*>(text.data()), text.size()};
 }
 
-// The size and time of a regular file, or nothing: one call to the system, as a build asks it of every
-// input and output (std::filesystem asks again for the size and for the time).
-struct FileStamp {
-  std::int64_t size = 0;
-  std::int64_t time = 0;  // in kTicksPerSecond
-};
 #ifdef _WIN32
 constexpr std::int64_t kTicksPerSecond = 10'000'000;
-std::optional<FileStamp> stamp_of(const fs::path& path) {
-  WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) == 0 ||
-      (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    return std::nullopt;
-  }
-  return FileStamp{
-      .size = static_cast<std::int64_t>(std::uint64_t{data.nFileSizeHigh} << 32 | data.nFileSizeLow),
-      .time = static_cast<std::int64_t>(std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32 |
-                                        data.ftLastWriteTime.dwLowDateTime)};
-}
 #else
 constexpr std::int64_t kTicksPerSecond = 1'000'000'000;
-std::optional<FileStamp> stamp_of(const fs::path& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    return std::nullopt;
-  }
-  return FileStamp{
-      .size = static_cast<std::int64_t>(info.st_size),
-      .time = static_cast<std::int64_t>(info.st_mtim.tv_sec) * kTicksPerSecond + info.st_mtim.tv_nsec};
-}
 #endif
-
-// The bytes of a file whose stamp has been taken: opened and read without asking the system about it again.
-std::optional<std::string> read_stamped(const fs::path& path, const FileStamp& stamp) {
-#ifdef _WIN32
-  std::FILE* file = ::_wfopen(path.c_str(), L"rb");
-#else
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-#endif
-  if (file == nullptr) {
-    return std::nullopt;
-  }
-  // One byte more than the stamp says, so that a file that has grown since is read to its end too.
-  std::string bytes(static_cast<std::size_t>(stamp.size) + 1, '\0');
-  std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
-  while (got == bytes.size()) {
-    bytes.resize(2 * bytes.size());
-    got += std::fread(bytes.data() + got, 1, bytes.size() - got, file);
-  }
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) {
-    return std::nullopt;
-  }
-  bytes.resize(got);
-  return bytes;
-}
 
 // The manifest of one output folder: as read before the build, and the entries the build changes.
 struct FolderRecord {
+  fs::path folder;
   fs::path manifest_path;
   Manifest read;  // empty when there was none, or one of another version
   std::int64_t read_time = 0;
+  std::set<std::string> planned;  // the outputs this build plans in the folder: the others' entries go
   std::map<std::string, ManifestEntry> changed;
 };
 
 FolderRecord read_folder_record(const fs::path& folder) {
-  FolderRecord record{
-      .manifest_path = folder / fs::path(std::string(kManifestName)), .read = {}, .changed = {}};
-  const std::optional<FileStamp> stamp = stamp_of(record.manifest_path);
-  const std::optional<std::string> bytes = stamp ? read_stamped(record.manifest_path, *stamp) : std::nullopt;
-  if (bytes) {
-    if (std::optional<Manifest> manifest = parse_manifest(*bytes);
+  FolderRecord record{.folder = folder,
+                      .manifest_path = folder / fs::path(std::string(kManifestName)),
+                      .read = {},
+                      .planned = {},
+                      .changed = {}};
+  const WholeFile file = read_whole_file(record.manifest_path, kManifestReadLimit);
+  if (file.problem.empty()) {
+    if (std::optional<Manifest> manifest = parse_manifest(file.bytes);
         manifest && manifest->version == kToolVersion) {
       record.read = std::move(*manifest);
-      record.read_time = stamp->time;
+      record.read_time = file.identity.modified;
     }
   }
   return record;
+}
+
+// Removes what a killed build of the folder left behind: the temporaries of its planned outputs and of
+// its manifest, by the names the writer gives them.
+void remove_left_temporaries(const FolderRecord& record) {
+  constexpr std::size_t kTemporaryTail = sizeof(".0123456789ab.tmp") - 1;
+  std::error_code error;
+  for (auto entry = fs::directory_iterator(record.folder, error); !error && entry != fs::directory_iterator();
+       entry.increment(error)) {
+    const std::string name = entry->path().filename().string();
+    if (name.size() <= kTemporaryTail) {
+      continue;
+    }
+    const std::string target = name.substr(0, name.size() - kTemporaryTail);
+    if ((record.planned.contains(target) || target == kManifestName) && is_temporary_of(name, target)) {
+      std::error_code ignored;
+      fs::remove(entry->path(), ignored);
+    }
+  }
 }
 
 Diagnostic whole_file_error(const std::string& file, std::string message) {
@@ -184,8 +151,26 @@ struct Built {
 };
 
 bool output_is_recorded(const fs::path& output, const ManifestEntry& entry) {
-  const std::optional<FileStamp> stamp = stamp_of(output);
-  return stamp && stamp->size == entry.output_size && stamp->time == entry.output_time;
+  const std::optional<FileIdentity> stamp = identify_file(output);
+  return stamp && stamp->size == entry.output_size && stamp->modified == entry.output_time;
+}
+
+// Whether the record describes the input in hand: the same file (not another of its size and time) as
+// it was.
+bool input_is_recorded(const FileIdentity& input, const ManifestEntry& entry) {
+  return input.size == entry.input_size && input.modified == entry.input_time &&
+         input.changed == entry.input_changed && input.file_id == entry.input_file_id &&
+         input.device == entry.input_device;
+}
+
+// The diagnostics of the check, warnings included, into the outcome; true when a warning that the
+// settings make an error fails the input, before anything is written, as an error of the compiler does.
+bool fails_on_promoted_warning(const std::string& shown, std::span<const unsigned char> bytes,
+                               const CheckOptions& options, InputOutcome& outcome) {
+  outcome.diagnostics = check_bytes(shown, bytes, options);
+  promote_warnings(outcome.diagnostics, options.warnings);
+  return std::any_of(outcome.diagnostics.begin(), outcome.diagnostics.end(),
+                     [](const Diagnostic& diagnostic) { return !promoted_by(diagnostic).empty(); });
 }
 
 Built build_input(const Work& work, std::size_t i) {
@@ -213,32 +198,42 @@ Built build_input(const Work& work, std::size_t i) {
       work.options.force ? folder.read.outputs.end() : folder.read.outputs.find(planned.output_name);
   const bool has_record = recorded != folder.read.outputs.end();
   // Taken before the bytes are read: an input changed while it is read then differs from its record.
-  const std::optional<FileStamp> stamp = stamp_of(input.path);
-  if (has_record && stamp && stamp->size == recorded->second.input_size &&
-      stamp->time == recorded->second.input_time &&
-      stamp->time < folder.read_time - kRacySeconds * kTicksPerSecond &&
+  const std::optional<FileIdentity> stamp = identify_file(input.path);
+  // When warnings can be errors, an input up to date is still checked: it fails on such a warning.
+  const bool strict = work.options.check.warnings.promotes_any();
+  if (!strict && has_record && stamp && input_is_recorded(*stamp, recorded->second) &&
+      stamp->modified < folder.read_time - kRacySeconds * kTicksPerSecond &&
       output_is_recorded(planned.output, recorded->second)) {
     outcome.result = InputResult::up_to_date;
     return built;
   }
-  const std::optional<std::string> read = stamp ? read_stamped(input.path, *stamp) : std::nullopt;
-  if (!read) {
+  const WholeFile read = read_whole_file(input.path);
+  if (!read.problem.empty()) {
     outcome.diagnostics = check_file(input.shown, work.options.check);
-    if (outcome.diagnostics.empty()) {
-      outcome.diagnostics.push_back(whole_file_error(input.shown, "the file cannot be read"));
+    if (outcome.diagnostics.empty() || outcome.diagnostics.front().line != 0) {
+      outcome.diagnostics.insert(outcome.diagnostics.begin(), whole_file_error(input.shown, read.problem));
+    } else {
+      outcome.diagnostics.front().notes.push_back(read.problem);
     }
     return built;
   }
-  const std::span<const unsigned char> bytes = bytes_of(*read);
+  // The identity of the file that was read, taken when it was opened.
+  const std::span<const unsigned char> bytes = bytes_of(read.bytes);
   ManifestEntry entry{.input_size = static_cast<std::int64_t>(bytes.size()),
-                      .input_time = stamp->time,
+                      .input_time = read.identity.modified,
+                      .input_changed = read.identity.changed,
+                      .input_file_id = read.identity.file_id,
+                      .input_device = read.identity.device,
                       .input_hash = content_hash(bytes),
                       .output_size = 0,
                       .output_time = 0};
   if (has_record && entry.input_size == recorded->second.input_size &&
-      entry.input_hash == recorded->second.input_hash &&
+      entry.input_hash == recorded->second.input_hash && read.identity.size == entry.input_size &&
       output_is_recorded(planned.output, recorded->second)) {
     // Touched but not changed: only the record learns the new time.
+    if (strict && fails_on_promoted_warning(input.shown, bytes, work.options.check, outcome)) {
+      return built;
+    }
     outcome.result = InputResult::up_to_date;
     entry.output_size = recorded->second.output_size;
     entry.output_time = recorded->second.output_time;
@@ -247,27 +242,25 @@ Built build_input(const Work& work, std::size_t i) {
     }
     return built;
   }
+  if (fails_on_promoted_warning(input.shown, bytes, work.options.check, outcome)) {
+    return built;
+  }
   bool written = false;
   if (!compile_and_write(input.shown, bytes, planned.output, input.path.string(), written)) {
-    // The errors only: what the compiler accepts, it accepts in a build as well.
-    for (Diagnostic& diagnostic : check_bytes(input.shown, bytes, work.options.check)) {
-      if (diagnostic.severity == Severity::error) {
-        outcome.diagnostics.push_back(std::move(diagnostic));
-      }
-    }
-    if (outcome.diagnostics.empty()) {
+    if (std::none_of(outcome.diagnostics.begin(), outcome.diagnostics.end(),
+                     [](const Diagnostic& diagnostic) { return diagnostic.severity == Severity::error; })) {
       outcome.diagnostics.push_back(whole_file_error(input.shown, "the compiler stops on it"));
     }
     return built;
   }
-  const std::optional<FileStamp> output_stamp = written ? stamp_of(planned.output) : std::nullopt;
+  const std::optional<FileIdentity> output_stamp = written ? identify_file(planned.output) : std::nullopt;
   if (!output_stamp) {
     outcome.diagnostics.push_back(
         whole_file_error(input.shown, "its output " + utf8_of(planned.output) + " cannot be written"));
     return built;
   }
   entry.output_size = output_stamp->size;
-  entry.output_time = output_stamp->time;
+  entry.output_time = output_stamp->modified;
   outcome.result = InputResult::built;
   built.entry = entry;
   return built;
@@ -310,14 +303,19 @@ void build_in_order(const Work& work, unsigned jobs, const std::function<bool()>
   }
 }
 
-// Writes a folder's manifest when the build changed it: what it read, with the entries of the outputs
-// written or found unchanged. An output that failed keeps its old entry, which describes the old file
-// that is still there.
+// Writes a folder's manifest when the build changed it: the entries it read of the outputs it planned,
+// with those of the outputs written or found unchanged. An output that failed keeps its old entry, which
+// describes the old file that is still there; the entry of an output no longer planned is dropped.
 bool write_folder_record(const FolderRecord& record) {
-  if (record.changed.empty()) {
+  Manifest manifest{.version = kToolVersion, .outputs = {}};
+  for (const auto& [name, entry] : record.read.outputs) {
+    if (record.planned.contains(name)) {
+      manifest.outputs.emplace(name, entry);
+    }
+  }
+  if (record.changed.empty() && manifest.outputs.size() == record.read.outputs.size()) {
     return true;
   }
-  Manifest manifest{.version = kToolVersion, .outputs = record.read.outputs};
   for (const auto& [name, entry] : record.changed) {
     manifest.outputs[name] = entry;
   }
@@ -336,7 +334,7 @@ BuildCounts run_build(const BuildOptions& options, BuildListener& listener,
       listener.build_fault(whole_file_error(options.output_folder, "the output folder cannot be made"));
     }
   }
-  const std::vector<CheckInput> inputs = collect_inputs(options.paths);
+  const std::vector<CheckInput> inputs = collect_inputs(options.paths, options.excluded);
   const std::vector<PlannedOutput> plan = plan_outputs(inputs, options.output_folder);
   std::vector<FolderRecord> folders;
   std::map<std::string, std::size_t> folder_index;
@@ -348,6 +346,12 @@ BuildCounts run_build(const BuildOptions& options, BuildListener& listener,
       folders.push_back(read_folder_record(folder));
     }
     folder_of[i] = at->second;
+    if (plan[i].refused.empty() && inputs[i].problem.empty()) {
+      folders[at->second].planned.insert(plan[i].output_name);
+    }
+  }
+  for (const FolderRecord& record : folders) {
+    remove_left_temporaries(record);
   }
   BuildCounts counts;
   const Work work{

@@ -50,7 +50,7 @@ class DiffCommand final : public KitCommand {
         ->check(CLI::IsMember(names));
     command->add_option("-U,--context", context_, "The equal records shown around each hunk")
         ->check(CLI::NonNegativeNumber);
-    command->add_option("paths", paths_, "OLD NEW, or git's 7 (or 9) arguments of an external diff")
+    command->add_option("PATH", paths_, "OLD NEW, or git's 7 (or 9) arguments of an external diff")
         ->required()
         ->expected(2, static_cast<int>(kGitRenameArguments));
     command_ = command;
@@ -118,13 +118,12 @@ class DiffCommand final : public KitCommand {
     if (path.empty() || path == kNoFile) {
       return read_diff_side(std::move(shown), named.kind, named.source, std::nullopt);
     }
-    std::error_code error;
-    const std::optional<std::vector<unsigned char>> bytes =
-        fs::is_regular_file(path, error) ? read_file_bytes(path) : std::nullopt;
-    if (!bytes) {
+    const WholeFile read = read_file_bytes(path);
+    if (!read.problem.empty()) {
       return {.shown = std::move(shown), .kind = named.kind, .problem = "cannot be read"};
     }
-    return read_diff_side(std::move(shown), named.kind, named.source, bytes);
+    return read_diff_side(std::move(shown), named.kind, named.source,
+                          std::vector<unsigned char>(read.bytes.begin(), read.bytes.end()));
   }
 
   static std::string key_name(FileKind kind, const std::string& key) {
@@ -241,10 +240,7 @@ std::vector<std::string> text_lines(const std::string& text) {
   return lines;
 }
 
-std::string read_text_file(const fs::path& path) {
-  const std::optional<std::vector<unsigned char>> bytes = read_file_bytes(path.string());
-  return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
-}
+std::string read_text_file(const fs::path& path) { return read_file_bytes(path.string()).bytes; }
 
 // The configuration file of the repository at `root`: .git/config, or for a linked worktree (a .git
 // file naming its git folder) the config of the repository it belongs to.
@@ -282,7 +278,7 @@ class GitSetupCommand final : public KitCommand {
         "Tells a git repository to show its compiled files (N.dat, areaN.dat) as evkit does: the lines of "
         ".gitattributes, and a textconv and a diff command for each kind in the repository's config.");
     command->add_option("--program", program_, "The evkit that git runs (default: evkit, found on PATH)");
-    command->add_option("repository", repository_, "The repository's top folder (default: .)");
+    command->add_option("REPOSITORY", repository_, "The repository's top folder (default: .)");
     return command;
   }
 
@@ -293,11 +289,11 @@ class GitSetupCommand final : public KitCommand {
       return kExitUsage;
     }
     const fs::path attributes = fs::path(repository_) / ".gitattributes";
-    if (!write_file_bytes(attributes.string(), with_attributes(read_text_file(attributes)))) {
+    if (!write_file_bytes(attributes.string(), with_attributes(read_text_file(attributes))).empty()) {
       io.err << "evkit: " << attributes.generic_string() << ": cannot be written\n";
       return kExitProblems;
     }
-    if (!write_file_bytes(config->string(), with_drivers(read_text_file(*config)))) {
+    if (!write_file_bytes(config->string(), with_drivers(read_text_file(*config))).empty()) {
       io.err << "evkit: " << config->generic_string() << ": cannot be written\n";
       return kExitProblems;
     }

@@ -23,8 +23,8 @@ class DocsCommand final : public KitCommand {
       io.out << reference;
       return kExitClean;
     }
-    if (!write_file_bytes(output_, reference)) {
-      io.err << output_ << ": error: cannot write the file\n";
+    if (const std::string problem = write_file_bytes(output_, reference); !problem.empty()) {
+      io.err << output_ << ": error: cannot write the file: " << problem << "\n";
       return kExitProblems;
     }
     return kExitClean;

@@ -2,6 +2,7 @@
 // script or table beside the bytes each of its lines compiles to.
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "decompile/decompile.h"
@@ -46,22 +47,28 @@ class DumpCommand final : public KitCommand {
         "(.txt, .csv) line by line beside the bytes each line compiles to.");
     command->add_option("--kind", kind_, "script or area, instead of the kind the file's name gives")
         ->check(CLI::IsMember({"script", "area"}));
-    command->add_option("file", file_, "The file")->required();
+    command->add_option("FILE", file_, "The file")->required();
     return command;
   }
 
   int run(KitIo& io) override {
-    const std::optional<std::vector<unsigned char>> bytes = read_file_bytes(file_);
-    if (!bytes) {
-      io.err << file_ << ": error: cannot read the file\n";
+    std::error_code error;
+    if (std::filesystem::is_directory(file_, error)) {
+      io.err << "evkit: dump: " << file_ << ": a folder; dump lists one file, name it\n";
+      return kExitUsage;
+    }
+    const WholeFile read = read_file_bytes(file_);
+    if (!read.problem.empty()) {
+      io.err << file_ << ": error: cannot read the file: " << read.problem << "\n";
       return kExitProblems;
     }
+    const std::span<const unsigned char> bytes = as_bytes(read.bytes);
     if (file_.ends_with(".txt") || file_.ends_with(".csv")) {
       const FileKind kind = kind_.empty() ? (file_.ends_with(".csv") ? FileKind::area : FileKind::script)
                                           : kind_for(kind_, file_);
-      return dump_source(kind, *bytes, io);
+      return dump_source(kind, bytes, io);
     }
-    return dump_compiled(kind_for(kind_, file_), *bytes, io);
+    return dump_compiled(kind_for(kind_, file_), bytes, io);
   }
 
  private:

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <exception>
-#include <fstream>
 #include <memory>
 #include <system_error>
+
+#include "base/file_io.h"
 
 namespace {
 
@@ -13,24 +14,6 @@ namespace fs = std::filesystem;
 std::string utf8_of(const fs::path& path) {
   const std::u8string text = path.u8string();
   return std::string(text.begin(), text.end());
-}
-
-// The reason of a failed file operation, in words of its own: the system's texts are in the system's
-// language and character set.
-std::string reason_of(const std::error_code& error) {
-  if (error == std::errc::no_such_file_or_directory) {
-    return "no such file or folder";
-  }
-  if (error == std::errc::permission_denied) {
-    return "permission denied";
-  }
-  if (error == std::errc::too_many_symbolic_link_levels) {
-    return "a link that leads back to itself";
-  }
-  if (error == std::errc::not_a_directory) {
-    return "a part of the path is not a folder";
-  }
-  return "cannot be read (system error " + std::to_string(error.value()) + ")";
 }
 
 bool is_checked_name(const std::string& name) { return name.ends_with(".txt") || name.ends_with(".csv"); }
@@ -63,7 +46,8 @@ std::string shown_child(const std::string& folder, const fs::path& name) {
 }
 
 // Walks a folder without recursion, so that no depth of folders can exhaust the stack.
-void walk_folder(const fs::path& root, const std::string& shown, std::vector<CheckInput>& inputs) {
+void walk_folder(const fs::path& root, const std::string& shown, std::vector<CheckInput>& inputs,
+                 const std::function<bool(const fs::path&)>& excluded) {
   std::vector<PendingFolder> pending;
   std::error_code error;
   const fs::path canonical = fs::canonical(root, error);
@@ -95,7 +79,7 @@ void walk_folder(const fs::path& root, const std::string& shown, std::vector<Che
               {entry.path(), child_shown,
                std::make_shared<const FolderChain>(FolderChain{child_canonical, folder.chain})});
         }
-      } else if (is_checked_name(name_text)) {
+      } else if (is_checked_name(name_text) && !(excluded && excluded(entry.path()))) {
         // Files whose status cannot be had (a dangling link) are kept: reading them gives the reason.
         inputs.push_back({entry.path(), child_shown, {}});
       }
@@ -108,13 +92,25 @@ void walk_folder(const fs::path& root, const std::string& shown, std::vector<Che
 
 }  // namespace
 
-std::vector<CheckInput> collect_inputs(const std::vector<std::string>& paths) {
+std::string given_path(const std::string& path) {
+#ifdef _WIN32
+  return path;
+#else
+  std::string native = path;
+  std::replace(native.begin(), native.end(), '\\', '/');
+  return native;
+#endif
+}
+
+std::vector<CheckInput> collect_inputs(const std::vector<std::string>& paths,
+                                       const std::function<bool(const fs::path&)>& excluded) {
   std::vector<CheckInput> inputs;
-  for (const std::string& given : paths) {
+  for (const std::string& named : paths) {
+    const std::string given = given_path(named);
     const fs::path path(given);
     std::error_code error;
     if (fs::is_directory(path, error)) {
-      walk_folder(path, given, inputs);
+      walk_folder(path, given, inputs, excluded);
     } else {
       inputs.push_back({path, given, {}});
     }
@@ -129,45 +125,16 @@ std::vector<CheckInput> collect_inputs(const std::vector<std::string>& paths) {
 
 InputSize input_size(const fs::path& path) {
   InputSize input;
-  std::error_code error;
-  const fs::file_status status = fs::status(path, error);
-  if (error) {
-    input.problem = reason_of(error);
-  } else if (status.type() != fs::file_type::regular) {
-    input.problem = "not a regular file";
+  if (const std::optional<FileIdentity> identity = identify_file(path)) {
+    input.size = static_cast<std::uintmax_t>(identity->size);
   } else {
-    input.size = fs::file_size(path, error);
-    if (error) {
-      input.problem = reason_of(error);
-    }
+    // The reader tells why: it refuses the file before opening it.
+    input.problem = read_whole_file(path, 0).problem;
   }
   return input;
 }
 
-InputBytes read_input(const fs::path& path, std::uintmax_t size) {
-  InputBytes input;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    input.problem = "the file cannot be opened";
-    return input;
-  }
-  try {
-    // The size as it was measured, and on while the file goes on (it may have grown since).
-    input.bytes.resize(static_cast<std::size_t>(size));
-    file.read(input.bytes.data(), static_cast<std::streamsize>(input.bytes.size()));
-    input.bytes.resize(static_cast<std::size_t>(file.gcount()));
-    char block[64 * 1024];
-    while (file && (file.read(block, sizeof block) || file.gcount() > 0)) {
-      input.bytes.append(block, static_cast<std::size_t>(file.gcount()));
-    }
-    if (file.bad()) {
-      input.problem = "the file cannot be read";
-      input.bytes.clear();
-    }
-  } catch (const std::exception&) {
-    // std::bad_alloc or std::length_error: no room for the bytes (a 32-bit process, a huge file).
-    input.problem = "the file is too large to be held in memory";
-    input.bytes = std::string();
-  }
-  return input;
+InputBytes read_input(const fs::path& path, std::uintmax_t /*size*/) {
+  WholeFile file = read_whole_file(path);
+  return {std::move(file.bytes), std::move(file.problem)};
 }

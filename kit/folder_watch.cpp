@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <map>
+#include <set>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -82,6 +83,7 @@ struct FolderWatch::State {
   std::atomic<bool> stopped{false};
   std::map<std::wstring, std::unique_ptr<FolderHandle>> folders;
   std::string problem;
+  std::set<std::string> unwatched;  // the folders a problem was told of, each told once
 
   // Whether the changes that have come in (each folder's reading is started again) name a wanted file.
   bool take_changes(const std::function<bool(const std::string&)>& wanted) {
@@ -143,6 +145,7 @@ FolderWatch::~FolderWatch() {
 const std::string& FolderWatch::problem() const { return state_->problem; }
 
 void FolderWatch::watch(const std::vector<WatchedFolder>& folders) {
+  state_->problem.clear();
   for (const WatchedFolder& folder : folders) {
     std::error_code error;
     const std::wstring name = fs::absolute(folder.path, error).lexically_normal().wstring();
@@ -151,7 +154,9 @@ void FolderWatch::watch(const std::vector<WatchedFolder>& folders) {
     }
     // WaitForMultipleObjects waits for at most 64 handles, the stop among them.
     if (state_->folders.size() + 1 >= MAXIMUM_WAIT_OBJECTS) {
-      state_->problem = "too many folders to watch: " + utf8_of(folder.path) + " is not watched";
+      if (state_->unwatched.insert(utf8_of(folder.path)).second) {
+        state_->problem = "too many folders to watch: " + utf8_of(folder.path) + " is not watched";
+      }
       continue;
     }
     auto handle = std::make_unique<FolderHandle>();
@@ -161,7 +166,9 @@ void FolderWatch::watch(const std::vector<WatchedFolder>& folders) {
                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
     handle->event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (handle->folder == INVALID_HANDLE_VALUE || handle->event == nullptr || !start_reading(*handle)) {
-      state_->problem = "the folder " + utf8_of(folder.path) + " cannot be watched";
+      if (state_->unwatched.insert(utf8_of(folder.path)).second) {
+        state_->problem = "the folder " + utf8_of(folder.path) + " cannot be watched";
+      }
       if (handle->folder != INVALID_HANDLE_VALUE) {
         CloseHandle(handle->folder);
       }
@@ -171,6 +178,7 @@ void FolderWatch::watch(const std::vector<WatchedFolder>& folders) {
       continue;
     }
     state_->folders.emplace(name, std::move(handle));
+    state_->unwatched.erase(utf8_of(folder.path));
   }
 }
 
@@ -233,6 +241,7 @@ struct FolderWatch::State {
   sigset_t previous{};
   std::atomic<bool> stopped{false};
   std::string problem;
+  std::set<std::string> unwatched;  // the folders a problem was told of, each told once
 
   // Reads the changes that have come in; whether one names a wanted file or a new folder.
   bool take_changes(const std::function<bool(const std::string&)>& wanted) const {
@@ -296,11 +305,14 @@ void FolderWatch::watch(const std::vector<WatchedFolder>& folders) {
   if (state_->changes < 0) {
     return;
   }
+  state_->problem.clear();
   constexpr std::uint32_t kChanges = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE;
   for (const WatchedFolder& folder : folders) {
     for (const fs::path& path : folders_under(folder)) {
       // A folder watched before keeps its watch.
-      if (::inotify_add_watch(state_->changes, path.c_str(), kChanges | IN_ONLYDIR) < 0) {
+      if (::inotify_add_watch(state_->changes, path.c_str(), kChanges | IN_ONLYDIR) >= 0) {
+        state_->unwatched.erase(utf8_of(path));
+      } else if (state_->unwatched.insert(utf8_of(path)).second) {
         state_->problem = "the folder " + utf8_of(path) + " cannot be watched";
       }
     }

@@ -22,7 +22,8 @@ class FolderWatch {
   FolderWatch(const FolderWatch&) = delete;
   FolderWatch& operator=(const FolderWatch&) = delete;
 
-  // Empty, or why the folders cannot be watched.
+  // Empty, or why the folders cannot be watched; after watch(), only what that call found anew (a folder
+  // that cannot be watched is told of once, until it can be again).
   const std::string& problem() const;
 
   // Watches the folders as well as those watched before; a folder that has appeared under one watched

@@ -1,7 +1,6 @@
 #include "kit/graph_command.h"
 
-#include <fstream>
-
+#include "base/file_io.h"
 #include "kit/graphviz.h"
 #include "kit/scenario_command.h"
 #include "scenario/graph.h"
@@ -15,7 +14,7 @@ class GraphCommand : public KitCommand {
         "graph",
         "The flow of the scripts: a node per script, an edge per GOTO and per SELECT answer, the "
         "tables' script rows as the ways in. DOT, or SVG and PNG drawn by Graphviz's dot.");
-    command->add_option("paths", paths_, "Scripts, tables and folders")->required();
+    command->add_option("PATH", paths_, "Scripts, tables and folders")->required();
     command->add_option("-o,--output", output_,
                         "The file to write: FILE.dot, FILE.svg or FILE.png (DOT on standard output without)");
     CLI::Option* from = command->add_option("--from", from_, "Only the part that this script leads to");
@@ -36,6 +35,9 @@ class GraphCommand : public KitCommand {
       }
     }
     const CommandScenario loaded = load_command_scenario(paths_, {}, io);
+    if (loaded.missing) {
+      return kExitProblems;
+    }
     FlowGraph graph = flow_graph(loaded.scenario.index);
     if (from_.has_value()) {
       std::optional<FlowGraph> part = graph_from(graph, *from_, depth_.value_or(-1));
@@ -47,26 +49,26 @@ class GraphCommand : public KitCommand {
     }
     const std::string dot_text = graph_dot(graph);
     const int status = loaded.problems ? kExitProblems : kExitClean;
-    if (format == "dot") {
-      if (output_.empty()) {
-        io.out << dot_text;
-        return status;
-      }
-      std::ofstream file(output_, std::ios::binary);
-      if (!file.write(dot_text.data(), static_cast<std::streamsize>(dot_text.size())) || !file.flush()) {
-        io.err << "evkit: graph: " << output_ << ": cannot be written\n";
-        return kExitProblems;
-      }
+    if (format == "dot" && output_.empty()) {
+      io.out << dot_text;
       return status;
     }
-    const std::string dot = find_on_path("dot");
-    if (dot.empty()) {
-      io.err << "evkit: graph: Graphviz's dot program is not on PATH, and it draws the " << format
-             << " output; install Graphviz, or write DOT (-o FILE.dot)\n";
-      return kExitProblems;
+    std::string drawn;
+    if (format != "dot") {
+      const std::string dot = find_on_path("dot");
+      if (dot.empty()) {
+        io.err << "evkit: graph: Graphviz's dot program is not on PATH, and it draws the " << format
+               << " output; install Graphviz, or write DOT (-o FILE.dot)\n";
+        return kExitProblems;
+      }
+      if (const std::string failure = render_dot(dot, dot_text, format, drawn); !failure.empty()) {
+        io.err << "evkit: graph: " << output_ << ": " << failure << "\n";
+        return kExitProblems;
+      }
     }
-    if (const std::string failure = render_dot(dot, dot_text, format, output_); !failure.empty()) {
-      io.err << "evkit: graph: " << output_ << ": " << failure << "\n";
+    if (const std::string problem = replace_whole_file(output_, format == "dot" ? dot_text : drawn);
+        !problem.empty()) {
+      io.err << "evkit: graph: " << output_ << ": cannot be written: " << problem << "\n";
       return kExitProblems;
     }
     return status;

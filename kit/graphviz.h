@@ -7,7 +7,7 @@
 // The full path of a program found on PATH (on Windows also with ".exe"), or empty.
 std::string find_on_path(const std::string& program);
 
-// Renders the DOT text into `output` in the format ("svg", "png") with the dot program at `dot`; empty
-// on success, else what went wrong.
+// Draws the DOT text in the format ("svg", "png") with the dot program at `dot` into `drawn`; empty on
+// success, else what went wrong.
 std::string render_dot(const std::string& dot, const std::string& dot_text, const std::string& format,
-                       const std::string& output);
+                       std::string& drawn);

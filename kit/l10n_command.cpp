@@ -112,7 +112,7 @@ std::string write_merged(const std::vector<MergedScript>& scripts, const std::fi
               script.compiled_name,
               {reinterpret_cast<const char*>(script.compiled.data()), script.compiled.size()}}}) {
       const std::string path = (folder / name).generic_string();
-      if (!write_file_bytes(path, bytes)) {
+      if (!write_file_bytes(path, bytes).empty()) {
         return path;
       }
     }
@@ -322,7 +322,7 @@ class VoiceCommand : public KitCommand {
     for (const VoiceWarning& warning : script.warnings) {
       io.err << warning.file << ":" << warning.line << ": warning: " << warning.message << "\n";
     }
-    if (!write_file_bytes(output_, script.csv)) {
+    if (!write_file_bytes(output_, script.csv).empty()) {
       io.err << "evkit: voice: " << output_ << ": cannot be written\n";
       return kExitProblems;
     }

@@ -30,6 +30,7 @@ struct FrameQueue {
   std::condition_variable arrived;
   std::deque<Frame> frames;
   bool ended = false;
+  bool checked = false;  // a background check has ended
 };
 
 long read_input(char* buffer, unsigned size) {
@@ -69,14 +70,13 @@ LanguageServer::Time server_time() {
       .count();
 }
 
-int serve(LanguageServer& server) {
+int serve(LanguageServer& server, const std::shared_ptr<FrameQueue>& shared) {
 #ifdef _WIN32
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
 #endif
   // The reader shares the queue: it may still be blocked in a read when the client has sent exit and
   // keeps the pipe open, so it is left behind and ends with the process.
-  const auto shared = std::make_shared<FrameQueue>();
   FrameQueue& queue = *shared;
   std::thread(read_frames, shared).detach();
   const auto send = [](const std::vector<Json>& messages) {
@@ -90,7 +90,7 @@ int serve(LanguageServer& server) {
     bool ended = false;
     {
       std::unique_lock lock(queue.mutex);
-      const auto ready = [&] { return !queue.frames.empty() || queue.ended; };
+      const auto ready = [&] { return !queue.frames.empty() || queue.ended || queue.checked; };
       if (const auto deadline = server.next_deadline()) {
         queue.arrived.wait_for(lock, std::chrono::microseconds(*deadline - server_time()), ready);
       } else {
@@ -100,12 +100,14 @@ int serve(LanguageServer& server) {
                     std::make_move_iterator(queue.frames.end()));
       queue.frames.clear();
       ended = queue.ended;
+      queue.checked = false;
     }
     const LanguageServer::Time now = server_time();
     send(server.receive(frames, now));
     if (frames.empty()) {
       send(server.publish_due(now));
     }
+    send(server.take_checked());
     if (ended && !server.exit_status()) {
       // The client went away without exit.
       return 1;
@@ -135,8 +137,18 @@ class LspCommand final : public KitCommand {
     ServerOptions options;
     options.language = chosen_language({}, io.locale);
     options.log = log_path_.empty() ? &io.err : &file;
+    // The documents are checked on a thread of their own, which wakes the loop when a check has ended.
+    const auto shared = std::make_shared<FrameQueue>();
+    options.background_checks = true;
+    options.checked = [shared] {
+      {
+        const std::lock_guard lock(shared->mutex);
+        shared->checked = true;
+      }
+      shared->arrived.notify_one();
+    };
     LanguageServer server(options);
-    return serve(server);
+    return serve(server, shared);
   }
 
  private:

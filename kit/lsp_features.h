@@ -6,10 +6,13 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "check/check.h"
 #include "kit/lsp_protocol.h"
 #include "kit/lsp_workspace.h"
+#include "kit/project_settings.h"
 
 struct FeatureError : std::runtime_error {
   FeatureError(int code, const std::string& text) : std::runtime_error(text), code(code) {}
@@ -21,11 +24,18 @@ struct FeatureContext {
   Workspace& workspace;
   PositionEncoding encoding = PositionEncoding::utf16;
   Language language = Language::japanese;
+  const ProjectSettings* project = nullptr;  // the workspace's evkit.toml, when there is one
 };
 
 // The diagnostics of a file, as evkit check gives them, with an error at each character that CP932
 // cannot hold: the `diagnostics` of publishDiagnostics.
 Json file_diagnostics(const FeatureContext& context, const WorkspaceFile& file);
+
+// The check of a file's bytes alone, which may run on any thread over a copy of them; and the
+// diagnostics of the file from what it found, as file_diagnostics gives them.
+std::vector<Diagnostic> check_document(const std::string& path, std::string_view cp932, Language language);
+Json diagnostics_json(const FeatureContext& context, const WorkspaceFile& file,
+                      const std::vector<Diagnostic>& found);
 
 Json hover(const FeatureContext& context, const Json& params);
 Json completion(const FeatureContext& context, const Json& params);

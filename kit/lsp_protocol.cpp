@@ -1,5 +1,6 @@
 #include "kit/lsp_protocol.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace {
@@ -97,6 +98,7 @@ void FrameReader::feed(std::string_view bytes) {
   if (start_ > 0 && start_ == buffer_.size()) {
     buffer_.clear();
     start_ = 0;
+    searched_ = 0;
   }
   buffer_.append(bytes);
 }
@@ -111,8 +113,19 @@ std::optional<Frame> FrameReader::next() {
     }
   }
   if (!body_length_) {
-    const std::size_t end = buffer_.find("\r\n\r\n", start_);
+    // Only the bytes that came since the last search are searched (with the three before them, which
+    // may begin the blank line), so that a header arriving a byte at a time stays linear.
+    constexpr std::size_t kBlankLine = 4;
+    const std::size_t from = std::max(start_, searched_ >= kBlankLine - 1 ? searched_ - (kBlankLine - 1) : 0);
+    const std::size_t end = buffer_.find("\r\n\r\n", from);
     if (end == std::string::npos) {
+      searched_ = buffer_.size();
+      if (buffer_.size() - start_ > kLongestHeader) {
+        // A header that never ends: its bytes are dropped, and the next header is looked for in what
+        // comes after them.
+        start_ = buffer_.size();
+        return Frame{{}, "a header longer than the server reads"};
+      }
       return std::nullopt;
     }
     const Header header = read_header(std::string_view(buffer_).substr(start_, end - start_));
@@ -135,6 +148,7 @@ std::optional<Frame> FrameReader::next() {
   if (start_ > (std::size_t{1} << 20) && start_ * 2 > buffer_.size()) {
     buffer_.erase(0, start_);
     start_ = 0;
+    searched_ = 0;
   }
   return frame;
 }

@@ -27,6 +27,10 @@ inline constexpr int kRequestCancelled = -32800;
 // A body larger than this is skipped unread and answered with a parse error.
 inline constexpr std::size_t kLargestBody = std::size_t{64} << 20;
 
+// A header of more bytes than this without its blank line is dropped as a fault: a header has a field or
+// two of a few dozen bytes.
+inline constexpr std::size_t kLongestHeader = std::size_t{64} << 10;
+
 // One frame taken from the stream: its body, or what was wrong with its header.
 struct Frame {
   std::string body;
@@ -47,6 +51,7 @@ class FrameReader {
  private:
   std::string buffer_;
   std::size_t start_ = 0;                   // where the unread bytes begin
+  std::size_t searched_ = 0;                // the bytes before this hold no blank line after start_
   std::size_t skipping_ = 0;                // bytes of an oversized body still to drop
   std::optional<std::size_t> body_length_;  // the header has been read; its body is awaited
 };

@@ -2,7 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <stop_token>
 #include <string_view>
+#include <thread>
+#include <utility>
 
 #include "kit/kit.h"
 #include "kit/lsp_play.h"
@@ -63,6 +69,85 @@ const Json* member(const Json& object, std::initializer_list<std::string_view> p
 }
 
 }  // namespace
+
+// One thread that checks the documents handed to it, one after another, each from a copy of its bytes.
+// A document handed again before its check began is checked only as it was handed last.
+class LanguageServer::BackgroundChecks {
+ public:
+  struct Job {
+    std::string uri;
+    std::uint64_t edit = 0;
+    std::string path;
+    std::string cp932;
+    Language language = Language::japanese;
+  };
+  struct Done {
+    std::string uri;
+    std::uint64_t edit = 0;
+    std::vector<Diagnostic> found;
+  };
+
+  explicit BackgroundChecks(std::function<void()> checked)
+      : checked_(std::move(checked)), thread_([this](const std::stop_token& stop) { work(stop); }) {}
+  ~BackgroundChecks() {
+    thread_.request_stop();
+    waiting_.notify_one();
+  }
+  BackgroundChecks(const BackgroundChecks&) = delete;
+  BackgroundChecks& operator=(const BackgroundChecks&) = delete;
+
+  void hand(Job job) {
+    {
+      const std::lock_guard lock(mutex_);
+      std::erase_if(jobs_, [&job](const Job& queued) { return queued.uri == job.uri; });
+      jobs_.push_back(std::move(job));
+    }
+    waiting_.notify_one();
+  }
+
+  std::vector<Done> take() {
+    const std::lock_guard lock(mutex_);
+    return std::exchange(done_, {});
+  }
+
+ private:
+  void work(const std::stop_token& stop) {
+    for (;;) {
+      Job job;
+      {
+        std::unique_lock lock(mutex_);
+        waiting_.wait(lock, [&] { return stop.stop_requested() || !jobs_.empty(); });
+        if (stop.stop_requested()) {
+          return;
+        }
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+      }
+      Done done{job.uri, job.edit, check_document(job.path, job.cp932, job.language)};
+      {
+        const std::lock_guard lock(mutex_);
+        done_.push_back(std::move(done));
+      }
+      if (checked_) {
+        checked_();
+      }
+    }
+  }
+
+  std::function<void()> checked_;
+  std::mutex mutex_;
+  std::condition_variable waiting_;
+  std::deque<Job> jobs_;
+  std::vector<Done> done_;
+  std::jthread thread_;  // last: it starts once the rest is made, and is joined before it goes
+};
+
+LanguageServer::LanguageServer(ServerOptions options)
+    : options_(std::move(options)),
+      language_(options_.language),
+      checks_(options_.background_checks ? std::make_unique<BackgroundChecks>(options_.checked) : nullptr) {}
+
+LanguageServer::~LanguageServer() = default;
 
 void LanguageServer::log(const std::string& line) const {
   if (options_.log != nullptr) {
@@ -194,6 +279,11 @@ Json LanguageServer::initialize(const Json& params) {
     workspace_.add_folder(folder);
     log("workspace folder " + folder);
   }
+  // The project file as every command reads it: its warnings and its cast table.
+  if (const std::optional<std::string> bad = read_project(folders, project_)) {
+    log(*bad);
+    project_ = ProjectSettings{};
+  }
   state_ = State::running;
   return {{"capabilities", server_capabilities(encoding_)},
           {"serverInfo", {{"name", "evkit"}, {"version", kToolVersion}}}};
@@ -216,12 +306,14 @@ void LanguageServer::notification(const std::string& method, const Json& params,
           workspace_.open(document.at("uri").get<std::string>(), document.at("text").get<std::string>(),
                           document.value("version", std::int64_t{0}));
       due_[file.uri] = now;
+      ++edits_[file.uri];
     } else if (method == "textDocument/didChange") {
       did_change(params, now);
     } else if (method == "textDocument/didClose") {
       const std::string uri = params.at("textDocument").at("uri").get<std::string>();
       workspace_.close(uri);
       due_.erase(uri);
+      edits_.erase(uri);
       out.push_back(notification_message("textDocument/publishDiagnostics",
                                          {{"uri", uri}, {"diagnostics", Json::array()}}));
     } else if (method == "workspace/didChangeWatchedFiles") {
@@ -266,6 +358,7 @@ void LanguageServer::did_change(const Json& params, Time now) {
       // as it got, and the log says so.
       workspace_.changed(*file);
       due_[file->uri] = now + options_.debounce;
+      ++edits_[file->uri];
       throw FeatureError(rpc_error::kInvalidParams, "a change's range lies outside the document");
     }
     file->text.replace(*begin, *end, text);
@@ -273,6 +366,7 @@ void LanguageServer::did_change(const Json& params, Time now) {
   file->version = document.value("version", file->version);
   workspace_.changed(*file);
   due_[file->uri] = now + options_.debounce;
+  ++edits_[file->uri];
 }
 
 std::optional<LanguageServer::Time> LanguageServer::next_deadline() const {
@@ -292,13 +386,33 @@ std::vector<Json> LanguageServer::publish_due(Time now) {
       ++it;
       continue;
     }
-    if (const WorkspaceFile* file = workspace_.find(it->first); file != nullptr && file->open) {
+    if (const WorkspaceFile* file = workspace_.find(it->first); file != nullptr && file->open && checks_) {
+      checks_->hand({file->uri, edits_[file->uri], file->path, file->cp932, language_});
+    } else if (file != nullptr && file->open) {
       out.push_back(notification_message("textDocument/publishDiagnostics",
                                          {{"uri", file->uri},
                                           {"version", file->version},
                                           {"diagnostics", file_diagnostics(context(), *file)}}));
     }
     it = due_.erase(it);
+  }
+  return out;
+}
+
+std::vector<Json> LanguageServer::take_checked() {
+  std::vector<Json> out;
+  if (!checks_) {
+    return out;
+  }
+  for (const BackgroundChecks::Done& done : checks_->take()) {
+    const WorkspaceFile* file = workspace_.find(done.uri);
+    const auto edit = edits_.find(done.uri);
+    if (file != nullptr && file->open && edit != edits_.end() && edit->second == done.edit) {
+      out.push_back(notification_message("textDocument/publishDiagnostics",
+                                         {{"uri", file->uri},
+                                          {"version", file->version},
+                                          {"diagnostics", diagnostics_json(context(), *file, done.found)}}));
+    }
   }
   return out;
 }

@@ -5,7 +5,9 @@
 // carries them, and tests drive it in process with their own clock.
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -22,6 +24,11 @@ struct ServerOptions {
   // The language of the messages when the client names no locale.
   Language language = Language::japanese;
   std::ostream* log = nullptr;
+  // Where the documents are checked: within publish_due (tests drive the server so), or on a thread of
+  // their own, so that no check holds up the answers to requests. That thread calls `checked` (from
+  // itself) whenever results wait for take_checked.
+  bool background_checks = false;
+  std::function<void()> checked = {};
 };
 
 class LanguageServer {
@@ -29,7 +36,10 @@ class LanguageServer {
   // The server's clock: microseconds from any start, given by the caller with each message.
   using Time = std::int64_t;
 
-  explicit LanguageServer(ServerOptions options) : options_(options), language_(options.language) {}
+  explicit LanguageServer(ServerOptions options);
+  ~LanguageServer();
+  LanguageServer(const LanguageServer&) = delete;
+  LanguageServer& operator=(const LanguageServer&) = delete;
 
   // Handles the frames that arrived together, in their order; a $/cancelRequest among them cancels the
   // request it names if that is still among them. Gives back the messages to send.
@@ -37,8 +47,13 @@ class LanguageServer {
 
   // When the next diagnostics are due, if any wait.
   std::optional<Time> next_deadline() const;
-  // The publishDiagnostics of every document whose wait is over, each for its latest version.
+  // The publishDiagnostics of every document whose wait is over, each for its latest version. With
+  // background checks their checks are started instead, and take_checked gives what they found.
   std::vector<Json> publish_due(Time now);
+  // The publishDiagnostics of the background checks that have ended, for the documents they checked as
+  // they still are (the result of an edit that a later one has replaced is dropped: the later is
+  // checked in its turn).
+  std::vector<Json> take_checked();
 
   // The process's exit status once the client has sent exit: 0 after a shutdown, else 1.
   std::optional<int> exit_status() const { return exit_status_; }
@@ -52,7 +67,7 @@ class LanguageServer {
   Json initialize(const Json& params);
   void did_change(const Json& params, Time now);
   void log(const std::string& line) const;
-  FeatureContext context() { return {workspace_, encoding_, language_}; }
+  FeatureContext context() { return {workspace_, encoding_, language_, &project_}; }
 
   ServerOptions options_;
   State state_ = State::waiting;
@@ -62,5 +77,9 @@ class LanguageServer {
   bool watch_by_registration_ = false;
   std::vector<Json> cancelled_;
   Workspace workspace_;
-  std::map<std::string, Time> due_;  // uri of an open document, when its diagnostics are due
+  ProjectSettings project_;                     // the evkit.toml of the first workspace folder
+  std::map<std::string, Time> due_;             // uri of an open document, when its diagnostics are due
+  std::map<std::string, std::uint64_t> edits_;  // uri of an open document, its edits so far
+  class BackgroundChecks;
+  std::unique_ptr<BackgroundChecks> checks_;  // with background_checks; its thread ends first
 };

@@ -1,15 +1,18 @@
 #include "kit/lsp_workspace.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "base/characters.h"
+#include "base/file_io.h"
 #include "check/check.h"
 #include "text/codec.h"
 
 namespace {
+
+// The most of a file on disk the server holds: a file larger than this is left unread until it is opened
+// in the editor, which sends its text.
+constexpr std::size_t kWorkspaceReadLimit = 16 * 1024 * 1024;
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') {
@@ -126,11 +129,11 @@ void Workspace::index(WorkspaceFile& file) {
 }
 
 bool Workspace::read_from_disk(std::string_view uri, const std::string& path) {
-  std::ifstream stream(std::filesystem::path(path), std::ios::binary);
-  if (!stream) {
+  WholeFile read = read_whole_file(std::filesystem::path(path), kWorkspaceReadLimit);
+  if (!read.problem.empty()) {
     return false;
   }
-  std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+  std::string bytes = std::move(read.bytes);
   WorkspaceFile& file = files_[path];
   file.uri = std::string(uri);
   file.path = path;

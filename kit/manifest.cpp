@@ -37,27 +37,60 @@ std::optional<std::int64_t> integer_field(const nlohmann::json& object, const ch
   return found->get<std::int64_t>();
 }
 
+std::optional<std::uint64_t> hex_field(const nlohmann::json& object, const char* name) {
+  const auto found = object.find(name);
+  if (found == object.end() || !found->is_string()) {
+    return std::nullopt;
+  }
+  return hash_value(found->get<std::string>());
+}
+
 std::optional<ManifestEntry> parse_entry(const nlohmann::json& object) {
   if (!object.is_object()) {
     return std::nullopt;
   }
-  const auto hash = object.find("input_hash");
-  if (hash == object.end() || !hash->is_string()) {
-    return std::nullopt;
-  }
-  const std::optional<std::uint64_t> hash_number = hash_value(hash->get<std::string>());
+  const std::optional<std::uint64_t> hash_number = hex_field(object, "input_hash");
+  const std::optional<std::uint64_t> file_id = hex_field(object, "input_file_id");
+  const std::optional<std::uint64_t> device = hex_field(object, "input_device");
+  const std::optional<std::int64_t> input_changed = integer_field(object, "input_changed");
   const std::optional<std::int64_t> input_size = integer_field(object, "input_size");
   const std::optional<std::int64_t> input_time = integer_field(object, "input_time");
   const std::optional<std::int64_t> output_size = integer_field(object, "output_size");
   const std::optional<std::int64_t> output_time = integer_field(object, "output_time");
-  if (!hash_number || !input_size || !input_time || !output_size || !output_time) {
+  if (!hash_number || !file_id || !device || !input_changed || !input_size || !input_time || !output_size ||
+      !output_time) {
     return std::nullopt;
   }
   return ManifestEntry{.input_size = *input_size,
                        .input_time = *input_time,
+                       .input_changed = *input_changed,
+                       .input_file_id = *file_id,
+                       .input_device = *device,
                        .input_hash = *hash_number,
                        .output_size = *output_size,
                        .output_time = *output_time};
+}
+
+// Whether the JSON text nests deeper than `most` arrays and objects: the parser would build every level.
+bool nests_deeper(std::string_view text, int most) {
+  int depth = 0;
+  bool in_string = false;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    if (in_string) {
+      at += c == '\\' ? 1 : 0;
+      in_string = c != '"';
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > most) {
+        return true;
+      }
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -71,6 +104,10 @@ std::uint64_t content_hash(std::span<const unsigned char> bytes) {
 }
 
 std::optional<Manifest> parse_manifest(std::string_view bytes) {
+  constexpr int kManifestDepth = 3;
+  if (nests_deeper(bytes, kManifestDepth)) {
+    return std::nullopt;
+  }
   const nlohmann::json document = nlohmann::json::parse(bytes, nullptr, false);
   if (!document.is_object()) {
     return std::nullopt;
@@ -101,6 +138,9 @@ std::string manifest_text(const Manifest& manifest) {
   for (const auto& [name, entry] : manifest.outputs) {
     const nlohmann::json fields = {{"input_size", entry.input_size},
                                    {"input_time", entry.input_time},
+                                   {"input_changed", entry.input_changed},
+                                   {"input_file_id", hash_text(entry.input_file_id)},
+                                   {"input_device", hash_text(entry.input_device)},
                                    {"input_hash", hash_text(entry.input_hash)},
                                    {"output_size", entry.output_size},
                                    {"output_time", entry.output_time}};

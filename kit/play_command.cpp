@@ -138,13 +138,12 @@ class PlayCommand : public KitCommand {
     std::vector<PlayEvent> recorded;
     std::vector<std::int64_t> answers;
     if (!replay_.empty()) {
-      const std::optional<std::vector<unsigned char>> bytes = read_file_bytes(replay_);
-      if (!bytes.has_value()) {
+      const WholeFile read = read_file_bytes(replay_);
+      if (!read.problem.empty()) {
         io.err << "evkit: play: " << replay_ << ": cannot be read\n";
         return kExitProblems;
       }
-      ParsedTranscript parsed =
-          parse_transcript({reinterpret_cast<const char*>(bytes->data()), bytes->size()});
+      ParsedTranscript parsed = parse_transcript(read.bytes);
       if (!parsed.transcript.has_value()) {
         io.err << "evkit: play: " << replay_ << ": " << parsed.error << "\n";
         return kExitProblems;
@@ -183,11 +182,11 @@ class PlayCommand : public KitCommand {
       chooser = std::make_unique<StreamChooser>(io.in);
     }
     PlayScenario scenario(list.inputs, [](const std::string& path) -> std::optional<std::string> {
-      std::optional<std::vector<unsigned char>> bytes = read_file_bytes(path);
-      if (!bytes.has_value()) {
+      WholeFile read = read_file_bytes(path);
+      if (!read.problem.empty()) {
         return std::nullopt;
       }
-      return std::string(bytes->begin(), bytes->end());
+      return std::move(read.bytes);
     });
     const bool json = format_ == "json";
     PrintingSink sink(replay_.empty() && !interactive ? &io.out : nullptr, json, cast);
@@ -236,7 +235,7 @@ class PlayCommand : public KitCommand {
       for (const PlayEvent& event : sink.kept.events) {
         text += event_json(event) + "\n";
       }
-      if (!write_file_bytes(transcript_, text)) {
+      if (!write_file_bytes(transcript_, text).empty()) {
         io.err << "evkit: play: " << transcript_ << ": cannot be written\n";
         return kExitProblems;
       }

@@ -1,12 +1,8 @@
 // evkit roundtrip: compiled files (or, with --source, scripts and tables) through the decompiler and the
 // compiler in memory, compared byte for byte, many files at a time.
 
-#include <algorithm>
 #include <array>
-#include <atomic>
-#include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "decompile/decompile.h"
@@ -56,39 +52,24 @@ FileResult compare_compiled(const std::string& path, FileKind kind, std::span<co
 }
 
 FileResult round_trip(const std::string& path, bool from_source) {
-  const std::optional<std::vector<unsigned char>> bytes = read_file_bytes(path);
-  if (!bytes) {
-    return {Outcome::refused, path + ": refused: cannot read the file"};
+  const WholeFile read = read_file_bytes(path);
+  if (!read.problem.empty()) {
+    return {Outcome::refused, path + ": refused: cannot read the file: " + read.problem};
   }
+  if (!from_source && (path.ends_with(".txt") || path.ends_with(".csv"))) {
+    return {Outcome::refused,
+            path + ": refused: a source, not a compiled file (--source round-trips sources)"};
+  }
+  const std::span<const unsigned char> bytes = as_bytes(read.bytes);
   if (!from_source) {
-    return compare_compiled(path, compiled_kind(path), *bytes);
+    return compare_compiled(path, compiled_kind(path), bytes);
   }
   const FileKind kind = path.ends_with(".csv") ? FileKind::area : FileKind::script;
-  const Compiled compiled = compile_source(kind, *bytes);
+  const Compiled compiled = compile_source(kind, bytes);
   if (!compiled.ok) {
     return {Outcome::not_compiled, path + ": does not compile (code " + std::to_string(compiled.code) + ")"};
   }
   return compare_compiled(path, kind, compiled.bytes);
-}
-
-// The files a path names: the file itself, or the folder's files of the kind, in name order.
-void collect(const std::string& path, bool from_source, std::vector<std::string>& files) {
-  std::error_code error;
-  if (!std::filesystem::is_directory(path, error)) {
-    files.push_back(path);
-    return;
-  }
-  std::vector<std::string> found;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(path, error)) {
-    const std::string name = entry.path().string();
-    const bool wanted =
-        from_source ? name.ends_with(".txt") || name.ends_with(".csv") : name.ends_with(".dat");
-    if (entry.is_regular_file(error) && wanted) {
-      found.push_back(name);
-    }
-  }
-  std::sort(found.begin(), found.end());
-  files.insert(files.end(), found.begin(), found.end());
 }
 
 class RoundtripCommand final : public KitCommand {
@@ -102,32 +83,20 @@ class RoundtripCommand final : public KitCommand {
     command->add_flag("--source", from_source_, "Start from scripts and tables instead of compiled files");
     command->add_option("-j,--jobs", jobs_, "Files worked on at a time (default: one per processor)")
         ->check(CLI::PositiveNumber);
-    command->add_option("paths", paths_, "Files and folders")->required();
+    command->add_option("PATH", paths_, "Files and folders")->required();
     return command;
   }
 
   int run(KitIo& io) override {
     std::vector<std::string> files;
     for (const std::string& path : paths_) {
-      collect(path, from_source_, files);
+      for (FolderFile& file : files_named(path, from_source_ ? source_suffixes() : compiled_suffixes())) {
+        files.push_back(std::move(file.path));
+      }
     }
     std::vector<FileResult> results(files.size());
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-      for (std::size_t i = next++; i < files.size(); i = next++) {
-        results[i] = round_trip(files[i], from_source_);
-      }
-    };
-    const std::size_t workers = std::min<std::size_t>(
-        files.size(), jobs_ != 0 ? jobs_ : std::max(1u, std::thread::hardware_concurrency()));
-    std::vector<std::thread> threads;
-    for (std::size_t i = 1; i < workers; ++i) {
-      threads.emplace_back(work);
-    }
-    work();
-    for (std::thread& thread : threads) {
-      thread.join();
-    }
+    for_each_index(files.size(), jobs_,
+                   [&](std::size_t i) { results[i] = round_trip(files[i], from_source_); });
     std::array<std::size_t, 4> counts{};
     for (const FileResult& result : results) {
       ++counts[static_cast<std::size_t>(result.outcome)];

@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <system_error>
 #include <thread>
 #include <tuple>
 
+#include "base/file_io.h"
 #include "base/numbers.h"
 #include "decompile/decompile.h"
 
@@ -42,8 +41,12 @@ bool walk_takes(std::string_view name) {
   return is_number_name(stem);
 }
 
-void walk_folder(const fs::path& folder, const std::string& shown, std::set<std::string>& found) {
+// `above` holds the folders the walk stands in (as their canonical paths): a link back to one of them is
+// not walked again, or the walk would go round until the names grow too long.
+void walk_folder(const fs::path& folder, const std::string& shown, std::set<std::string>& found,
+                 std::vector<fs::path>& above) {
   std::error_code error;
+  above.push_back(fs::canonical(folder, error));
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
     const std::string name = it->path().filename().generic_string();
     if (name.starts_with(".")) {
@@ -51,24 +54,16 @@ void walk_folder(const fs::path& folder, const std::string& shown, std::set<std:
     }
     const std::string path = shown.ends_with("/") ? shown + name : shown + "/" + name;
     if (it->is_directory(error)) {
-      walk_folder(it->path(), path, found);
+      std::error_code canonical_error;
+      const fs::path canonical = fs::canonical(it->path(), canonical_error);
+      if (std::find(above.begin(), above.end(), canonical) == above.end()) {
+        walk_folder(it->path(), path, found, above);
+      }
     } else if (walk_takes(name)) {
       found.insert(path);
     }
   }
-}
-
-std::string read_bytes(const std::string& path, std::string& problem) {
-  std::ifstream stream(fs::path(path), std::ios::binary);
-  if (!stream) {
-    problem = "cannot be opened";
-    return {};
-  }
-  std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-  if (stream.bad()) {
-    problem = "cannot be read";
-  }
-  return bytes;
+  above.pop_back();
 }
 
 // The folder part of a path as the walk wrote it, up to its last separator.
@@ -97,7 +92,8 @@ InputList scenario_inputs(const std::vector<std::string>& paths) {
     std::error_code error;
     const fs::file_status status = fs::status(fs::path(path), error);
     if (fs::is_directory(status)) {
-      walk_folder(fs::path(path), path, found);
+      std::vector<fs::path> above;
+      walk_folder(fs::path(path), path, found, above);
     } else if (fs::exists(status)) {
       found.insert(path);
     } else {
@@ -183,13 +179,12 @@ void run_in_parallel(std::size_t count, unsigned threads, const std::function<vo
 LoadedScenario load_scenario(const std::vector<ScenarioInput>& inputs, const LoadOptions& options) {
   std::vector<FileFacts> read(inputs.size());
   run_in_parallel(inputs.size(), options.threads, [&](std::size_t i) {
-    std::string problem;
-    std::string bytes = read_bytes(inputs[i].path, problem);
-    if (problem.empty()) {
-      read[i] = index_scenario_file(inputs[i], std::move(bytes), options);
+    WholeFile file = read_whole_file(fs::path(inputs[i].path));
+    if (file.problem.empty()) {
+      read[i] = index_scenario_file(inputs[i], std::move(file.bytes), options);
     } else {
       read[i].file.input = inputs[i];
-      read[i].file.problem = std::move(problem);
+      read[i].file.problem = std::move(file.problem);
     }
   });
 

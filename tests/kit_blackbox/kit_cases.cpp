@@ -9,17 +9,21 @@
 //   EVKIT_LAUNCHER  --launcher=COMMAND   words put before it, split at blanks ("wine")
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "kit/graphviz.h"
 #include "support/json_schema.h"
 #include "support/process.h"
 #include "support/test_support.h"
@@ -218,6 +222,30 @@ std::vector<KitCase> kit_cases() {
        .status = 2,
        .err = std::nullopt},
       {.name = "usage: an unknown command", .arguments = {"frob", "a.txt"}, .status = 2, .err = std::nullopt},
+      {.name = "a path that names nothing fails the graph before a line of it is written",
+       .arguments = {"graph", "gone"},
+       .status = 1,
+       .err = "evkit: gone: no such file or folder\n"},
+      {.name = "a file that cannot be decompiled is told with the reason",
+       .arguments = {"decompile", "gone.dat"},
+       .status = 1,
+       .err = "gone.dat: error: cannot read the file: no such file or folder\n"},
+      {.name = "the round trip of a source points to --source",
+       .files = {{"12.txt", "NONE\r\n"}},
+       .arguments = {"roundtrip", "12.txt"},
+       .status = 1,
+       .out = "12.txt: refused: a source, not a compiled file (--source round-trips sources)\n"
+              "roundtrip: 1 file, 0 identical, 0 differ, 1 refused\n"},
+      {.name = "a warning made an error by evkit.toml prints as an error with its name",
+       .files = {{"ev/evkit.toml", "[warnings]\nerror = true\n"}, {"ev/14.txt", "WAIT 1"}},
+       .arguments = {"check", "--lang", "en", "ev"},
+       .status = 1,
+       .out =
+           "ev/14.txt:1:1: error: the last line does not end in a line feed: the compiler ignores it [W001, "
+           "-Werror=missing-newline]\n"
+           "    1 | WAIT 1\n"
+           "      | ^\n"
+           "1 error in 1 file\n"},
   };
 }
 
@@ -400,7 +428,8 @@ TEST_P(KitBlackBox, Run) {
   }
 }
 
-std::string case_name(const ::testing::TestParamInfo<KitCase>& info) {
+template <typename Case>
+std::string case_name(const ::testing::TestParamInfo<Case>& info) {
   std::string name = info.param.name;
   for (char& c : name) {
     if (!std::isalnum(static_cast<unsigned char>(c))) {
@@ -410,8 +439,8 @@ std::string case_name(const ::testing::TestParamInfo<KitCase>& info) {
   return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Check, KitBlackBox, ::testing::ValuesIn(kit_cases()), case_name);
-INSTANTIATE_TEST_SUITE_P(Diff, KitBlackBox, ::testing::ValuesIn(diff_cases()), case_name);
+INSTANTIATE_TEST_SUITE_P(Check, KitBlackBox, ::testing::ValuesIn(kit_cases()), case_name<KitCase>);
+INSTANTIATE_TEST_SUITE_P(Diff, KitBlackBox, ::testing::ValuesIn(diff_cases()), case_name<KitCase>);
 
 // A scenario to play, worked by hand: 12 speaks, counts flag 10 up to 3, tests it in nested IFs and
 // asks where to go: 13 takes 4 from flag 10 (65535, modulo 65536), asks again and then throws that
@@ -539,7 +568,7 @@ std::vector<KitCase> play_cases() {
   };
 }
 
-INSTANTIATE_TEST_SUITE_P(Play, KitBlackBox, ::testing::ValuesIn(play_cases()), case_name);
+INSTANTIATE_TEST_SUITE_P(Play, KitBlackBox, ::testing::ValuesIn(play_cases()), case_name<KitCase>);
 
 TEST(KitSarif, OneRunThatCodeScanningToolsRead) {
   const KitRun run = run_evkit(kFaultyFolder, {"check", "--format", "sarif", "--lang", "en", "ev"});
@@ -600,7 +629,7 @@ TEST(KitWalk, WhatCannotBeReadIsReportedAndNothingWaits) {
   fs::create_symlink("nowhere", directory / "ev/dangling.txt");
   fs::create_directory_symlink("..", directory / "ev/x.txt/up");
   const KitRun run =
-      run_evkit_in(directory, {{"ev/x.txt/y.txt", "WAIT 1\r\n"}}, {"check", "--format", "json", "ev"});
+      run_evkit_in(directory, {{"ev/x.txt/1.txt", "WAIT 1\r\n"}}, {"check", "--format", "json", "ev"});
   EXPECT_EQ(run.status, 1);
   std::vector<std::string> found;
   std::istringstream lines(run.out);
@@ -613,6 +642,353 @@ TEST(KitWalk, WhatCannotBeReadIsReportedAndNothingWaits) {
                        "ev/dangling.txt E102 no such file or folder", "ev/pipe.txt E102 not a regular file",
                        "ev/x.txt/up E102 a link to a folder that contains it: not walked"}));
   EXPECT_EQ(run.err, "3 errors in 3 of 4 files\n");
+}
+
+// Hostile folders and targets: links, FIFOs and devices where files are read or written, folders where
+// files are named, missing output folders and a full disk. Each case makes its folder, runs evkit (which
+// must end by itself) and looks at what it left. Links and FIFOs are made with POSIX calls, and a full
+// disk is a file size limit, so those cases run natively only; the rest run under Wine too.
+struct HostileCase {
+  std::string name = {};
+  bool posix_only = false;
+  std::function<void(const fs::path&)> make = {};
+  std::vector<std::string> arguments = {};
+  int status = 0;
+  std::string out = {};
+  std::string err = {};
+  std::function<void(const fs::path&)> left = [](const fs::path&) {};
+  std::function<bool()> prepare = [] { return true; };
+};
+
+void PrintTo(const HostileCase& test, std::ostream* out) { *out << test.name; }
+
+class KitHostile : public ::testing::TestWithParam<HostileCase> {};
+
+// The image of a script of `lines` lines "WAIT n": its length (2 bytes and 2 a line) in two bytes, then
+// for each line WAIT's code 5 and n.
+std::string wait_image(int n, int lines = 1) {
+  const int length = 2 + 2 * lines;
+  std::string image = {static_cast<char>(length & 0xFF), static_cast<char>(length >> 8)};
+  for (int line = 0; line < lines; ++line) {
+    image += {'\x05', static_cast<char>(n)};
+  }
+  return image;
+}
+
+// The source decompile writes of it.
+std::string wait_source(const std::string& dat, int n) {
+  return "// " + dat + ", decompiled by evkit\r\nWAIT " + std::to_string(n) + "\r\n";
+}
+
+void put(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  write_file(path, bytes);
+}
+
+void fifo(const fs::path& path) {
+  fs::create_directories(path.parent_path());
+  ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0) << path;
+}
+
+void link(const fs::path& target, const fs::path& path) {
+  fs::create_directories(path.parent_path());
+  fs::create_symlink(target, path);
+}
+
+// A scenario folder with a script beside a link to /dev/zero and a FIFO named like scripts.
+void trapped_scenario(const fs::path& at) {
+  put(at / "ev/6.txt", "WAIT 1\r\n");
+  link("/dev/zero", at / "ev/5.txt");
+  fifo(at / "ev/7.txt");
+}
+
+void compiled_folder(const fs::path& at) {
+  put(at / "d/7.dat", wait_image(1));
+  put(at / "d/sub/8.dat", wait_image(2));
+}
+
+void no_temporaries(const fs::path& folder) {
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+    EXPECT_FALSE(entry.path().string().ends_with(".tmp")) << entry.path();
+  }
+}
+
+std::string dotted_key(int parts) {
+  std::string key = "a";
+  for (int part = 1; part < parts; ++part) {
+    key += ".a";
+  }
+  return key + " = 1\n";
+}
+
+std::vector<HostileCase> hostile_cases() {
+  const std::string not_regular = "not a regular file";
+  return {
+      {.name = "graph: a link to /dev/zero and a FIFO named like scripts are refused unread",
+       .posix_only = true,
+       .make = trapped_scenario,
+       .arguments = {"graph", "ev", "-o", "flow.dot"},
+       .status = 1,
+       .err = "evkit: ev/5.txt: not a regular file\nevkit: ev/7.txt: not a regular file\n",
+       .left = [](const fs::path& at) { EXPECT_TRUE(fs::is_regular_file(at / "flow.dot")); }},
+      {.name = "report: the same folder",
+       .posix_only = true,
+       .make = trapped_scenario,
+       .arguments = {"report", "ev", "-o", "site"},
+       .status = 1,
+       .out = "evkit: report of 1 scripts and 0 tables: site/index.html\n",
+       .err = "evkit: ev/5.txt: not a regular file\nevkit: ev/7.txt: not a regular file\n"},
+      {.name = "report: links planted at page names are replaced, never followed",
+       .posix_only = true,
+       .make =
+           [](const fs::path& at) {
+             put(at / "ev/6.txt", "WAIT 1\r\n");
+             put(at / "outside.html", "keep");
+             link("../outside.html", at / "site/index.html");
+             link("/nowhere/graph.html", at / "site/graph.html");
+           },
+       .arguments = {"report", "ev", "-o", "site"},
+       .out = "evkit: report of 1 scripts and 0 tables: site/index.html\n",
+       .left =
+           [](const fs::path& at) {
+             EXPECT_EQ(read_file(at / "outside.html"), "keep");
+             for (const char* page : {"site/index.html", "site/graph.html"}) {
+               EXPECT_EQ(fs::symlink_status(at / page).type(), fs::file_type::regular) << page;
+             }
+             no_temporaries(at / "site");
+           }},
+      {.name = "report: a link where a folder of the site belongs stops it",
+       .posix_only = true,
+       .make =
+           [](const fs::path& at) {
+             put(at / "ev/6.txt", "WAIT 1\r\n");
+             fs::create_directories(at / "elsewhere");
+             link("../elsewhere", at / "site/scripts");
+           },
+       .arguments = {"report", "ev", "-o", "site"},
+       .status = 1,
+       .err = "evkit: report: site/scripts/6.html: cannot be written\n",
+       .left = [](const fs::path& at) { EXPECT_TRUE(fs::is_empty(at / "elsewhere")); }},
+      {.name = "report: a FIFO at a page's name is refused, and nothing waits",
+       .posix_only = true,
+       .make =
+           [](const fs::path& at) {
+             put(at / "ev/6.txt", "WAIT 1\r\n");
+             fifo(at / "site/flags.html");
+           },
+       .arguments = {"report", "ev", "-o", "site"},
+       .status = 1,
+       .err = "evkit: report: site/flags.html: cannot be written\n",
+       .left =
+           [](const fs::path& at) {
+             EXPECT_EQ(fs::symlink_status(at / "site/flags.html").type(), fs::file_type::fifo);
+           }},
+      {.name = "decompile: a link to nothing at the source's name is kept without --force",
+       .posix_only = true,
+       .make =
+           [](const fs::path& at) {
+             put(at / "d/7.dat", wait_image(1));
+             link("../nowhere", at / "d/7.txt");
+           },
+       .arguments = {"decompile", "d/7.dat"},
+       .status = 1,
+       .err = "d/7.txt: error: the file exists; --force replaces it\n",
+       .left =
+           [](const fs::path& at) {
+             EXPECT_TRUE(fs::is_symlink(at / "d/7.txt"));
+             EXPECT_FALSE(fs::exists(at / "nowhere"));
+           }},
+      {.name = "decompile --force: a link is replaced, and what it leads to is left alone",
+       .posix_only = true,
+       .make =
+           [](const fs::path& at) {
+             put(at / "d/7.dat", wait_image(1));
+             put(at / "outside.txt", "keep");
+             link("../outside.txt", at / "d/7.txt");
+           },
+       .arguments = {"decompile", "--force", "d/7.dat"},
+       .out = "d/7.dat -> d/7.txt\n",
+       .left =
+           [](const fs::path& at) {
+             EXPECT_EQ(read_file(at / "outside.txt"), "keep");
+             EXPECT_FALSE(fs::is_symlink(at / "d/7.txt"));
+             EXPECT_EQ(read_file(at / "d/7.txt"), wait_source("7.dat", 1));
+           }},
+      // The file size limit stands for the disk: the new source (831 bytes) does not fit, the message
+      // on standard error (a file as well) does.
+      {.name = "decompile --force on a full disk keeps the old source whole",
+       .posix_only = true,
+       .make =
+           [](const fs::path& at) {
+             put(at / "d/7.dat", wait_image(1, 100));
+             put(at / "d/7.txt", "OLD\r\n");
+           },
+       .arguments = {"decompile", "--force", "d/7.dat"},
+       .status = 1,
+       .err = "d/7.txt: error: cannot write the file: larger than the system lets a file grow\n",
+       .left =
+           [](const fs::path& at) {
+             EXPECT_EQ(read_file(at / "d/7.txt"), "OLD\r\n");
+             no_temporaries(at / "d");
+           },
+       .prepare =
+           [] {
+             const rlimit limit{.rlim_cur = 400, .rlim_max = 400};
+             return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+           }},
+      {.name = "decompile: a folder is walked for its compiled files",
+       .make = compiled_folder,
+       .arguments = {"decompile", "-j", "2", "d"},
+       .out = "d/7.dat -> d/7.txt\nd/sub/8.dat -> d/sub/8.txt\n",
+       .left =
+           [](const fs::path& at) {
+             EXPECT_EQ(read_file(at / "d/7.txt"), wait_source("7.dat", 1));
+             EXPECT_EQ(read_file(at / "d/sub/8.txt"), wait_source("8.dat", 2));
+           }},
+      {.name = "decompile -o: the folder is made when missing, with the input's folders",
+       .make = compiled_folder,
+       .arguments = {"decompile", "-o", "new/src", "d"},
+       .out = "d/7.dat -> new/src/7.txt\nd/sub/8.dat -> new/src/sub/8.txt\n",
+       .left =
+           [](const fs::path& at) {
+             EXPECT_EQ(read_file(at / "new/src/7.txt"), wait_source("7.dat", 1));
+             EXPECT_EQ(read_file(at / "new/src/sub/8.txt"), wait_source("8.dat", 2));
+           }},
+      {.name = "dump: a folder is refused as a usage error",
+       .make = compiled_folder,
+       .arguments = {"dump", "d"},
+       .status = 2,
+       .err = "evkit: dump: d: a folder; dump lists one file, name it\n"},
+      {.name = "decompile: a FIFO as the input is refused unread",
+       .posix_only = true,
+       .make = [](const fs::path& at) { fifo(at / "p.dat"); },
+       .arguments = {"decompile", "p.dat"},
+       .status = 1,
+       .err = "p.dat: error: cannot read the file: " + not_regular + "\n"},
+      {.name = "dump: a FIFO as the input is refused unread",
+       .posix_only = true,
+       .make = [](const fs::path& at) { fifo(at / "p.dat"); },
+       .arguments = {"dump", "p.dat"},
+       .status = 1,
+       .err = "p.dat: error: cannot read the file: " + not_regular + "\n"},
+      {.name = "roundtrip: a FIFO as the input is refused unread",
+       .posix_only = true,
+       .make = [](const fs::path& at) { fifo(at / "p.dat"); },
+       .arguments = {"roundtrip", "p.dat"},
+       .status = 1,
+       .out = "p.dat: refused: cannot read the file: " + not_regular +
+              "\nroundtrip: 1 file, 0 identical, 0 differ, 1 refused\n"},
+      {.name = "project file: a key of 64 parts is read, and told as a key the file has no place for",
+       .make =
+           [](const fs::path& at) {
+             put(at / "evkit.toml", dotted_key(64));
+             put(at / "6.txt", "WAIT 1\r\n");
+           },
+       .arguments = {"check", "6.txt"},
+       .status = 2,
+       .err = "evkit: <folder>/evkit.toml: unknown table or key 'a' (known: warnings, names, files)\n"},
+      {.name = "project file: a FIFO is refused and nothing waits",
+       .posix_only = true,
+       .make =
+           [](const fs::path& at) {
+             fifo(at / "evkit.toml");
+             put(at / "6.txt", "WAIT 1\r\n");
+           },
+       .arguments = {"check", "6.txt"},
+       .status = 2,
+       .err = "evkit: <folder>/evkit.toml: cannot be read: not a regular file\n"},
+  };
+}
+
+// The project files the TOML parser cannot take safely (its stack would overflow): refused by name.
+std::vector<HostileCase> deep_project_files() {
+  std::vector<HostileCase> cases;
+  for (const int parts : {65, 200000}) {
+    cases.push_back({.name = "project file: a key of " + std::to_string(parts) + " parts is refused",
+                     .make =
+                         [parts](const fs::path& at) {
+                           put(at / "evkit.toml", dotted_key(parts));
+                           put(at / "6.txt", "WAIT 1\r\n");
+                         },
+                     .arguments = {"check", "6.txt"},
+                     .status = 2,
+                     .err = "evkit: <folder>/evkit.toml: line 1: a key of more than 64 dotted parts\n"});
+  }
+  cases.push_back({.name = "project file: dotted headers and quoted parts count too",
+                   .make =
+                       [](const fs::path& at) {
+                         std::string header = "[\"x\"";
+                         for (int part = 0; part < 200000; ++part) {
+                           header += ".\"x\"";
+                         }
+                         put(at / "evkit.toml", "# a comment. with. dots\n" + header + "]\n");
+                         put(at / "6.txt", "WAIT 1\r\n");
+                       },
+                   .arguments = {"check", "6.txt"},
+                   .status = 2,
+                   .err = "evkit: <folder>/evkit.toml: line 2: a key of more than 64 dotted parts\n"});
+  return cases;
+}
+
+TEST_P(KitHostile, EndsByItselfAndLeavesWhatItShould) {
+  const HostileCase& test = GetParam();
+  const Settings found = settings();
+  if (test.posix_only && found.windows()) {
+    GTEST_SKIP() << "made with POSIX calls";
+  }
+  const ScratchDirectory scratch;
+  const fs::path directory = scratch.path / "run";
+  fs::create_directories(directory);
+  test.make(directory);
+  std::vector<std::string> command = found.launcher;
+  command.push_back(found.exe);
+  command.insert(command.end(), test.arguments.begin(), test.arguments.end());
+  const RunOutcome outcome = run_command(directory, command, 60, test.prepare);
+  ASSERT_EQ(outcome.failure, "");
+  // The machine's path of the run's folder, and Windows' separators, as the expectations write them.
+  const auto shown = [&](std::string text) {
+    if (found.windows()) {
+      std::replace(text.begin(), text.end(), '\\', '/');
+    }
+    for (std::size_t at = text.find(directory.string()); at != std::string::npos;
+         at = text.find(directory.string())) {
+      text.replace(at, directory.string().size(), "<folder>");
+    }
+    // Under Wine the folder is on drive Z:.
+    for (std::size_t at = text.find("Z:<folder>"); at != std::string::npos; at = text.find("Z:<folder>")) {
+      text.erase(at, 2);
+    }
+    return without_crs(text);
+  };
+  EXPECT_EQ(outcome.exit_status, test.status) << outcome.errors;
+  EXPECT_EQ(shown(outcome.console), test.out);
+  EXPECT_EQ(shown(outcome.errors), test.err);
+  test.left(directory);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, KitHostile, ::testing::ValuesIn(hostile_cases()), case_name<HostileCase>);
+INSTANTIATE_TEST_SUITE_P(ProjectFile, KitHostile, ::testing::ValuesIn(deep_project_files()),
+                         case_name<HostileCase>);
+
+// `-o -Tpng.svg` is a file's name, never one of dot's options: dot draws onto its standard output and
+// evkit writes the file.
+TEST(KitHostileGraph, AnOutputNamedLikeAnOptionIsAFile) {
+  if (settings().windows() || find_on_path("dot").empty()) {
+    GTEST_SKIP() << "Graphviz's dot is not on this platform's PATH";
+  }
+  const ScratchDirectory scratch;
+  const fs::path directory = scratch.path / "run";
+  put(directory / "6.txt", "WAIT 1\r\n");
+  const Settings found = settings();
+  std::vector<std::string> command = found.launcher;
+  command.push_back(found.exe);
+  for (const char* argument : {"graph", "6.txt", "-o", "-Tpng.svg"}) {
+    command.emplace_back(argument);
+  }
+  const RunOutcome outcome = run_command(directory, command, 60);
+  EXPECT_EQ(outcome.exit_status, 0) << outcome.errors;
+  EXPECT_EQ(outcome.errors, "");
+  EXPECT_EQ(read_file(directory / "-Tpng.svg").substr(0, 5), "<?xml");
 }
 
 // A real repository: git-setup's settings make git diff and git log -p --ext-diff show the changes of

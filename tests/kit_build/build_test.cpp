@@ -196,12 +196,12 @@ TEST(BuildIncremental, ANoChangeRebuildWritesNothingAndAChangeRebuildsOnlyItsInp
     write_file("ev/" + std::to_string(i) + ".txt", wait_script(i, 7));
     age("ev/" + std::to_string(i) + ".txt");
   }
-  write_file("ev/9.csv", "100,0,5\r\n,2,1,2,3\r\n");
+  write_file("ev/9.csv", "1,0,5\r\n,2,1,2,3\r\n");
   age("ev/9.csv");
   EXPECT_EQ(without_time(run_kit({"build", "-o", "out", "ev"}).out),
             "built 4, failed 0, up to date 0 in <t> s\n");
   EXPECT_EQ(read_file("out/2.dat"), wait_image(2, 7));
-  EXPECT_EQ(hex(read_file("out/area9.dat")), "00 14 00 00 00 01 00 0D 00 64 00 05 01 02 01 00 02 00 03 00");
+  EXPECT_EQ(hex(read_file("out/area9.dat")), "00 14 00 00 00 01 00 0D 00 01 00 05 01 02 01 00 02 00 03 00");
 
   // Inputs written just before a build may change again within one tick of the clock: their manifest
   // entries are checked by their bytes until the manifest is written again. Aging it takes that away.
@@ -260,6 +260,71 @@ TEST(BuildIncremental, AManifestOfAnotherVersionOrThatCannotBeReadHoldsNothing) 
   }
 }
 
+// A record describes its input by more than its size and time: an input replaced by another file of the
+// same size and time (copied over it with its time kept, or another folder's file built into the same
+// output folder) is built again.
+TEST(BuildIncremental, AnotherFileOfTheSameSizeAndTimeIsBuiltAgain) {
+  ScratchDirectory scratch;
+  fs::create_directories("a");
+  fs::create_directories("b");
+  write_file("a/5.txt", wait_script(2, 1));
+  write_file("b/5.txt", wait_script(2, 3));
+  age("a/5.txt");
+  fs::last_write_time("b/5.txt", fs::last_write_time("a/5.txt"));
+  ASSERT_EQ(without_time(run_kit({"build", "-o", "out", "a/5.txt"}).out),
+            "built 1, failed 0, up to date 0 in <t> s\n");
+  age("out/.evkit-build.json");
+  EXPECT_EQ(without_time(run_kit({"build", "-o", "out", "a/5.txt"}).out),
+            "built 0, failed 0, up to date 1 in <t> s\n");
+
+  EXPECT_EQ(without_time(run_kit({"build", "-o", "out", "b/5.txt"}).out),
+            "built 1, failed 0, up to date 0 in <t> s\n");
+  EXPECT_EQ(read_file("out/5.dat"), wait_image(2, 3));
+
+  // cp -p: the bytes of b over a's file, its time put back.
+  const fs::file_time_type time = fs::last_write_time("a/5.txt");
+  ASSERT_EQ(without_time(run_kit({"build", "-o", "out", "a/5.txt"}).out),
+            "built 1, failed 0, up to date 0 in <t> s\n");
+  age("out/.evkit-build.json");
+  write_file("a/5.txt", wait_script(2, 3));
+  fs::last_write_time("a/5.txt", time);
+  EXPECT_EQ(without_time(run_kit({"build", "-o", "out", "a/5.txt"}).out),
+            "built 1, failed 0, up to date 0 in <t> s\n");
+  EXPECT_EQ(read_file("out/5.dat"), wait_image(2, 3));
+}
+
+// The manifest keeps the entries of the outputs the build plans; what a killed build left (temporaries
+// of the folder's planned outputs and of its manifest, by the writer's names) is removed, and nothing
+// else.
+TEST(BuildManifest, DropsOutputsNoLongerPlannedAndRemovesTheTemporariesOfAKilledBuild) {
+  ScratchDirectory scratch;
+  write_file("5.txt", wait_script(1, 1));
+  write_file("6.txt", wait_script(1, 2));
+  ASSERT_EQ(run_kit({"build", "-o", "out", "5.txt", "6.txt"}).status, kExitClean);
+  EXPECT_EQ(parse_manifest(read_file("out/.evkit-build.json"))->outputs.size(), 2U);
+  const std::vector<std::string> removed = {"5.dat.0123456789ab.tmp", ".evkit-build.json.vvvvvvvvvvvv.tmp"};
+  const std::vector<std::string> kept = {"7.dat.0123456789ab.tmp", "5.dat.0123456789aB.tmp",
+                                         "5.dat.0123456789a.tmp"};
+  for (const std::vector<std::string>* names : {&removed, &kept}) {
+    for (const std::string& name : *names) {
+      write_file("out/" + name, "left");
+    }
+  }
+  ASSERT_EQ(run_kit({"build", "-o", "out", "5.txt"}).status, kExitClean);
+  const Manifest manifest = *parse_manifest(read_file("out/.evkit-build.json"));
+  std::vector<std::string> entries;
+  for (const auto& [name, entry] : manifest.outputs) {
+    entries.push_back(name);
+  }
+  EXPECT_EQ(entries, std::vector<std::string>{"5.dat"});
+  for (const std::string& name : removed) {
+    EXPECT_FALSE(fs::exists("out/" + name)) << name;
+  }
+  for (const std::string& name : kept) {
+    EXPECT_TRUE(fs::exists("out/" + name)) << name;
+  }
+}
+
 TEST(BuildManifest, RecordsEachOutputsInputAndReadsBackWhatItWrote) {
   EXPECT_EQ(content_hash({}), 0xcbf29ce484222325U);  // FNV-1a's offset basis
   const unsigned char a[] = {'a'};
@@ -268,6 +333,9 @@ TEST(BuildManifest, RecordsEachOutputsInputAndReadsBackWhatItWrote) {
                           .outputs = {{"12.dat",
                                        {.input_size = 336,
                                         .input_time = -46398246724964,
+                                        .input_changed = 1766300000123456789,
+                                        .input_file_id = 0xfedcba9876543210,
+                                        .input_device = 0x10302,
                                         .input_hash = 0xab79275343fbc2f2,
                                         .output_size = 133,
                                         .output_time = 1}},
@@ -279,6 +347,9 @@ TEST(BuildManifest, RecordsEachOutputsInputAndReadsBackWhatItWrote) {
                 ->outputs.size(),
             0U);
   EXPECT_EQ(parse_manifest(R"({"outputs": {}})"), std::nullopt);
+  // Three levels are a manifest's; bytes that nest deeper are refused before they are parsed.
+  EXPECT_EQ(parse_manifest(R"({"version": "1", "outputs": {"1.dat": {"x": [1]}}})"), std::nullopt);
+  EXPECT_EQ(parse_manifest(std::string(50'000'000, '[')), std::nullopt);
   EXPECT_EQ(parse_manifest(R"({"version": 1, "outputs": {}})"), std::nullopt);
   EXPECT_EQ(parse_manifest("[]"), std::nullopt);
 }

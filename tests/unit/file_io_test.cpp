@@ -1,9 +1,12 @@
 #include "base/file_io.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <random>
 #include <vector>
@@ -418,6 +421,119 @@ TEST(OpenFileLogged, RefusesTheProtectedFile) {
   CapturedDiagnostics run;
   EXPECT_FALSE(open_file_logged("./12.dat", "wb+", run.diag, "12.dat"));
   EXPECT_EQ(read_file("12.dat"), "input");
+}
+
+// The one reader of whole files: what it refuses before opening, and the limit as a pair (a file of
+// exactly the limit is read, one byte more is not).
+TEST(ReadWholeFile, OnlyRegularFilesWithinTheLimitAreRead) {
+  namespace fs = std::filesystem;
+  ScratchDirectory dir;
+  write_file("five.txt", "12345");
+  fs::create_directory("folder");
+  ASSERT_EQ(::mkfifo("fifo.txt", 0666), 0);
+  fs::create_symlink("/dev/zero", "zero.txt");
+  fs::create_symlink("five.txt", "link.txt");
+  fs::create_symlink("nowhere", "dangling.txt");
+  struct Case {
+    const char* name;
+    std::size_t limit;
+    std::string bytes;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {"five.txt", 5, "12345", ""},
+      {"five.txt", 4, "", "larger than the 4 bytes that are read"},
+      {"link.txt", kCompilerReadLimit, "12345", ""},
+      {"folder", kCompilerReadLimit, "", "not a regular file"},
+      {"fifo.txt", kCompilerReadLimit, "", "not a regular file"},
+      {"zero.txt", kCompilerReadLimit, "", "not a regular file"},
+      {"dangling.txt", kCompilerReadLimit, "", "no such file or folder"},
+      {"missing.txt", kCompilerReadLimit, "", "no such file or folder"},
+      {"five.txt/x", kCompilerReadLimit, "", "a part of the path is not a folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " within " + std::to_string(c.limit));
+    const WholeFile read = read_whole_file(c.name, c.limit);
+    EXPECT_EQ(read.bytes, c.bytes);
+    EXPECT_EQ(read.problem, c.problem);
+  }
+  struct stat info {};
+  ASSERT_EQ(::stat("five.txt", &info), 0);
+  const WholeFile read = read_whole_file("link.txt");
+  EXPECT_EQ(read.identity.size, 5);
+  EXPECT_EQ(read.identity.file_id, info.st_ino);
+  EXPECT_EQ(read.identity.device, info.st_dev);
+  EXPECT_EQ(identify_file("link.txt"), read.identity);
+  EXPECT_EQ(identify_file("fifo.txt"), std::nullopt);
+}
+
+// The one writer: a link at the name is replaced and what it led to is left alone; a folder or a FIFO
+// is refused; a write that fails (a file size limit) keeps the old file whole and leaves no temporary.
+TEST(ReplaceWholeFile, ReplacesLinksRefusesSpecialFilesAndNeverCutsAFile) {
+  namespace fs = std::filesystem;
+  ScratchDirectory dir;
+  write_file("outside.txt", "keep");
+  fs::create_symlink("outside.txt", "link.txt");
+  fs::create_symlink("nowhere", "dangling.txt");
+  fs::create_directory("folder");
+  ASSERT_EQ(::mkfifo("fifo.txt", 0666), 0);
+  EXPECT_EQ(replace_whole_file("link.txt", "new"), "");
+  EXPECT_EQ(replace_whole_file("dangling.txt", "new"), "");
+  EXPECT_EQ(replace_whole_file("folder", "new"), "not a regular file");
+  EXPECT_EQ(replace_whole_file("fifo.txt", "new"), "not a regular file");
+  EXPECT_FALSE(fs::is_symlink("link.txt"));
+  EXPECT_EQ(read_file("link.txt"), "new");
+  EXPECT_EQ(read_file("dangling.txt"), "new");
+  EXPECT_EQ(read_file("outside.txt"), "keep");
+  EXPECT_FALSE(fs::exists("nowhere"));
+  EXPECT_EQ(fs::status("fifo.txt").type(), fs::file_type::fifo);
+
+  write_file("old.txt", "old");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // A file size limit stands for a full disk: the write fails with its reason.
+    const rlimit limit{.rlim_cur = 4, .rlim_max = 4};
+    ::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::_exit(replace_whole_file("old.txt", "longer than four bytes") ==
+                    "larger than the system lets a file grow"
+                ? 0
+                : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(read_file("old.txt"), "old");
+  for (const fs::directory_entry& entry : fs::directory_iterator(".")) {
+    EXPECT_FALSE(entry.path().string().ends_with(".tmp")) << entry.path();
+  }
+}
+
+TEST(ReplaceWholeFile, TemporariesAreKnownByTheirTargetsName) {
+  EXPECT_TRUE(is_temporary_of("5.dat.0123456789av.tmp", "5.dat"));
+  EXPECT_FALSE(is_temporary_of("5.dat.0123456789aw.tmp", "5.dat"));   // w is no digit of the name
+  EXPECT_FALSE(is_temporary_of("5.dat.0123456789a.tmp", "5.dat"));    // eleven
+  EXPECT_FALSE(is_temporary_of("5.dat.0123456789abc.tmp", "5.dat"));  // thirteen
+  EXPECT_FALSE(is_temporary_of("6.dat.0123456789ab.tmp", "5.dat"));
+  EXPECT_FALSE(is_temporary_of("5.dat.0123456789ab.tmx", "5.dat"));
+}
+
+// Folders under the root are made one by one; a link or a file among them is refused, so nothing is
+// written outside the root through them.
+TEST(MakeFoldersWithin, MakesTheMissingAndRefusesLinks) {
+  namespace fs = std::filesystem;
+  ScratchDirectory dir;
+  EXPECT_EQ(make_folders_within("site/deep", "scripts/more"), "");
+  EXPECT_TRUE(fs::is_directory("site/deep/scripts/more"));
+  fs::create_directory("elsewhere");
+  fs::create_directory_symlink("../elsewhere", "site/linked");
+  write_file("site/file", "");
+  const std::string refused = "a part of the path is not a folder of its own (a link or a file)";
+  EXPECT_EQ(make_folders_within("site", "linked"), refused);
+  EXPECT_EQ(make_folders_within("site", "linked/x"), refused);
+  EXPECT_EQ(make_folders_within("site", "file"), refused);
+  EXPECT_EQ(make_folders_within("site", "../x"), "a name that leads outside the folder");
+  EXPECT_TRUE(fs::is_empty("elsewhere"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,35 @@ TEST(LspFrames, AreCutFromTheStreamInAnyPieces) {
     for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, c.stream.size() + 1}) {
       EXPECT_EQ(frames_of(c.stream, piece), c.expected) << c.name << ", pieces of " << piece;
     }
+  }
+}
+
+// A header that never ends is not held without bound: at kLongestHeader bytes it is still waited for,
+// one byte more is dropped as one fault, whatever the pieces it came in, and the frames after it are read.
+TEST(LspFrames, AHeaderThatNeverEndsIsDroppedAsOneFault) {
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{4096}, kLongestHeader}) {
+    FrameReader reader;
+    std::vector<std::string> got;
+    const auto take = [&] {
+      for (std::optional<Frame> frame = reader.next(); frame; frame = reader.next()) {
+        got.push_back(frame->fault.empty() ? frame->body : frame->fault);
+      }
+    };
+    for (std::size_t fed = 0; fed < kLongestHeader; fed += piece) {
+      reader.feed(std::string(std::min(piece, kLongestHeader - fed), 'x'));
+      take();
+    }
+    EXPECT_EQ(got, std::vector<std::string>{}) << piece;
+    reader.feed("x");
+    take();
+    reader.feed("yyy");
+    take();
+    reader.feed("\r\n\r\nContent-Length: 2\r\n\r\n{}");
+    take();
+    EXPECT_EQ(got, (std::vector<std::string>{"a header longer than the server reads",
+                                             "a header line without a colon", "{}"}))
+        << piece;
+    EXPECT_EQ(reader.pending(), 0U);
   }
 }
 

@@ -4,9 +4,12 @@
 #include "kit/lsp_server.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -223,6 +226,76 @@ TEST(LspServer, DiagnosticsAreTheCheckersAndOnlyTheLatestVersionsAfterTheWait) {
   EXPECT_EQ(error_code(session.call("textDocument/hover", at(kOpened, 0, 0))), rpc_error::kInvalidParams);
 }
 
+// A workspace folder with a link to /dev/zero and a FIFO named like scripts: initialize reads neither
+// (it would wait or read without end) and answers, and the scenario's own files are indexed.
+TEST(LspServer, AWorkspaceWithLinksToDevicesAndFifosIsReadWithoutThem) {
+  Scenario scenario;
+  const fs::path root = path_from_uri(scenario.folder());
+  fs::create_symlink("/dev/zero", root / "5.txt");
+  ASSERT_EQ(::mkfifo((root / "6.txt").c_str(), 0644), 0);
+  Session session;
+  const Json answer =
+      session.call("initialize", {{"capabilities", Json::object()}, {"rootUri", scenario.folder()}});
+  EXPECT_TRUE(answer.contains("result")) << answer.dump();
+  session.send({notification_message("initialized", Json::object())});
+  const Json found = session.result("textDocument/definition", at(scenario.uri("12.txt"), 5, 5));
+  EXPECT_EQ(found.at(0).at("uri"), scenario.uri("13.txt"));
+}
+
+// With background checks a document's check runs on the server's thread: requests are answered while
+// it runs, and the result of an edit that a later edit has replaced is dropped, never published; the
+// later one is checked in its turn.
+TEST(LspServer, BackgroundChecksLeaveRequestsFreeAndPublishOnlyTheLatestEdit) {
+  std::mutex mutex;
+  std::condition_variable ended;
+  int checks = 0;
+  const auto wait_for_checks = [&](int count) {
+    std::unique_lock lock(mutex);
+    return ended.wait_for(lock, std::chrono::seconds(60), [&] { return checks >= count; });
+  };
+  std::ostringstream log;
+  LanguageServer server{ServerOptions{.debounce = 5000,
+                                      .language = Language::english,
+                                      .log = &log,
+                                      .background_checks = true,
+                                      .checked = [&] {
+                                        {
+                                          const std::lock_guard lock(mutex);
+                                          ++checks;
+                                        }
+                                        ended.notify_one();
+                                      }}};
+  const auto send = [&](const Json& message, LanguageServer::Time now) {
+    return server.receive({frame(message)}, now);
+  };
+  send(request(1, "initialize", {{"capabilities", Json::object()}}), 0);
+  send(notification_message("initialized", Json::object()), 0);
+  send(notification_message("textDocument/didOpen", open_params("ADV\nBG 3\nFOO 1\n")), 0);
+  EXPECT_TRUE(server.publish_due(0).empty());  // handed to the thread
+  const std::vector<Json> hovered = send(request(2, "textDocument/hover", at(kOpened, 1, 0)), 0);
+  ASSERT_EQ(hovered.size(), 1U);
+  EXPECT_TRUE(hovered[0].contains("result"));
+  ASSERT_TRUE(wait_for_checks(1));
+  std::vector<Json> published = server.take_checked();
+  ASSERT_EQ(published.size(), 1U);
+  EXPECT_EQ(published[0]["params"]["version"], 1);
+  ASSERT_EQ(published[0]["params"]["diagnostics"].size(), 1U);
+  EXPECT_EQ(published[0]["params"]["diagnostics"][0]["code"], "E239");
+
+  // Version 2 is handed on, version 3 comes before its result is taken: 2's result is dropped.
+  send(change(2, 2, 0, 3, "SE"), 1000);
+  EXPECT_TRUE(server.publish_due(6000).empty());
+  send(change(3, 1, 4, 4, "00"), 7000);
+  ASSERT_TRUE(wait_for_checks(2));
+  EXPECT_TRUE(server.take_checked().empty());
+  EXPECT_TRUE(server.publish_due(12000).empty());
+  ASSERT_TRUE(wait_for_checks(3));
+  published = server.take_checked();
+  ASSERT_EQ(published.size(), 1U);
+  EXPECT_EQ(published[0]["params"]["version"], 3);
+  ASSERT_EQ(published[0]["params"]["diagnostics"].size(), 1U);
+  EXPECT_EQ(published[0]["params"]["diagnostics"][0]["code"], "E237");
+}
 TEST(LspServer, HoverCompletionAndSignatureHelp) {
   Session session;
   session.start({{"capabilities", Json::object()}});
@@ -355,6 +428,21 @@ TEST(LspFormat, TheCanonicalFormKeepsWhatTheCompilerReads) {
 }
 
 }  // namespace
+
+TEST(LspServer, TheHoverOfASpeakerGivesTheCastTablesName) {
+  const Scenario scenario;
+  scenario.write("evkit.toml", "[names]\n1 = \"Aiko\"\n");
+  scenario.write("14.txt", "NAME 2\r\n");
+  Session session;
+  session.start({{"capabilities", Json::object()},
+                 {"workspaceFolders", {{{"uri", scenario.folder()}, {"name", "s"}}}}});
+  // NAME 1 of 13.txt: the cast table's name; NAME 2 has none.
+  std::string text =
+      session.result("textDocument/hover", at(scenario.uri("13.txt"), 0, 5))["contents"]["value"];
+  EXPECT_TRUE(text.ends_with("\n\nSpeaker: Aiko")) << text;
+  text = session.result("textDocument/hover", at(scenario.uri("14.txt"), 0, 5))["contents"]["value"];
+  EXPECT_TRUE(text.ends_with("\n\nSpeaker: Name 2")) << text;
+}
 
 namespace {
 

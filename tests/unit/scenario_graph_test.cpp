@@ -153,7 +153,7 @@ TEST(ScenarioInputs, EveryFileIsReadAndIndexedCompiledOnesReadBackAndOneThatCann
     EXPECT_EQ(scenario.files[i].diagnostics.size(), 0u) << scenario.files[i].input.path;
   }
   EXPECT_TRUE(scenario.files[4].problem.starts_with("cannot be read back into its source: "));
-  EXPECT_EQ(scenario.files[5].problem, "cannot be opened");
+  EXPECT_EQ(scenario.files[5].problem, "no such file or folder");
   ASSERT_EQ(scenario.index.scripts.size(), 2u);
   EXPECT_EQ(scenario.index.scripts[0].links[0].target, 13);
   EXPECT_EQ(scenario.index.scripts[1].number, 13);
