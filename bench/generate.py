@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Deterministic workloads for the evconv benchmark.
 
-    bench/generate.py OUTDIR            the full-size workloads W1 to W5 (about 250 MB)
+    bench/generate.py OUTDIR            the full-size workloads W1 to W8 (about 270 MB)
     bench/generate.py --quick OUTDIR    small versions of the same workloads
     bench/generate.py --check EVCONV    small versions in a temporary directory, each compiled once by
                                         EVCONV; fails unless every one compiles (exit status 0, no log
@@ -386,6 +386,54 @@ def realistic_table(seed: int, script_rows: int, filters_per_row: tuple[int, int
     return b"".join(parts), groups * 7 + script_rows * 6 + filters * 7
 
 
+def writers_table(seed: int, script_rows: int, shape: str) -> tuple[bytes, int]:
+    """W8: tables in the shapes writers also leave, 8,000 script rows of 30-50 filter rows each as in W6
+    (CR LF, trigger types ascending 0 to 9, priorities up to 255). `shape` is "wide": kinds of one to
+    three digits and values of one to six, a six-digit value beyond the field (its low 16 bits are kept);
+    "empty": values of one to five digits, and empty columns where a table may hold them (an empty kind,
+    first value or, at the row's end, last value, each in one row of five; an empty priority in one
+    script row of four, and empty columns behind every tenth row); "notes": values of one to five digits
+    and text after a number (behind the last value of one filter row of three, behind the kind of one of
+    twenty, behind the priority of one script row of ten). Returns the CSV bytes and the size of the area
+    filter file."""
+    rng = random.Random(seed)
+    notes = [sjis(n) for n in ("扉の前", " 宝箱", "(夜のみ)", "番", "kg", " TODO", "回目")]
+
+    def of_width(top: int, widest: int) -> bytes:
+        width = rng.randint(1, widest)
+        return b"%d" % rng.randint(0 if width == 1 else 10 ** (width - 1), min(top, 10 ** width - 1))
+
+    def maybe_empty(value: bytes, one_in: int) -> bytes:
+        return b"" if shape == "empty" and rng.randrange(one_in) == 0 else value
+
+    def maybe_note(value: bytes, one_in: int) -> bytes:
+        return value + rng.choice(notes) if shape == "notes" and rng.randrange(one_in) == 0 else value
+
+    widest = 6 if shape == "wide" else 5
+    parts: list[bytes] = []
+    filters = 0
+    script_id = 0
+    for i in range(script_rows):
+        script_id += rng.randint(1, max(1, 65535 // script_rows))
+        priority = maybe_note(maybe_empty(of_width(255, 3), 4), 10)
+        row = b"%d,%d,%s" % (script_id, i * 10 // script_rows, priority)
+        if shape == "empty" and i % 10 == 0:
+            row += b",,,"
+        parts.append(row + CRLF)
+        count = rng.randint(30, 50)
+        filters += count
+        for j in range(count):
+            kind = maybe_note(maybe_empty(of_width(255, 3), 5), 20)
+            first = maybe_empty(of_width(999999, widest), 5)
+            last = maybe_note(maybe_empty(of_width(999999, widest), 5), 3)
+            row = b",%s,%s,%s,%s" % (kind, first, of_width(999999, widest), last)
+            if shape == "empty" and j % 10 == 0 and last:
+                row += b",,"
+            parts.append(row + CRLF)
+    groups = len({i * 10 // script_rows for i in range(script_rows)})
+    return b"".join(parts), groups * 7 + script_rows * 6 + filters * 7
+
+
 @dataclass
 class Workload:
     name: str
@@ -438,6 +486,9 @@ def generate(outdir: Path, quick: bool) -> list[Workload]:
     save("W6", "6.csv", table, "table", "area6.dat", area)
     table, area = realistic_table(7, 3000 // scale, (100, 200), b"\n")
     save("W7", "7.csv", table, "table", "area7.dat", area)
+    for seed, shape in enumerate(("wide", "empty", "notes"), start=81):
+        table, area = writers_table(seed, 8000 // scale, shape)
+        save("W8-" + shape, "8.csv", table, "table", "area8.dat", area)
 
     manifest.write_text(json.dumps({"generator": fingerprint, "workloads": [w.__dict__ for w in made]},
                                    indent=1) + "\n")

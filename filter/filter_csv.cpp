@@ -236,18 +236,26 @@ inline ScriptRowRead read_plain_script_row(const unsigned char* start) {
   return read;
 }
 
-// A plain filter row is ",kind,value,value,value" with one to three digits in its kind and one to five
-// in each value, ended by its LF (or CR LF) or by a comma before further columns. Its shape is the
-// lengths less one of its four columns (the kind's lowest); its separators are its leading comma and the
-// bytes that end its columns, bit i for byte i.
-constexpr unsigned kKindDigits = 3;
-constexpr unsigned kValueDigits = 5;
-constexpr unsigned kShapes = kKindDigits * kValueDigits * kValueDigits * kValueDigits;
+// A plain filter row is ",kind,value,value,value" with up to three digits in its kind and up to six in
+// each value, ended by its LF (or CR LF) or by a comma before further columns: the kind, the first value
+// and, at the row's end, the last value may be empty; the second value, which the reader refuses empty,
+// has at least one digit. Its shape is the lengths of its four columns, less the shortest, each column a
+// digit of its own base (the kind's lowest); its separators are its leading comma and the bytes that end
+// its columns, bit i for byte i.
+struct ColumnLengths {
+  unsigned shortest = 0;
+  unsigned count = 0;  // of the lengths from the shortest on
+};
+constexpr std::array<ColumnLengths, 4> kColumnLengths{{{0, 4}, {0, 7}, {1, 6}, {0, 7}}};
+constexpr unsigned kShapes = 4 * 7 * 6 * 7;
 
 constexpr std::array<unsigned, 4> column_lengths(unsigned shape) {
-  return {shape % kKindDigits + 1, shape / kKindDigits % kValueDigits + 1,
-          shape / (kKindDigits * kValueDigits) % kValueDigits + 1,
-          shape / (kKindDigits * kValueDigits * kValueDigits) + 1};
+  std::array<unsigned, 4> lengths{};
+  for (std::size_t column = 0; column < lengths.size(); ++column) {
+    lengths[column] = kColumnLengths[column].shortest + shape % kColumnLengths[column].count;
+    shape /= kColumnLengths[column].count;
+  }
+  return lengths;
 }
 
 constexpr std::uint64_t separators_of(unsigned shape) {
@@ -260,10 +268,10 @@ constexpr std::uint64_t separators_of(unsigned shape) {
   return separators;
 }
 
-// A multiplier under which the separators of the shapes fall in as many different slots of 2048 (found
+// A multiplier under which the separators of the shapes fall in as many different slots of 16384 (found
 // by trying random odd numbers; every_shape_has_its_slot checks it).
-constexpr std::uint64_t kSlotMultiplier = 0x00601178c823a889;
-constexpr unsigned kSlotBits = 11;
+constexpr std::uint64_t kSlotMultiplier = 0xe42cf2b8766994c9;
+constexpr unsigned kSlotBits = 14;
 
 constexpr unsigned slot_of(std::uint64_t separators) {
   return static_cast<unsigned>(separators * kSlotMultiplier >> (64 - kSlotBits));
@@ -278,6 +286,7 @@ struct alignas(16) RowShape {
   std::array<std::uint8_t, 16> second_pair{};
   std::uint64_t separators = 0;
   std::uint32_t digit_bytes = 0;
+  bool last_empty = false;  // a row whose columns go on behind the last value is refused then
 };
 
 struct RowShapes {
@@ -305,6 +314,7 @@ constexpr RowShapes make_row_shapes() {
       start += length + 1;
     }
     row.separators = separators_of(shape);
+    row.last_empty = column_lengths(shape)[3] == 0;
     table.by_slot[slot_of(row.separators)] = static_cast<std::uint16_t>(shape);
   }
   return table;
@@ -359,11 +369,104 @@ inline __m128i places_of(const std::array<std::uint8_t, 16>& places) {
   return _mm_madd_epi16(_mm_maddubs_epi16(values, _mm_set1_epi16(0x010A)), _mm_set1_epi32(0x00010064));
 }
 
-// Stores the plain filter rows from `at` on, one after another, each with the kVectorRowReadable bytes
-// from its start readable (up to `last_start`) and while the image's length is at most `last_length`;
-// returns the first row not stored. What is stored for a plain row is what read_filter_row reads from
-// it.
-[[gnu::target("ssse3")]] inline const unsigned char* store_plain_rows(
+// Where the columns of a filter row of any other shape that the byte reader reads as digits lie, for
+// gather: its kind and first value (`first_places`), its other two values (`second_places`), each column
+// as the digits it begins with, up to eight of them. Such a row has a kind and a first value of no digits
+// or some, then text that is no digit; a second value of at least one byte; a last value that is empty
+// only at the row's end; no column that begins with any other byte; and its five columns among the first
+// 32 bytes. `end` is the comma or row end behind the last value, or null for any other row.
+struct AnyRowPlaces {
+  __m128i first_places;
+  __m128i second_places;
+  const unsigned char* end = nullptr;
+};
+
+// Byte j of the lanes of a column that begins at `start` and whose number is its first `digits` bytes:
+// the row's byte start + digits - 8 + j, none (bit 7 set) in front of the column's start.
+[[gnu::target("ssse3")]] inline __m128i column_places(unsigned first_start, unsigned first_digits,
+                                                      unsigned second_start, unsigned second_digits) {
+  constexpr std::uint64_t kEveryByte = 0x0101010101010101u;
+  const auto lane = [](unsigned byte) { return static_cast<long long>((byte & 0xFF) * kEveryByte); };
+  const __m128i places = _mm_add_epi8(
+      _mm_set_epi64x(lane(second_start + second_digits - 8), lane(first_start + first_digits - 8)),
+      _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7));
+  const __m128i starts = _mm_set_epi64x(lane(second_start), lane(first_start));
+  return _mm_or_si128(places, _mm_cmpgt_epi8(starts, places));
+}
+
+[[gnu::target("ssse3")]] inline AnyRowPlaces any_row_places(const unsigned char* at,
+                                                            std::uint64_t separators_mask,
+                                                            std::uint64_t digits_mask) {
+  constexpr std::uint64_t kNone = std::uint64_t{1} << 40;
+  const unsigned row_end = 63 - static_cast<unsigned>(std::countl_zero(separators_mask));
+  const std::uint64_t no_digits = ~digits_mask;
+  std::uint64_t separators = separators_mask & (separators_mask - 1);  // behind the leading comma
+  std::array<unsigned, 4> starts{};
+  std::array<unsigned, 4> digits{};
+  unsigned start = 1;
+  unsigned end = 0;
+  bool plain = true;
+  for (std::size_t column = 0; column < 4; ++column) {
+    end = static_cast<unsigned>(std::countr_zero(separators | kNone));
+    separators &= separators - 1;
+    const unsigned length = end - start;
+    const unsigned run = std::min(static_cast<unsigned>(std::countr_zero(no_digits >> start)), length);
+    plain = plain && run <= 8 && (run > 0 || length == 0);
+    starts[column] = start;
+    digits[column] = run;
+    start = end + 1;
+  }
+  // The kind and the first two values end at commas, the second value is not empty, and the last value
+  // is empty only at the row's end.
+  const unsigned second_end = starts[3] - 1;
+  plain = plain && end < 32 && second_end < row_end && starts[3] > starts[2] + 1 &&
+          (end > starts[3] || end == row_end);
+  AnyRowPlaces places;
+  if (plain) {
+    places.first_places = column_places(starts[0], digits[0], starts[1], digits[1]);
+    places.second_places = column_places(starts[2], digits[2], starts[3], digits[3]);
+    places.end = at + end;
+  }
+  return places;
+}
+
+// Stores at `to` the filter of the kind and first value gathered in `first_pair` and the other two values in
+// `second_pair`: each column as the upper four digits times 10000 and the lower four; then the kind's low
+// byte and the low two bytes of each value.
+[[gnu::target("ssse3")]] inline void store_gathered(__m128i first_pair, __m128i second_pair,
+                                                    unsigned char* to) {
+  const __m128i fours = _mm_packs_epi32(numbers_of_fours(first_pair), numbers_of_fours(second_pair));
+  const __m128i numbers = _mm_madd_epi16(fours, _mm_set1_epi32(0x00012710));
+  const __m128i filter = _mm_shuffle_epi8(
+      numbers, _mm_setr_epi8(0, 4, 5, 8, 9, 12, 13, -128, -128, -128, -128, -128, -128, -128, -128, -128));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(to), filter);
+}
+
+// Stores at `to` the filter of a row at `at` of none of the table's shapes that the byte reader reads as
+// digits (empty columns, wider values, text after a number); gives the row after it, or null for any
+// other row, which is left to the byte reader. kVectorRowReadable bytes from `at` must be readable.
+[[gnu::target("ssse3"), gnu::noinline]] const unsigned char* store_any_row(const unsigned char* at,
+                                                                           const unsigned char* rows_end,
+                                                                           unsigned char* to) {
+  const RowMasks masks = row_masks(at);
+  const AnyRowPlaces places = any_row_places(at, masks.separators, masks.digits);
+  if (places.end == nullptr) {
+    return nullptr;
+  }
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
+  store_gathered(gather(low, high, places.first_places), gather(low, high, places.second_places), to);
+  // A last value at the row's end ends at its LF, or at the CR before it.
+  return places.end == at + masks.line_feed - (*places.end == '\r' ? 1 : 0)
+             ? at + masks.line_feed + 1
+             : row_end(places.end, rows_end) + 1;
+}
+
+// Stores the filter rows of the table's shapes from `at` on, one after another, each with the
+// kVectorRowReadable bytes from its start readable (up to `last_start`) and while the image's length is
+// at most `last_length`; returns the first row not stored. What is stored for a row is what
+// read_filter_row reads from it.
+[[gnu::target("ssse3")]] inline const unsigned char* store_rows_of_shapes(
     const unsigned char* at, const unsigned char* last_start, const unsigned char* rows_end,
     unsigned char* image, std::size_t& image_length, std::size_t last_length) {
   std::size_t length = image_length;
@@ -374,7 +477,7 @@ inline __m128i places_of(const std::array<std::uint8_t, 16>& places) {
     if (shape == nullptr) {
       // Columns behind the fifth, or a row of another shape.
       shape = shape_of(first_five(masks.separators));
-      if (shape == nullptr) {
+      if (shape == nullptr || shape->last_empty) {
         break;
       }
       next = row_end(at + (63 - std::countl_zero(shape->separators)), rows_end) + 1;
@@ -388,18 +491,64 @@ inline __m128i places_of(const std::array<std::uint8_t, 16>& places) {
     if ((digits_of(first_pair) | digits_of(second_pair) << 16) != shape->digit_bytes) {
       break;
     }
-    // The kind and the three values, each as the upper four digits times 10000 and the lower four; then
-    // the kind's low byte and the low two bytes of each value.
-    const __m128i fours = _mm_packs_epi32(numbers_of_fours(first_pair), numbers_of_fours(second_pair));
-    const __m128i numbers = _mm_madd_epi16(fours, _mm_set1_epi32(0x00012710));
-    const __m128i filter = _mm_shuffle_epi8(
-        numbers, _mm_setr_epi8(0, 4, 5, 8, 9, 12, 13, -128, -128, -128, -128, -128, -128, -128, -128, -128));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(image + length), filter);
+    store_gathered(first_pair, second_pair, image + length);
     length += kFilterSize;
     at = next;
   }
   image_length = length;
   return at;
+}
+
+// Stores at `to` the filter of a row at `at` of one of the table's shapes but for text behind its last
+// value's digits (a note), read by the shape of the row cut there; gives the row after it, or null for
+// any other row. kVectorRowReadable bytes from `at` must be readable.
+[[gnu::target("ssse3"), gnu::noinline]] const unsigned char* store_row_with_note(
+    const unsigned char* at, const unsigned char* rows_end, unsigned char* to) {
+  const RowMasks masks = row_masks(at);
+  // The separators up to the second value's end, which must be a comma: a fifth separator follows.
+  const std::uint64_t five = first_five(masks.separators);
+  const std::uint64_t four = five & ~(std::uint64_t{1} << (63 - std::countl_zero(five)));
+  if (std::popcount(five) != 5) {
+    return nullptr;
+  }
+  const unsigned last_start = 64 - static_cast<unsigned>(std::countl_zero(four));
+  const unsigned cut = last_start + static_cast<unsigned>(std::countr_zero(~masks.digits >> last_start));
+  const RowShape* const shape =
+      cut > last_start && cut < 32 ? shape_of(four | std::uint64_t{1} << cut) : nullptr;
+  if (shape == nullptr) {
+    return nullptr;
+  }
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
+  const __m128i first_pair = gather(low, high, places_of(shape->first_pair));
+  const __m128i second_pair = gather(low, high, places_of(shape->second_pair));
+  if ((digits_of(first_pair) | digits_of(second_pair) << 16) != shape->digit_bytes) {
+    return nullptr;
+  }
+  store_gathered(first_pair, second_pair, to);
+  return masks.line_feed < 32 ? at + masks.line_feed + 1 : row_end(at + cut, rows_end) + 1;
+}
+
+// The plain filter rows from `at` on: those of the table's shapes in one loop, each other one that
+// store_any_row takes between them (outside that loop, whose registers a call would clobber).
+[[gnu::target("ssse3")]] inline const unsigned char* store_plain_rows(
+    const unsigned char* at, const unsigned char* last_start, const unsigned char* rows_end,
+    unsigned char* image, std::size_t& image_length, std::size_t last_length) {
+  for (;;) {
+    at = store_rows_of_shapes(at, last_start, rows_end, image, image_length, last_length);
+    if (at > last_start || image_length > last_length || *at != ',') {
+      return at;
+    }
+    const unsigned char* next = store_row_with_note(at, rows_end, image + image_length);
+    if (next == nullptr) {
+      next = store_any_row(at, rows_end, image + image_length);
+    }
+    if (next == nullptr) {
+      return at;
+    }
+    image_length += kFilterSize;
+    at = next;
+  }
 }
 #endif
 

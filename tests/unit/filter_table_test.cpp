@@ -191,32 +191,41 @@ void expect_read_as_by_bytes(const std::string& csv, const std::string& row) {
   }
 }
 
-// Filter rows of every shape of one to four digits in the kind and one to six in each value (the vector
-// reading takes up to three and five), ended by an LF, a CR LF or a comma before further columns, in one
-// table, then some of them with one byte changed to a byte that is no digit or to a digit, each in a
-// table of its own; a long row behind each table's rows.
+// Filter rows of every shape of none to four digits in the kind and none to nine in each value (the
+// vector reading takes up to three and six by the row's shape, up to eight by the columns' places), ended
+// by an LF, a CR LF, a comma before further columns or text behind the last value, in one table; the
+// rows that the reader refuses (an empty second value, an empty last value before further columns) each
+// in a table of its own, as are some rows with one byte changed to a byte that is no digit or to a digit;
+// a long row behind each table's rows.
 TEST(BuildFilterTable, ReadsPlainRowsAsTheByteReaderDoes) {
   const std::string long_row = "2,0,0,,,," + std::string(40, 'n') + "\n";
-  constexpr std::array<int, 4> kLongest = {4, 6, 6, 6};
+  constexpr std::array<int, 4> kLongest = {5, 10, 10, 10};
   std::string every_shape = "1,0,0\n";
-  std::vector<std::string> changed_rows;
-  for (int shape = 0; shape < 4 * 6 * 6 * 6; ++shape) {
+  std::vector<std::string> own_tables;
+  for (int shape = 0; shape < 5 * 10 * 10 * 10; ++shape) {
     std::string row;
+    std::array<int, 4> lengths{};
     for (int column = 0, rest = shape; column < 4; rest /= kLongest[column], ++column) {
       row += ',';
-      for (int digit = 0; digit <= rest % kLongest[column]; ++digit) {
+      lengths[column] = rest % kLongest[column];
+      for (int digit = 0; digit < lengths[column]; ++digit) {
         row += static_cast<char>('0' + (shape + 3 * column + digit) % 10);
       }
     }
-    for (const char* ending : {"\n", "\r\n", ",\n", ",note,\x83\x81\r\n"}) {
-      every_shape += row + ending;
+    for (const char* ending : {"\n", "\r\n", ",\n", ",note,\x83\x81\r\n", "kg\n", " \x83\x81\r\n"}) {
+      const bool refused = lengths[2] == 0 || (lengths[3] == 0 && ending[0] == ',');
+      if (!refused) {
+        every_shape += row + ending;
+      } else if (shape % 37 == 0) {
+        own_tables.push_back(row + ending);
+      }
     }
-    if (shape % 97 == 0) {
-      add_changed_rows(changed_rows, row, std::string_view("/:,\r\n7\x83"), {"\n", "\r\n"});
+    if (shape % 557 == 0) {
+      add_changed_rows(own_tables, row, std::string_view("/:,\r\n7\x83"), {"\n", "\r\n"});
     }
   }
   expect_read_as_by_bytes(every_shape + long_row, "every shape");
-  for (const std::string& row : changed_rows) {
+  for (const std::string& row : own_tables) {
     expect_read_as_by_bytes("1,0,0\n" + row + row + long_row, row);
   }
 }
