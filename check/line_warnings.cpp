@@ -41,7 +41,8 @@ bool begins_number(std::string_view text, std::size_t from, std::size_t at) {
   }
   const char c = text[before - 1];
   return c == '(' || c == ',' || c == '=' || c == '<' || c == '>' || c == '!' ||
-         (before - from >= 4 && text.substr(before - 4, 4) == "FLAG");
+         (before - from >= kFlagOperand.size() &&
+          text.substr(before - kFlagOperand.size(), kFlagOperand.size()) == kFlagOperand);
 }
 
 // The numbers of a line's parameters one after another, each with its parameter's place and its own
@@ -287,7 +288,8 @@ const Command* script_line_warnings(Findings& findings, std::int32_t line, std::
     const std::size_t comma = kept.find(',', parameters);
     if (comma != std::string_view::npos) {
       std::size_t operand = skip_blanks(kept, comma + 1);
-      const std::size_t digits = kept.substr(operand).starts_with("FLAG") ? operand + 4 : operand;
+      const std::size_t digits =
+          kept.substr(operand).starts_with(kFlagOperand) ? operand + kFlagOperand.size() : operand;
       ignored_after_number(findings, line, stored, dropped, kept, operand, number_end(kept, digits));
     }
     return command;

@@ -1,5 +1,6 @@
 #include "check/script_check.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "check/findings.h"
 #include "check/line_notes.h"
 #include "check/line_warnings.h"
+#include "decompile/record_values.h"
 #include "decompile/script_reader.h"
 #include "language/command_table.h"
 #include "script/compiler.h"
@@ -169,6 +171,24 @@ std::optional<ScriptImage> compiled_image(std::span<const unsigned char> bytes) 
   return std::move(run.image);
 }
 
+// The lines of a script that compiles whole, each writing its records behind the last line's; false
+// (and nothing kept) unless they cover its image exactly.
+bool lines_of_whole_image(std::string_view text, const ScriptImage& image, CheckedScript& checked) {
+  const auto begin = image.image_buffer.begin();
+  checked.image.assign(begin, begin + image.image_length);
+  std::size_t offset = kImageHeaderLength;
+  for (KeptLine& kept : kept_lines(text)) {
+    const Command* command = find_command(command_name(kept.text));
+    if (command == nullptr || offset >= checked.image.size()) {
+      return false;
+    }
+    const std::size_t size = record_length(*command, std::span(checked.image).subspan(offset));
+    checked.lines.push_back({.kept = std::move(kept), .compiled = true, .offset = offset, .size = size});
+    offset += size;
+  }
+  return offset == checked.image.size();
+}
+
 // The warnings of a script that compiles, in one pass over its lines.
 std::vector<Diagnostic> warnings_of_compiling_script(std::string_view path, std::string_view text,
                                                      const ScriptImage& image, const CheckOptions& options) {
@@ -205,6 +225,35 @@ class ScriptChecker {
         diag_(console_, sink_),
         run_(diag_) {
     start_image(run_.image);
+  }
+
+  // Every kept line with the bytes of the compiled ones; the checker must allow every error.
+  CheckedScript checked_lines() {
+    if (line_count_ != 0 && normalise_from(0, 0)) {
+      compile_all();
+    }
+    CheckedScript checked;
+    // The buffer holds no room before the first record is appended.
+    const auto length = static_cast<std::size_t>(run_.image.image_length);
+    const std::vector<unsigned char>& buffer = run_.image.image_buffer;
+    checked.image.assign(length, 0);
+    std::copy_n(buffer.begin(), std::min(buffer.size(), length), checked.image.begin());
+    checked.image[0] = static_cast<unsigned char>(length & 0xFF);
+    checked.image[1] = static_cast<unsigned char>(length >> 8);
+    for (std::size_t i = 0; i < line_count_; ++i) {
+      const NormalisedLine& form = forms_[i];
+      if (!form.kept || form.refused != 0) {
+        continue;
+      }
+      CheckedLine& line = checked.lines.emplace_back();
+      line.kept = {line_number(i), text_of(i), form.text, form.dropped};
+      line.compiled = !deleted_[i];
+      if (line.compiled) {
+        line.offset = static_cast<std::size_t>(checkpoints_[i].image_length);
+        line.size = static_cast<std::size_t>(image_after_[i]) - line.offset;
+      }
+    }
+    return checked;
   }
 
   std::vector<Diagnostic> check() {
@@ -587,4 +636,16 @@ std::vector<Diagnostic> check_script(std::string_view path, std::span<const unsi
   }
   ScriptChecker checker(path, bytes, options);
   return checker.check();
+}
+
+CheckedScript checked_lines(std::span<const unsigned char> bytes) {
+  if (const std::optional<ScriptImage> image = compiled_image(bytes)) {
+    CheckedScript checked;
+    if (lines_of_whole_image(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                             *image, checked)) {
+      return checked;
+    }
+  }
+  ScriptChecker checker({}, bytes, CheckOptions{});
+  return checker.checked_lines();
 }

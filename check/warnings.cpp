@@ -42,6 +42,8 @@ constexpr auto kWarnings = std::to_array<WarningKind>({
     {Warning::flag_never_set, "W022", "flag-never-set", true, "a flag is tested but no input sets it"},
     {Warning::unreferenced, "W023", "unreferenced", false,
      "a script that no GOTO, SELECT answer or table row names"},
+    {Warning::unnumbered_name, "W024", "unnumbered-name", true,
+     "a file in a folder whose name does not begin with a number: it compiles to 0.dat (area0.dat)"},
 });
 
 constexpr bool codes_and_names_are_unique() {
@@ -62,7 +64,7 @@ constexpr bool rows_in_enumeration_order() {
       return false;
     }
   }
-  return static_cast<std::size_t>(Warning::unreferenced) + 1 == kWarnings.size();
+  return static_cast<std::size_t>(Warning::unnumbered_name) + 1 == kWarnings.size();
 }
 static_assert(rows_in_enumeration_order(), "the table holds every warning, in the enumeration's order");
 
@@ -87,11 +89,29 @@ bool WarningSettings::reports(Warning warning) const {
   return !disabled.contains(key) && (kind.on_by_default || enabled.contains(key));
 }
 
+bool WarningSettings::makes_error(std::string_view code) const {
+  const std::string key(code);
+  return errors.contains(key) || (as_errors && !not_errors.contains(key));
+}
+
 std::optional<std::string> WarningSettings::apply(std::string_view flag) {
   if (!flag.starts_with("-W")) {
     return "not a warning flag: " + std::string(flag);
   }
   std::string_view name = flag.substr(2);
+  for (const auto& [prefix, as_error] :
+       {std::pair<std::string_view, bool>{"error=", true}, {"no-error=", false}}) {
+    if (name.starts_with(prefix)) {
+      const WarningKind* kind = find_warning(name.substr(prefix.size()));
+      if (kind == nullptr) {
+        return "unknown warning: " + std::string(flag);
+      }
+      const std::string code(kind->code);
+      (as_error ? errors : not_errors).insert(code);
+      (as_error ? not_errors : errors).erase(code);
+      return std::nullopt;
+    }
+  }
   if (name == "error") {
     as_errors = true;
     return std::nullopt;
@@ -124,6 +144,22 @@ std::optional<std::string> WarningSettings::apply(std::string_view flag) {
     disabled.erase(code);
   }
   return std::nullopt;
+}
+
+void promote_warnings(std::vector<Diagnostic>& diagnostics, const WarningSettings& settings) {
+  for (Diagnostic& diagnostic : diagnostics) {
+    if (diagnostic.severity == Severity::warning && settings.makes_error(diagnostic.code)) {
+      diagnostic.severity = Severity::error;
+    }
+  }
+}
+
+std::string promoted_by(const Diagnostic& diagnostic) {
+  if (diagnostic.severity != Severity::error || !diagnostic.code.starts_with("W")) {
+    return {};
+  }
+  const WarningKind* kind = find_warning(diagnostic.code);
+  return kind == nullptr ? std::string() : "-Werror=" + std::string(kind->name);
 }
 
 bool ignored_on_line(std::string_view stored_line, Warning warning) {

@@ -35,6 +35,7 @@ enum class Warning : std::uint8_t {
   output_collision,
   flag_never_set,
   unreferenced,
+  unnumbered_name,
 };
 
 struct WarningKind {
@@ -55,15 +56,29 @@ const WarningKind* find_warning(std::string_view code_or_name);
 
 // Which warnings are reported and whether they count as errors, as -W flags and evkit.toml set them.
 struct WarningSettings {
-  std::set<std::string> enabled;   // codes turned on that are off by default
-  std::set<std::string> disabled;  // codes turned off
-  bool as_errors = false;          // -Werror
+  std::set<std::string> enabled;     // codes turned on that are off by default
+  std::set<std::string> disabled;    // codes turned off
+  bool as_errors = false;            // -Werror
+  std::set<std::string> errors;      // codes made errors one by one: -Werror=NAME
+  std::set<std::string> not_errors;  // codes kept warnings under -Werror: -Wno-error=NAME
 
   bool reports(Warning warning) const;
-  // Applies one flag: "-Werror", "-Wno-error", "-WNAME", "-Wno-NAME" (a code is taken for a name too),
-  // "-Wall" (every warning, the ones off by default too). An error text for a flag it does not know.
+  // Whether a warning of that code is reported as an error.
+  bool makes_error(std::string_view code) const;
+  // Whether any warning can be reported as an error.
+  bool promotes_any() const { return as_errors || !errors.empty(); }
+  // Applies one flag: "-Werror", "-Wno-error", "-Werror=NAME", "-Wno-error=NAME", "-WNAME", "-Wno-NAME"
+  // (a code is taken for a name too), "-Wall" (every warning, the ones off by default too). An error text
+  // for a flag it does not know.
   std::optional<std::string> apply(std::string_view flag);
 };
+
+// Turns the warnings that the settings make errors into errors, as every command reports them: the
+// severity changes, the code stays (a warning's code begins with "W").
+void promote_warnings(std::vector<Diagnostic>& diagnostics, const WarningSettings& settings);
+
+// The "-Werror=NAME" that made a diagnostic an error, or empty for one that is an error of its own.
+std::string promoted_by(const Diagnostic& diagnostic);
 
 // Whether a line's own comment silences the warning: "// evkit: ignore W012 W004" (codes or names) at the
 // end of the line.

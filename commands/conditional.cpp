@@ -20,10 +20,10 @@ struct CallForm {
 };
 
 constexpr std::array<CallForm, 4> kCallForms = {{
-    {.name = "FLAG(", .kind = 1, .no_number = 203},
-    {.name = "ITEM1(", .kind = 2, .no_number = 204},
-    {.name = "ITEM2(", .kind = 3, .two_numbers = true, .no_number = 205, .no_comma = 206},
-    {.name = "ITEM3(", .kind = 4, .two_numbers = true, .no_number = 207, .no_comma = 208},
+    {.name = kOperandCalls[1], .kind = 1, .no_number = 203},
+    {.name = kOperandCalls[2], .kind = 2, .no_number = 204},
+    {.name = kOperandCalls[3], .kind = 3, .two_numbers = true, .no_number = 205, .no_comma = 206},
+    {.name = kOperandCalls[4], .kind = 4, .two_numbers = true, .no_number = 207, .no_comma = 208},
 }};
 
 // In the order they are tested; the index is the operator's number in the record.

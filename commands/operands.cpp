@@ -1,5 +1,7 @@
 #include "commands/operands.h"
 
+#include "language/command_table.h"
+
 std::size_t line_end(std::string_view text) {
   const std::size_t end = text.find('\n');
   return end == std::string_view::npos ? text.size() : end;
@@ -36,12 +38,13 @@ std::uint8_t emit_flag_command(ScriptImage& image, std::uint8_t opcode, std::str
   const std::string_view rest = text.substr(operand);
   std::uint8_t operand_kind = 0;
   std::int32_t value = 0;
-  if (rest.starts_with("FLAG")) {
-    if (!is_digit(first_byte(rest.substr(4)))) {
+  if (rest.starts_with(kFlagOperand)) {
+    const std::string_view number = rest.substr(kFlagOperand.size());
+    if (!is_digit(first_byte(number))) {
       return kNotANumber;
     }
     operand_kind = 1;
-    value = decimal_value(rest.substr(4));
+    value = decimal_value(number);
   } else {
     if (!is_digit(first_byte(rest))) {
       return kNotANumber;

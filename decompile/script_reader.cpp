@@ -13,6 +13,7 @@ namespace {
 
 constexpr std::uint8_t kNameOpcode = 2;
 constexpr std::uint8_t kMsgOpcode = 1;
+constexpr std::uint8_t kSelectOpcode = 3;
 constexpr std::uint8_t kGotoOpcode = 4;
 constexpr std::uint8_t kAdvOpcode = 14;
 constexpr std::uint8_t kMosaicOpcode = 49;
@@ -40,6 +41,9 @@ struct Decoded {
 Decoded refused(std::size_t offset, std::string message) {
   return {.error = ReadError{.offset = offset, .message = std::move(message)}};
 }
+
+// The spelling of the command whose number is the opcode, as a record's name.
+std::string_view spelling_of(std::uint8_t opcode) { return commands_with_opcode(opcode).front()->spelling; }
 
 std::string refusal_code(MessageCode code) { return " (refused with " + std::to_string(code) + ")"; }
 
@@ -257,7 +261,7 @@ class RecordReader {
 
   // MSG "text"  ->  +0 u8 1  +1 text field
   Decoded message(std::size_t at) {
-    const TextField field = text_field(at + 1, "MSG");
+    const TextField field = text_field(at + 1, spelling_of(kMsgOpcode));
     if (field.error) {
       return {.error = field.error};
     }
@@ -291,7 +295,7 @@ class RecordReader {
   // SELECT "question", "answer", script, ...  ->  +0 u8 3  +1 question field  then u8 answers, and per
   // answer its text field and u16 script ID
   Decoded choice(std::size_t at) {
-    const TextField question = text_field(at + 1, "SELECT");
+    const TextField question = text_field(at + 1, spelling_of(kSelectOpcode));
     if (question.error) {
       return {.error = question.error};
     }
@@ -308,7 +312,7 @@ class RecordReader {
     ++place;
     std::string line = "SELECT " + quoted(question.text);
     for (std::size_t i = 0; i < answers; ++i) {
-      const TextField answer = text_field(place, "SELECT");
+      const TextField answer = text_field(place, spelling_of(kSelectOpcode));
       if (answer.error) {
         return {.error = answer.error};
       }
@@ -332,7 +336,7 @@ class RecordReader {
     const std::int64_t operand = number(at + 4, 2);
     std::string written = std::to_string(operand);
     if (kind == 1) {
-      written = "FLAG" + written;
+      written = std::string(kFlagOperand) + written;
     } else if (operand == 0 && row.zero_divisor != 0) {
       written = "65536";  // a literal 0 is refused as a divisor; its low 16 bits are 0 all the same
     }
@@ -366,8 +370,7 @@ class RecordReader {
         return refused(at + 8 + side, "IF: " + side_name + "'s second value " + std::to_string(second) +
                                           " must be 0 for its kind");
       }
-      constexpr std::array<std::string_view, 5> kCalls{"", "FLAG(", "ITEM1(", "ITEM2(", "ITEM3("};
-      operands[side] = std::string(kCalls[kind]) + std::to_string(value) +
+      operands[side] = std::string(kOperandCalls[kind]) + std::to_string(value) +
                        (kind >= 3 ? ", " + std::to_string(second) : "") + (kind == 0 ? "" : ")");
     }
     return {

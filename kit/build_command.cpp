@@ -1,13 +1,17 @@
 #include "kit/build_command.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "kit/build_engine.h"
+#include "kit/diagnostic_front.h"
+#include "kit/folder_walk.h"
 #include "kit/folder_watch.h"
 #include "kit/printers.h"
 
@@ -65,11 +69,14 @@ void print_diagnostic(const Diagnostic& diagnostic, BuildFormat format, bool col
 // What a build shows: every diagnostic, on a terminal a progress line, and the summary.
 class BuildPrinter final : public BuildListener {
  public:
-  BuildPrinter(KitIo& io, BuildFormat format) : io_(io), format_(format) {}
+  // `hold`: the diagnostics wait for the findings across files, to be printed with them in order.
+  BuildPrinter(KitIo& io, BuildFormat format, bool hold) : io_(io), format_(format), hold_(hold) {}
 
   void finished(const InputOutcome& outcome, std::size_t index, std::size_t total) override {
-    if (outcome.result == InputResult::failed) {
-      ++failed_;
+    failed_ += outcome.result == InputResult::failed ? 1 : 0;
+    if (hold_) {
+      held_.push_back({.diagnostics = outcome.diagnostics, .file = outcome.shown});
+    } else if (!outcome.diagnostics.empty()) {
       clear_progress();
       for (const Diagnostic& diagnostic : outcome.diagnostics) {
         print_diagnostic(diagnostic, format_, color(), io_.out);
@@ -92,6 +99,22 @@ class BuildPrinter final : public BuildListener {
     ++faults_;
     clear_progress();
     print_diagnostic(diagnostic, format_, color(), io_.out);
+  }
+
+  // Prints what was held, with the findings across files in their places; one of them that is an error
+  // fails the build.
+  void print_held(std::vector<Diagnostic> across) {
+    faults_ += static_cast<std::size_t>(
+        std::count_if(across.begin(), across.end(),
+                      [](const Diagnostic& diagnostic) { return diagnostic.severity == Severity::error; }));
+    merge_findings(held_, std::move(across));
+    clear_progress();
+    for (const FileFindings& findings : held_) {
+      for (const Diagnostic& diagnostic : findings.diagnostics) {
+        print_diagnostic(diagnostic, format_, color(), io_.out);
+      }
+    }
+    held_.clear();
   }
 
   // "built 9,998, failed 2, up to date 0 in 0.41 s"; with JSON Lines on the error stream, so that the
@@ -137,6 +160,8 @@ class BuildPrinter final : public BuildListener {
 
   KitIo& io_;
   BuildFormat format_;
+  bool hold_;
+  std::vector<FileFindings> held_;
   bool progress_shown_ = false;
   double next_progress_ = 0;
   std::size_t failed_ = 0;
@@ -175,19 +200,33 @@ class BuildCommand final : public KitCommand {
     command->add_flag("--watch", watch_, "After the build, build again whatever changes, until Ctrl-C");
     command->add_option("--format", format_name_, "Diagnostics as text or as JSON Lines (default: text)")
         ->check(CLI::IsMember({"text", "json"}));
-    command->add_option("paths", paths_, "Files and folders (folders are walked for .txt and .csv)")
+    add_diagnostic_options(*command, controls_);
+    command->add_option("PATH", paths_, "Files and folders; a folder is walked through all its levels")
         ->required();
+    command->footer(warnings_help());
     return command;
   }
 
   int run(KitIo& io) override {
-    const BuildOptions options{
-        .paths = paths_,
-        .output_folder = output_,
-        .jobs = jobs_ > 0 ? jobs_ : std::max(1U, std::thread::hardware_concurrency()),
-        .force = force_,
-        .check = {.language = chosen_language({}, io.locale), .max_errors = 0, .warnings = {}}};
-    BuildPrinter printer(io, format_name_ == "json" ? BuildFormat::json : BuildFormat::text);
+    CheckOptions check;
+    ProjectSettings project;
+    if (const std::optional<std::string> bad =
+            resolve_diagnostics(controls_, paths_, io.locale, check, project)) {
+      io.err << "evkit: " << *bad << "\n";
+      return kExitUsage;
+    }
+    std::vector<std::string> paths;
+    for (const std::string& path : paths_) {
+      paths.push_back(given_path(path));
+    }
+    const BuildOptions options{.paths = paths,
+                               .output_folder = output_,
+                               .jobs = jobs_ > 0 ? jobs_ : std::max(1U, std::thread::hardware_concurrency()),
+                               .force = force_,
+                               .check = check,
+                               .excluded = excluded_by(project)};
+    BuildPrinter printer(io, format_name_ == "json" ? BuildFormat::json : BuildFormat::text,
+                         names_a_folder(paths));
     if (!watch_) {
       build_once(options, printer, [] { return false; });
       return printer.take_failures() ? kExitProblems : kExitClean;
@@ -225,9 +264,32 @@ class BuildCommand final : public KitCommand {
                          const std::function<bool()>& stopped) {
     const double start = clock_seconds();
     const BuildCounts counts = run_build(options, printer, stopped);
+    if (names_a_folder(options.paths)) {
+      printer.print_held(findings_across(options));
+    }
     printer.summary(counts, clock_seconds() - start);
   }
 
+  // The findings across the files of the build: every input is read for them, built or up to date.
+  static std::vector<Diagnostic> findings_across(const BuildOptions& options) {
+    ScenarioIndex index;
+    std::mutex mutex;
+    for (const CheckInput& input : collect_inputs(options.paths, options.excluded)) {
+      const InputSize size = input_size(input.path);
+      const InputBytes read = size.problem.empty() ? read_input(input.path, size.size) : InputBytes{};
+      if (size.problem.empty() && read.problem.empty()) {
+        index_input(input.shown, read.bytes, index, mutex);
+      }
+    }
+    std::vector<Diagnostic> found = cross_file_findings(index, options.check);
+    // Inputs that share an output are errors of the build's plan already, each with the others named.
+    std::erase_if(found, [](const Diagnostic& diagnostic) {
+      return diagnostic.code == kind_of(Warning::output_collision).code;
+    });
+    return found;
+  }
+
+  DiagnosticControls controls_;
   unsigned jobs_ = 0;
   std::string output_;
   bool force_ = false;

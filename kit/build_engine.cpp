@@ -1,5 +1,6 @@
 #include "kit/build_engine.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
@@ -159,6 +160,16 @@ bool input_is_recorded(const FileIdentity& input, const ManifestEntry& entry) {
          input.device == entry.input_device;
 }
 
+// The diagnostics of the check, warnings included, into the outcome; true when a warning that the
+// settings make an error fails the input, before anything is written, as an error of the compiler does.
+bool fails_on_promoted_warning(const std::string& shown, std::span<const unsigned char> bytes,
+                               const CheckOptions& options, InputOutcome& outcome) {
+  outcome.diagnostics = check_bytes(shown, bytes, options);
+  promote_warnings(outcome.diagnostics, options.warnings);
+  return std::any_of(outcome.diagnostics.begin(), outcome.diagnostics.end(),
+                     [](const Diagnostic& diagnostic) { return !promoted_by(diagnostic).empty(); });
+}
+
 Built build_input(const Work& work, std::size_t i) {
   const CheckInput& input = work.inputs[i];
   const PlannedOutput& planned = work.plan[i];
@@ -186,7 +197,9 @@ Built build_input(const Work& work, std::size_t i) {
   // Taken before the bytes are read: an input changed while it is read then differs from its record.
   // Without a record there is nothing to compare it with.
   const std::optional<FileIdentity> stamp = has_record ? identify_file(input.path) : std::nullopt;
-  if (has_record && stamp && input_is_recorded(*stamp, recorded->second) &&
+  // When warnings can be errors, an input up to date is still checked: it fails on such a warning.
+  const bool strict = work.options.check.warnings.promotes_any();
+  if (!strict && has_record && stamp && input_is_recorded(*stamp, recorded->second) &&
       stamp->modified < folder.read_time - kRacySeconds * kTicksPerSecond &&
       output_is_recorded(planned.output, recorded->second)) {
     outcome.result = InputResult::up_to_date;
@@ -221,12 +234,18 @@ Built build_input(const Work& work, std::size_t i) {
   }
   if (same_size && recorded->second.input_hash && entry.input_hash == recorded->second.input_hash) {
     // Touched but not changed: only the record learns the new time.
+    if (strict && fails_on_promoted_warning(input.shown, bytes, work.options.check, outcome)) {
+      return built;
+    }
     outcome.result = InputResult::up_to_date;
     entry.output_size = recorded->second.output_size;
     entry.output_time = recorded->second.output_time;
     if (!(entry == recorded->second)) {
       built.entry = entry;
     }
+    return built;
+  }
+  if (fails_on_promoted_warning(input.shown, bytes, work.options.check, outcome)) {
     return built;
   }
   // A record of its size without a hash: the output it makes tells whether the old one still holds.
@@ -239,13 +258,8 @@ Built build_input(const Work& work, std::size_t i) {
   bool same = false;
   std::optional<FileIdentity> output_stamp;
   if (!compile_and_write(input.shown, bytes, planned.output, read.identity, current, same, output_stamp)) {
-    // The errors only: what the compiler accepts, it accepts in a build as well.
-    for (Diagnostic& diagnostic : check_bytes(input.shown, bytes, work.options.check)) {
-      if (diagnostic.severity == Severity::error) {
-        outcome.diagnostics.push_back(std::move(diagnostic));
-      }
-    }
-    if (outcome.diagnostics.empty()) {
+    if (std::none_of(outcome.diagnostics.begin(), outcome.diagnostics.end(),
+                     [](const Diagnostic& diagnostic) { return diagnostic.severity == Severity::error; })) {
       outcome.diagnostics.push_back(whole_file_error(input.shown, "the compiler stops on it"));
     }
     return built;
@@ -343,7 +357,7 @@ BuildCounts run_build(const BuildOptions& options, BuildListener& listener,
       listener.build_fault(whole_file_error(options.output_folder, "the output folder cannot be made"));
     }
   }
-  const std::vector<CheckInput> inputs = collect_inputs(options.paths);
+  const std::vector<CheckInput> inputs = collect_inputs(options.paths, options.excluded);
   const std::vector<PlannedOutput> plan = plan_outputs(inputs, options.output_folder);
   std::vector<FolderRecord> folders;
   std::map<std::string, std::size_t> folder_index;

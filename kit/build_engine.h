@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,7 +19,9 @@ struct BuildOptions {
   std::string output_folder;  // empty: the compiler's places
   unsigned jobs = 1;
   bool force = false;  // build every input, up to date or not
-  CheckOptions check;  // how the errors of an input that fails are given
+  CheckOptions check;  // how the diagnostics of an input are given
+  // Whether a file found in a folder is left out (the project's [files] exclude); none when empty.
+  std::function<bool(const std::filesystem::path&)> excluded;
 };
 
 enum class InputResult : std::uint8_t { built, failed, up_to_date, not_reached };
@@ -26,7 +29,7 @@ enum class InputResult : std::uint8_t { built, failed, up_to_date, not_reached }
 struct InputOutcome {
   std::string shown;  // the input as the diagnostics name it
   InputResult result = InputResult::not_reached;
-  std::vector<Diagnostic> diagnostics;  // every error of an input that failed
+  std::vector<Diagnostic> diagnostics;  // the errors and warnings of an input that was compiled or failed
 };
 
 struct BuildCounts {

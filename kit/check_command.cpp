@@ -12,11 +12,8 @@
 #include <thread>
 
 #include "check/check.h"
+#include "kit/diagnostic_front.h"
 #include "kit/folder_walk.h"
-#include "kit/printers.h"
-#include "kit/project_settings.h"
-#include "scenario/cross_file.h"
-#include "scenario/index.h"
 
 namespace {
 
@@ -96,20 +93,6 @@ class InputBudget {
 
 constexpr std::uintmax_t kInputBudget = 4 * 1024 * 1024;
 
-// What the warnings across files need of an input, added to the scenario's index.
-void index_input(const std::string& shown, const std::string& bytes, ScenarioIndex& index,
-                 std::mutex& mutex) {
-  if (is_table_path(shown)) {
-    TableFacts facts = index_table(shown, bytes);
-    const std::lock_guard<std::mutex> lock(mutex);
-    index.add_table(std::move(facts));
-  } else {
-    ScriptFacts facts = index_script(shown, bytes, IndexDetail::connections);
-    const std::lock_guard<std::mutex> lock(mutex);
-    index.add_script(std::move(facts));
-  }
-}
-
 FileFindings check_input(const CheckInput& input, const CheckOptions& options, std::size_t max_errors,
                          InputBudget& budget, ScenarioIndex* connections, std::mutex& index_mutex) {
   FileFindings findings{.file = input.shown};
@@ -145,42 +128,6 @@ FileFindings check_input(const CheckInput& input, const CheckOptions& options, s
   return findings;
 }
 
-// The warnings across the files, grouped by file in path order, as the files' own findings are.
-std::vector<FileFindings> cross_file_findings(ScenarioIndex& index, const CheckOptions& options) {
-  // The index was filled by threads in any order; the warnings follow the paths.
-  std::sort(index.scripts.begin(), index.scripts.end(),
-            [](const ScriptFacts& a, const ScriptFacts& b) { return a.path < b.path; });
-  std::sort(index.tables.begin(), index.tables.end(),
-            [](const TableFacts& a, const TableFacts& b) { return a.path < b.path; });
-  index.script_by_number.clear();
-  for (std::size_t i = 0; i < index.scripts.size(); ++i) {
-    index.script_by_number.emplace(index.scripts[i].number, i);
-  }
-  std::vector<Diagnostic> warnings = cross_file_warnings(index, options);
-  std::stable_sort(warnings.begin(), warnings.end(),
-                   [](const Diagnostic& a, const Diagnostic& b) { return a.file < b.file; });
-  std::vector<FileFindings> grouped;
-  for (Diagnostic& warning : warnings) {
-    if (grouped.empty() || grouped.back().file != warning.file) {
-      grouped.push_back({.file = warning.file});
-    }
-    grouped.back().diagnostics.push_back(std::move(warning));
-  }
-  return grouped;
-}
-
-// The warnings' list for --help.
-std::string warnings_help() {
-  std::string text = "Warnings (-WNAME turns one on, -Wno-NAME off, -Werror makes them count as errors):\n";
-  for (const WarningKind& kind : warning_kinds()) {
-    std::string name(kind.name);
-    name.resize(std::max<std::size_t>(name.size(), 22), ' ');
-    text += "  " + std::string(kind.code) + " " + name + " " + std::string(kind.help) +
-            (kind.on_by_default ? "" : " (off by default)") + "\n";
-  }
-  return text;
-}
-
 class CheckCommand final : public KitCommand {
  public:
   CLI::App* add_to(CLI::App& app) override {
@@ -191,8 +138,6 @@ class CheckCommand final : public KitCommand {
     command->add_option("--format", format_, "Output: text, json (JSON Lines) or sarif (SARIF 2.1.0)")
         ->check(CLI::IsMember({"text", "json", "sarif"}))
         ->capture_default_str();
-    command->add_option("--lang", language_, "Language of the messages: ja or en (default: from the locale)")
-        ->check(CLI::IsMember({"ja", "en"}));
     command->add_option("--color", color_, "Colour the text output: auto (on a terminal), always, never")
         ->check(CLI::IsMember({"auto", "always", "never"}))
         ->capture_default_str();
@@ -201,44 +146,29 @@ class CheckCommand final : public KitCommand {
     command->add_option("--max-errors", max_errors_, "Errors reported per file; 0 for every one")
         ->check(CLI::NonNegativeNumber)
         ->capture_default_str();
-    command->add_option(
-        "-W", warning_flags_,
-        "A warning control: -WNAME, -Wno-NAME, -Werror, -Wall (NAME a warning's name or code)");
+    add_diagnostic_options(*command, controls_);
     command->add_option("PATH", paths_, "Files and folders; a folder is walked through all its levels")
         ->required();
-    command->footer(
-        warnings_help() +
-        "\nAn evkit.toml in a folder named (or above it) sets the same under [warnings]: error = true,\n"
-        "disable = [\"W004\"], enable = [\"unreferenced\"]. A line ending in \"// evkit: ignore W004\" "
-        "silences\n"
-        "that warning there. Given folders, the files are also checked against each other.");
+    command->footer(warnings_help());
     return command;
   }
 
   int run(KitIo& io) override {
     // One error more than the limit is asked for, to know whether any were left out.
-    CheckOptions options{.language = chosen_language(language_, io.locale),
-                         .max_errors = max_errors_ == 0 ? 0 : max_errors_ + 1};
-    if (const std::optional<std::string> bad = project_warning_settings(paths_, options.warnings)) {
+    CheckOptions options{.max_errors = max_errors_ == 0 ? 0 : max_errors_ + 1};
+    ProjectSettings project;
+    if (const std::optional<std::string> bad =
+            resolve_diagnostics(controls_, paths_, io.locale, options, project)) {
       io.err << "evkit: " << *bad << "\n";
       return kExitUsage;
     }
-    for (const std::string& flag : warning_flags_) {
-      if (const std::optional<std::string> bad = options.warnings.apply("-W" + flag)) {
-        io.err << "evkit: " << *bad << "\n";
-        return kExitUsage;
-      }
-    }
-    const bool any_folder = std::any_of(paths_.begin(), paths_.end(), [](const std::string& path) {
-      std::error_code error;
-      return std::filesystem::is_directory(path, error);
-    });
+    const bool any_folder = names_a_folder(paths_);
     const bool color = color_ == "always" || (color_ == "auto" && io.out_is_terminal && !io.no_color);
     const OutputFormat format = format_ == "json"    ? OutputFormat::json
                                 : format_ == "sarif" ? OutputFormat::sarif
                                                      : OutputFormat::text;
 
-    const std::vector<CheckInput> inputs = collect_inputs(paths_);
+    const std::vector<CheckInput> inputs = collect_inputs(paths_, excluded_by(project));
     const std::unique_ptr<FindingsPrinter> printer = make_printer(format, color, io.out, io.err);
     CheckSummary summary;
     InputBudget budget(kInputBudget);
@@ -247,41 +177,45 @@ class CheckCommand final : public KitCommand {
                               std::max<std::size_t>(inputs.size(), 1)));
     ScenarioIndex connections;
     std::mutex index_mutex;
-    std::set<std::string> with_findings;
+    // With the findings across files, every file's findings wait for them; without, each is printed as
+    // soon as it and those before it are done.
+    std::vector<FileFindings> held;
+    const auto take = [&](const FileFindings& findings) {
+      add_to_summary(summary, findings);
+      printer->print(findings);
+    };
     run_in_order(
         inputs.size(), jobs,
         [&](std::size_t i) {
-          return check_input(inputs[i], options, max_errors_, budget, any_folder ? &connections : nullptr,
-                             index_mutex);
+          FileFindings findings = check_input(inputs[i], options, max_errors_, budget,
+                                              any_folder ? &connections : nullptr, index_mutex);
+          promote_warnings(findings.diagnostics, options.warnings);
+          return findings;
         },
         [&](const FileFindings& findings) {
-          add_to_summary(summary, findings);
-          if (!findings.diagnostics.empty()) {
-            with_findings.insert(findings.file);
+          if (any_folder) {
+            held.push_back(findings);
+          } else {
+            take(findings);
           }
-          printer->print(findings);
         });
     if (any_folder) {
-      // Findings of files already counted: only a file without findings of its own is a new one.
-      for (const FileFindings& findings : cross_file_findings(connections, options)) {
-        summary.warnings += findings.diagnostics.size();
-        summary.files_with_findings += with_findings.insert(findings.file).second ? 1 : 0;
-        printer->print(findings);
+      merge_findings(held, cross_file_findings(connections, options));
+      for (const FileFindings& findings : held) {
+        take(findings);
       }
     }
     printer->finish(summary);
     io.out.flush();
-    const bool failed = summary.errors > 0 || (options.warnings.as_errors && summary.warnings > 0);
-    return failed ? kExitProblems : kExitClean;
+    return summary.errors > 0 ? kExitProblems : kExitClean;
   }
 
  private:
   std::string format_ = "text";
-  std::string language_;
+  DiagnosticControls controls_;
   std::string color_ = "auto";
   unsigned jobs_ = 0;
   std::size_t max_errors_ = kDefaultMaxErrors;
-  std::vector<std::string> warning_flags_;
   std::vector<std::string> paths_;
 };
 

@@ -31,7 +31,7 @@ class DecompileCommand final : public KitCommand {
         ->check(CLI::IsMember({"script", "area"}));
     command->add_option("-j,--jobs", jobs_, "Files worked on at a time (default: one per processor)")
         ->check(CLI::PositiveNumber);
-    command->add_option("files", files_, "The compiled files, and folders searched for .dat files")
+    command->add_option("FILE", files_, "The compiled files, and folders searched for .dat files")
         ->required();
     return command;
   }

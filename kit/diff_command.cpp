@@ -50,7 +50,7 @@ class DiffCommand final : public KitCommand {
         ->check(CLI::IsMember(names));
     command->add_option("-U,--context", context_, "The equal records shown around each hunk")
         ->check(CLI::NonNegativeNumber);
-    command->add_option("paths", paths_, "OLD NEW, or git's 7 (or 9) arguments of an external diff")
+    command->add_option("PATH", paths_, "OLD NEW, or git's 7 (or 9) arguments of an external diff")
         ->required()
         ->expected(2, static_cast<int>(kGitRenameArguments));
     command_ = command;
@@ -278,7 +278,7 @@ class GitSetupCommand final : public KitCommand {
         "Tells a git repository to show its compiled files (N.dat, areaN.dat) as evkit does: the lines of "
         ".gitattributes, and a textconv and a diff command for each kind in the repository's config.");
     command->add_option("--program", program_, "The evkit that git runs (default: evkit, found on PATH)");
-    command->add_option("repository", repository_, "The repository's top folder (default: .)");
+    command->add_option("REPOSITORY", repository_, "The repository's top folder (default: .)");
     return command;
   }
 

@@ -47,7 +47,7 @@ class DumpCommand final : public KitCommand {
         "(.txt, .csv) line by line beside the bytes each line compiles to.");
     command->add_option("--kind", kind_, "script or area, instead of the kind the file's name gives")
         ->check(CLI::IsMember({"script", "area"}));
-    command->add_option("file", file_, "The file")->required();
+    command->add_option("FILE", file_, "The file")->required();
     return command;
   }
 

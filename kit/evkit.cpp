@@ -1,13 +1,25 @@
+#include <algorithm>
+
 #include "kit/kit.h"
 
 int run_evkit(int argc, const char* const* argv, KitIo& io) {
   CLI::App app{"evkit: checks, builds and explores event scripts and trigger-filter tables.", "evkit"};
   app.set_version_flag("--version", std::string("evkit ") + kToolVersion);
   app.require_subcommand(1);
+  // A path that begins with "/" is a path on Windows too (CLI11 would take it for a Windows option);
+  // the subcommands take this from the app as they are added.
+  app.allow_windows_style_options(false);
   std::vector<std::unique_ptr<KitCommand>> commands = kit_commands();
   std::vector<CLI::App*> subcommands;
   for (const std::unique_ptr<KitCommand>& command : commands) {
     subcommands.push_back(command->add_to(app));
+  }
+  // A first word that is no command is named as such, not taken for a missing one.
+  if (argc > 1 && argv[1][0] != '-' &&
+      std::none_of(subcommands.begin(), subcommands.end(),
+                   [&](const CLI::App* subcommand) { return subcommand->check_name(argv[1]); })) {
+    io.err << "evkit: unknown command '" << argv[1] << "'\n\n" << app.help();
+    return kExitUsage;
   }
   try {
     app.parse(argc, argv);

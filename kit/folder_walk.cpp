@@ -46,7 +46,8 @@ std::string shown_child(const std::string& folder, const fs::path& name) {
 }
 
 // Walks a folder without recursion, so that no depth of folders can exhaust the stack.
-void walk_folder(const fs::path& root, const std::string& shown, std::vector<CheckInput>& inputs) {
+void walk_folder(const fs::path& root, const std::string& shown, std::vector<CheckInput>& inputs,
+                 const std::function<bool(const fs::path&)>& excluded) {
   std::vector<PendingFolder> pending;
   std::error_code error;
   const fs::path canonical = fs::canonical(root, error);
@@ -78,7 +79,7 @@ void walk_folder(const fs::path& root, const std::string& shown, std::vector<Che
               {entry.path(), child_shown,
                std::make_shared<const FolderChain>(FolderChain{child_canonical, folder.chain})});
         }
-      } else if (is_checked_name(name_text)) {
+      } else if (is_checked_name(name_text) && !(excluded && excluded(entry.path()))) {
         // Files whose status cannot be had (a dangling link) are kept: reading them gives the reason.
         inputs.push_back({entry.path(), child_shown, {}});
       }
@@ -91,13 +92,25 @@ void walk_folder(const fs::path& root, const std::string& shown, std::vector<Che
 
 }  // namespace
 
-std::vector<CheckInput> collect_inputs(const std::vector<std::string>& paths) {
+std::string given_path(const std::string& path) {
+#ifdef _WIN32
+  return path;
+#else
+  std::string native = path;
+  std::replace(native.begin(), native.end(), '\\', '/');
+  return native;
+#endif
+}
+
+std::vector<CheckInput> collect_inputs(const std::vector<std::string>& paths,
+                                       const std::function<bool(const fs::path&)>& excluded) {
   std::vector<CheckInput> inputs;
-  for (const std::string& given : paths) {
+  for (const std::string& named : paths) {
+    const std::string given = given_path(named);
     const fs::path path(given);
     std::error_code error;
     if (fs::is_directory(path, error)) {
-      walk_folder(path, given, inputs);
+      walk_folder(path, given, inputs, excluded);
     } else {
       inputs.push_back({path, given, {}});
     }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,15 @@ struct CheckInput {
   std::string problem;         // empty, or why the file cannot be read (then it is not read)
 };
 
-// Every input under the paths, in sorted path order, each once.
-std::vector<CheckInput> collect_inputs(const std::vector<std::string>& paths);
+// A path of the command line as the platform opens it: on Linux, as for the compiler, a "\" separates
+// folders as "/" does.
+std::string given_path(const std::string& path);
+
+// Every input under the paths, in sorted path order, each once. A file a folder walk finds is left out
+// when `excluded` says so of its path (a file named on the command line is always taken).
+std::vector<CheckInput> collect_inputs(
+    const std::vector<std::string>& paths,
+    const std::function<bool(const std::filesystem::path&)>& excluded = {});
 
 // The size of an input that is a regular file, or the reason it cannot be read. A file that is not
 // regular (a pipe, a device) is refused unread, so that a check never waits for one.

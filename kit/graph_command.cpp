@@ -14,7 +14,7 @@ class GraphCommand : public KitCommand {
         "graph",
         "The flow of the scripts: a node per script, an edge per GOTO and per SELECT answer, the "
         "tables' script rows as the ways in. DOT, or SVG and PNG drawn by Graphviz's dot.");
-    command->add_option("paths", paths_, "Scripts, tables and folders")->required();
+    command->add_option("PATH", paths_, "Scripts, tables and folders")->required();
     command->add_option("-o,--output", output_,
                         "The file to write: FILE.dot, FILE.svg or FILE.png (DOT on standard output without)");
     CLI::Option* from = command->add_option("--from", from_, "Only the part that this script leads to");
@@ -35,6 +35,9 @@ class GraphCommand : public KitCommand {
       }
     }
     const CommandScenario loaded = load_command_scenario(paths_, {}, io);
+    if (loaded.missing) {
+      return kExitProblems;
+    }
     FlowGraph graph = flow_graph(loaded.scenario.index);
     if (from_.has_value()) {
       std::optional<FlowGraph> part = graph_from(graph, *from_, depth_.value_or(-1));

@@ -203,9 +203,10 @@ void write_warnings(std::string& out) {
   out +=
       "\n## Warnings\n\nWhat the compiler accepts but changes, drops or cannot connect: `evkit check` and "
       "`evkit build` tell each with its code, at the exact column, and with what the game gets instead. "
-      "`-WNAME` turns one on, `-Wno-NAME` off (a name or a code), `-Werror` makes them fail the run; an "
-      "`evkit.toml` sets the same under `[warnings]`, and `// evkit: ignore CODE` at the end of a line "
-      "silences one there. The last four look at the files together, when a folder is given.\n\n"
+      "`-WNAME` turns one on, `-Wno-NAME` off (a name or a code), `-Werror` makes them fail the run "
+      "(`-Werror=NAME` one of them, `-Wno-error=NAME` keeps one a warning); an `evkit.toml` sets the same "
+      "under `[warnings]`, and `// evkit: ignore CODE` at the end of a line silences one there. W020 and "
+      "above look at the files together, when a folder is given.\n\n"
       "| Code | Name | On by default | What it tells |\n|---|---|---|---|\n";
   for (const WarningKind& kind : warning_kinds()) {
     out += cat("| ", kind.code, " | `", kind.name, "` | ", kind.on_by_default ? "yes" : "no", " | ",

@@ -1,6 +1,7 @@
 #include "kit/lsp_features.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <span>
 
@@ -381,8 +382,18 @@ Json hover(const FeatureContext& context, const Json& params) {
       command != nullptr && typed.parameter < kMaxParameters
           ? parameter_field(*command->layout, static_cast<std::uint8_t>(typed.parameter))
           : nullptr;
-  return markdown_hover(
-      number_markdown(target, line.substr(number->first, number->second - number->first), field));
+  const std::string_view written = line.substr(number->first, number->second - number->first);
+  std::string text = number_markdown(target, written, field);
+  if (command != nullptr && typed.parameter == 0 && contains(roles(*command), Role::names_speaker) &&
+      context.project != nullptr) {
+    // The speaker as the cast table names it: the number as its field keeps it.
+    std::int32_t speaker = std::atoi(std::string(written).c_str());
+    if (field != nullptr && field->width < 4) {
+      speaker &= static_cast<std::int32_t>((1U << (8U * field->width)) - 1U);
+    }
+    text += "\n\nSpeaker: " + context.project->cast.display_name(speaker);
+  }
+  return markdown_hover(std::move(text));
 }
 
 Json completion(const FeatureContext& context, const Json& params) {
@@ -403,8 +414,8 @@ Json completion(const FeatureContext& context, const Json& params) {
         file.text.point(static_cast<std::size_t>(line.data() - file.text.text().data()) + typed.name_begin)
             .column;
     items = command_items(context, file, at.line, begin, at.column);
-  } else if (!typed.in_quotes && (typed.name == "GOTO" || (typed.name == "SELECT" && typed.parameter >= 2 &&
-                                                           typed.parameter % 2 == 0))) {
+  } else if (const Command* command = find_command(typed.name);
+             !typed.in_quotes && command != nullptr && names_script(*command, typed.parameter)) {
     items = script_id_items(context.workspace);
   }
   return {{"isIncomplete", false}, {"items", items}};
@@ -507,13 +518,14 @@ Json document_symbols(const FeatureContext& context, const Json& params) {
     const auto index = static_cast<std::size_t>(line.line - 1);
     const Json name_range = place_range(context, file, line.name_at);
     const Json whole = range_json(context, file, index, 0, file.text.line(index).size());
-    if (line.command == "IF") {
-      open_blocks.push_back({{"name", "IF " + line.parameters},
+    const Role roles = line.row != nullptr ? ::roles(*line.row) : Role::none;
+    if (contains(roles, Role::opens_block)) {
+      open_blocks.push_back({{"name", line.command + " " + line.parameters},
                              {"kind", kSymbolNamespace},
                              {"range", whole},
                              {"selectionRange", name_range},
                              {"children", Json::array()}});
-    } else if (line.command == "ENDIF" && !open_blocks.empty()) {
+    } else if (contains(roles, Role::closes_block) && !open_blocks.empty()) {
       close_block(index);
     }
     Json choices = Json::array();
@@ -524,7 +536,7 @@ Json document_symbols(const FeatureContext& context, const Json& params) {
       }
       if (links->kind == LinkKind::go_to) {
         add_symbol_to(open_blocks, roots,
-                      {{"name", "GOTO " + std::to_string(links->target)},
+                      {{"name", std::string(links->command->spelling) + " " + std::to_string(links->target)},
                        {"kind", kSymbolEvent},
                        {"range", whole},
                        {"selectionRange", place_range(context, file, links->at)}});
@@ -538,9 +550,9 @@ Json document_symbols(const FeatureContext& context, const Json& params) {
                          {"range", answer_range},
                          {"selectionRange", answer_range}});
     }
-    if (line.command == "SELECT") {
+    if (contains(roles, Role::asks_choice)) {
       add_symbol_to(open_blocks, roots,
-                    {{"name", "SELECT " + (question.empty() ? line.parameters : question)},
+                    {{"name", line.command + " " + (question.empty() ? line.parameters : question)},
                      {"kind", kSymbolEnum},
                      {"range", whole},
                      {"selectionRange", name_range},

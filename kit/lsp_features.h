@@ -12,6 +12,7 @@
 #include "check/check.h"
 #include "kit/lsp_protocol.h"
 #include "kit/lsp_workspace.h"
+#include "kit/project_settings.h"
 
 struct FeatureError : std::runtime_error {
   FeatureError(int code, const std::string& text) : std::runtime_error(text), code(code) {}
@@ -23,6 +24,7 @@ struct FeatureContext {
   Workspace& workspace;
   PositionEncoding encoding = PositionEncoding::utf16;
   Language language = Language::japanese;
+  const ProjectSettings* project = nullptr;  // the workspace's evkit.toml, when there is one
 };
 
 // The diagnostics of a file, as evkit check gives them, with an error at each character that CP932

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "language/command_table.h"
 #include "script/normalised_lines.h"
 
 namespace {
@@ -37,17 +38,20 @@ std::string joined_parameters(std::string_view parameters) {
   return joined;
 }
 
-// The kept command line in its canonical form.
-std::string canonical_command(std::string_view text) {
+// The kept command line of that command (null for an unknown name) in its canonical form.
+std::string canonical_command(std::string_view text, const Command* command) {
   const std::size_t name_end = std::min(text.find(' '), text.size());
   const std::string_view name = text.substr(0, name_end);
   const std::string_view parameters = without_blanks(text.substr(name_end));
   if (parameters.empty()) {
     return std::string(name);
   }
-  // An IF's condition has blanks of its own between its operands; it is kept as written.
-  return std::string(name) + " " + (name == "IF" ? std::string(parameters) : joined_parameters(parameters));
+  // A condition has blanks of its own between its operands; it is kept as written.
+  const bool condition = command != nullptr && command->layout->shape == RecordShape::condition;
+  return std::string(name) + " " + (condition ? std::string(parameters) : joined_parameters(parameters));
 }
+
+bool has_role(const Command* command, Role role) { return command != nullptr && ::has_role(*command, role); }
 
 }  // namespace
 
@@ -78,14 +82,14 @@ std::string canonical_script(std::string_view cp932) {
       continue;
     }
     const std::string_view text = line.text;
-    const std::string_view name = text.substr(0, std::min(text.find(' '), text.size()));
-    if (line.kept && name == "ENDIF" && depth > 0) {
+    const Command* command = find_command(text.substr(0, std::min(text.find(' '), text.size())));
+    if (line.kept && has_role(command, Role::closes_block) && depth > 0) {
       --depth;
     }
     const std::size_t comment = line.kept ? line.dropped + text.size() : stored.find_first_not_of(" \t");
     const std::string_view comment_text =
         comment < stored.size() ? without_blanks(stored.substr(comment)) : std::string_view{};
-    std::string formatted = line.kept ? canonical_command(text) : std::string();
+    std::string formatted = line.kept ? canonical_command(text, command) : std::string();
     if (!comment_text.empty()) {
       formatted += formatted.empty() ? "" : " ";
       formatted += comment_text;
@@ -94,7 +98,7 @@ std::string canonical_script(std::string_view cp932) {
       out.append(static_cast<std::size_t>(depth), '\t').append(formatted);
     }
     out.append(line_end);
-    if (line.kept && name == "IF") {
+    if (line.kept && has_role(command, Role::opens_block)) {
       ++depth;
     }
   }

@@ -279,6 +279,11 @@ Json LanguageServer::initialize(const Json& params) {
     workspace_.add_folder(folder);
     log("workspace folder " + folder);
   }
+  // The project file as every command reads it: its warnings and its cast table.
+  if (const std::optional<std::string> bad = read_project(folders, project_)) {
+    log(*bad);
+    project_ = ProjectSettings{};
+  }
   state_ = State::running;
   return {{"capabilities", server_capabilities(encoding_)},
           {"serverInfo", {{"name", "evkit"}, {"version", kToolVersion}}}};

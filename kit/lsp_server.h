@@ -67,7 +67,7 @@ class LanguageServer {
   Json initialize(const Json& params);
   void did_change(const Json& params, Time now);
   void log(const std::string& line) const;
-  FeatureContext context() { return {workspace_, encoding_, language_}; }
+  FeatureContext context() { return {workspace_, encoding_, language_, &project_}; }
 
   ServerOptions options_;
   State state_ = State::waiting;
@@ -77,6 +77,7 @@ class LanguageServer {
   bool watch_by_registration_ = false;
   std::vector<Json> cancelled_;
   Workspace workspace_;
+  ProjectSettings project_;                     // the evkit.toml of the first workspace folder
   std::map<std::string, Time> due_;             // uri of an open document, when its diagnostics are due
   std::map<std::string, std::uint64_t> edits_;  // uri of an open document, its edits so far
   class BackgroundChecks;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 
+#include "check/warnings.h"
 #include "kit/kit.h"
 
 namespace {
@@ -237,7 +238,9 @@ std::string diagnostic_text(const Diagnostic& diagnostic, bool color) {
                      severity_name(diagnostic.severity) + ": " + colors.reset + colors.bold +
                      printable(diagnostic.message);
   if (!diagnostic.code.empty()) {
-    text += " [" + diagnostic.code + "]";
+    // A warning made an error says so, as GCC does: "[W004, -Werror=ignored-text]".
+    const std::string promoted = promoted_by(diagnostic);
+    text += " [" + diagnostic.code + (promoted.empty() ? "" : ", " + promoted) + "]";
   }
   text += std::string(colors.reset) + "\n";
   if (diagnostic.line > 0 && !diagnostic.source_line.empty()) {
@@ -312,12 +315,12 @@ Json sarif_log(const std::vector<Diagnostic>& diagnostics) {
   }
   Json results = Json::array();
   for (const Diagnostic& diagnostic : diagnostics) {
-    Json location = {{"artifactLocation", {{"uri", artifact_uri(diagnostic.file)}}}};
-    if (diagnostic.line > 0) {
-      location["region"] = {{"startLine", diagnostic.line}};
-      if (diagnostic.column > 0) {
-        location["region"]["startColumn"] = diagnostic.column;
-      }
+    // A finding of the whole file (line 0) is placed on its first line: code-scanning tools place a
+    // result only by its region's startLine.
+    Json location = {{"artifactLocation", {{"uri", artifact_uri(diagnostic.file)}}},
+                     {"region", {{"startLine", std::max(diagnostic.line, 1)}}}};
+    if (diagnostic.line > 0 && diagnostic.column > 0) {
+      location["region"]["startColumn"] = diagnostic.column;
     }
     results.push_back({{"ruleId", diagnostic.code},
                        {"ruleIndex", rule_index[diagnostic.code]},

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "base/file_io.h"
+#include "kit/diagnostic_front.h"
 #include "kit/scenario_command.h"
 #include "report/site.h"
 
@@ -15,12 +16,9 @@ class ReportCommand : public KitCommand {
         "report",
         "The scenario as a static site: every script and table with its status, each script as a "
         "writer reads it beside its source, the flow graph, the flags and the areas' triggers.");
-    command->add_option("paths", paths_, "Scripts, tables and folders")->required();
+    command->add_option("PATH", paths_, "Scripts, tables and folders")->required();
     command->add_option("-o,--output", folder_, "The folder to write the site into")->required();
-    command
-        ->add_option("--lang", language_,
-                     "Language of the check's messages: ja or en (default: from the locale)")
-        ->check(CLI::IsMember({"ja", "en"}));
+    add_diagnostic_options(*command, controls_);
     command->add_option("-j,--jobs", jobs_, "Files read, checked and written at once (0: one per processor)")
         ->check(CLI::NonNegativeNumber);
     return command;
@@ -29,9 +27,18 @@ class ReportCommand : public KitCommand {
   int run(KitIo& io) override {
     LoadOptions options;
     options.check = true;
-    options.check_options.language = chosen_language(language_, io.locale);
+    // The statuses are the check's own diagnostics; the speakers have the cast table's names.
+    ProjectSettings project;
+    if (const std::optional<std::string> bad =
+            resolve_diagnostics(controls_, paths_, io.locale, options.check_options, project)) {
+      io.err << "evkit: " << *bad << "\n";
+      return kExitUsage;
+    }
     options.threads = jobs_;
     const CommandScenario loaded = load_command_scenario(paths_, options, io);
+    if (loaded.missing) {
+      return kExitProblems;
+    }
     const std::filesystem::path folder(folder_);
     // Each page replaces its file whole, in folders of the site's own: a link planted at a page's name
     // is replaced, never followed, and a link or file where a folder belongs stops the report.
@@ -40,7 +47,7 @@ class ReportCommand : public KitCommand {
       return make_folders_within(folder, page.parent_path()).empty() &&
              replace_whole_file(folder / page, bytes).empty();
     };
-    if (const std::optional<std::string> failed = write_report(loaded.scenario, write, jobs_);
+    if (const std::optional<std::string> failed = write_report(loaded.scenario, write, jobs_, project.cast);
         failed.has_value()) {
       io.err << "evkit: report: " << (folder / *failed).generic_string() << ": cannot be written\n";
       return kExitProblems;
@@ -54,7 +61,7 @@ class ReportCommand : public KitCommand {
  private:
   std::vector<std::string> paths_;
   std::string folder_;
-  std::string language_;
+  DiagnosticControls controls_;
   unsigned jobs_ = 0;
 };
 

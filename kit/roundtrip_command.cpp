@@ -56,6 +56,10 @@ FileResult round_trip(const std::string& path, bool from_source) {
   if (!read.problem.empty()) {
     return {Outcome::refused, path + ": refused: cannot read the file: " + read.problem};
   }
+  if (!from_source && (path.ends_with(".txt") || path.ends_with(".csv"))) {
+    return {Outcome::refused,
+            path + ": refused: a source, not a compiled file (--source round-trips sources)"};
+  }
   const std::span<const unsigned char> bytes = as_bytes(read.bytes);
   if (!from_source) {
     return compare_compiled(path, compiled_kind(path), bytes);
@@ -79,7 +83,7 @@ class RoundtripCommand final : public KitCommand {
     command->add_flag("--source", from_source_, "Start from scripts and tables instead of compiled files");
     command->add_option("-j,--jobs", jobs_, "Files worked on at a time (default: one per processor)")
         ->check(CLI::PositiveNumber);
-    command->add_option("paths", paths_, "Files and folders")->required();
+    command->add_option("PATH", paths_, "Files and folders")->required();
     return command;
   }
 

@@ -170,18 +170,30 @@ enum class Role : std::uint16_t {
   shows_text = 1 << 0,     // puts a message box on the screen
   names_speaker = 1 << 1,  // names who speaks the next message
   asks_choice = 1 << 2,    // asks a question whose answers name the scripts that run next
-  jumps = 1 << 3,          // names the script that runs next
+  jumps = 1 << 3,          // names the script that runs next, by its first parameter
   sets_flag = 1 << 4,      // writes a flag
   tests_flag = 1 << 5,     // decides by flags and items whether the lines up to its ENDIF run
   opens_block = 1 << 6,    // its block runs up to the matching closing command
   closes_block = 1 << 7,   // closes the innermost open block
   plays_sound = 1 << 8,    // starts or stops music, a sound or a voice
   voices_line = 1 << 9,    // the voice of the message that follows
+  stages = 1 << 10,        // changes the stage: the background, the characters, the window, the screen
 };
+
+// A flag operand of the flag arithmetic is written this way, directly followed by the flag's number.
+inline constexpr std::string_view kFlagOperand = "FLAG";
+
+// The kind of a condition's operand, as its record stores it: a number, or a call of one of these.
+enum class OperandKind : std::uint8_t { number, flag, item1, item2, item3 };
+
+// How an operand of each kind is written: the call's name with its "(" directly behind it (ITEM2 and
+// ITEM3 take two numbers), nothing for a number.
+inline constexpr std::array<std::string_view, 5> kOperandCalls{"", "FLAG(", "ITEM1(", "ITEM2(", "ITEM3("};
 
 constexpr Role operator|(Role a, Role b) {
   return static_cast<Role>(static_cast<std::uint16_t>(a) | static_cast<std::uint16_t>(b));
 }
+// Whether the set holds every role of `role` (so every set holds Role::none).
 constexpr bool contains(Role set, Role role) {
   return (static_cast<std::uint16_t>(set) & static_cast<std::uint16_t>(role)) ==
          static_cast<std::uint16_t>(role);
@@ -200,6 +212,10 @@ constexpr Role roles_of_shape(RecordShape shape) {
       return Role::sets_flag;
     case RecordShape::condition:
       return Role::tests_flag | Role::opens_block;
+    case RecordShape::ratio:
+    case RecordShape::fade:
+    case RecordShape::background_change:
+      return Role::stages;
     default:
       return Role::none;
   }
@@ -229,6 +245,13 @@ struct Command {
 // Every role of a command: its shape's and its row's.
 constexpr Role roles(const Command& command) { return roles_of_shape(command.layout->shape) | command.roles; }
 constexpr bool has_role(const Command& command, Role role) { return contains(roles(command), role); }
+
+// Whether the parameter at `place` (from 0) of a line of the command names a script: a jump's first, and
+// each answer's script of a choice, whose question comes first and then each answer and its script.
+constexpr bool names_script(const Command& command, std::size_t place) {
+  return (has_role(command, Role::jumps) && place == 0) ||
+         (has_role(command, Role::asks_choice) && place >= 2 && place % 2 == 0);
+}
 
 std::span<const Command> command_table();
 

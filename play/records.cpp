@@ -4,20 +4,13 @@
 
 #include "decompile/area_reader.h"
 #include "decompile/decompile.h"
+#include "decompile/record_values.h"
 #include "decompile/script_reader.h"
 #include "decompile/source_listing.h"
 #include "filter/filter_table.h"
 #include "text/codec.h"
 
 namespace {
-
-// A text field at `at`: u8 length + 1, the bytes, u8 0. Its text; `at` moves behind it.
-std::string text_field(std::span<const unsigned char> image, std::size_t& at) {
-  const std::size_t count = image[at];
-  std::string text(reinterpret_cast<const char*>(image.data() + at + 1), count - 1);
-  at += count + 1;
-  return text;
-}
 
 // The row a record's bytes pick among the spellings of its opcode: the one its selector byte names.
 const Command& row_of_record(std::span<const Command* const> rows, std::span<const unsigned char> image,
@@ -43,67 +36,32 @@ const Command& row_of_record(std::span<const Command* const> rows, std::span<con
   return family;
 }
 
-// The record at `at` of an image the decompiler's reader has proven; `at` moves behind it.
+// The record at `at` of an image the decompiler's reader has proven, read through its layout; `at`
+// moves behind it.
 PlayRecord read_record(std::span<const unsigned char> image, std::size_t& at) {
   const Command& row = row_of_record(commands_with_opcode(image[at]), image, at);
-  PlayRecord record{.command = &row, .offset = at};
-  const RecordLayout& layout = *row.layout;
-  std::size_t place = at + 1;
-  switch (layout.shape) {
-    case RecordShape::message:
-      record.text = text_field(image, place);
-      break;
-    case RecordShape::choice: {
-      record.text = text_field(image, place);
-      const std::size_t answers = image[place++];
-      for (std::size_t i = 0; i < answers; ++i) {
-        PlayAnswer answer{.text = text_field(image, place)};
-        answer.script = read_number(image, place, 2, false);
-        place += 2;
-        record.answers.push_back(std::move(answer));
-      }
-      break;
-    }
-    case RecordShape::flag_arithmetic:
-      // +1 u16 flag  +3 u8 operand kind  +4 u16 operand
-      record.parameters = {read_number(image, at + 1, 2, false), read_number(image, at + 4, 2, false)};
-      record.operand_is_flag = image[at + 3] == 1;
-      place = at + 6;
-      break;
-    case RecordShape::condition:
-      // +1 u8 left kind  +2 u8 right kind  +3 u8 comparison  +4 u16 left  +6 u16 right
-      // +8 u8 left second  +9 u8 right second
-      record.comparison = image[at + 3];
-      for (std::size_t side = 0; side < 2; ++side) {
-        record.operands[side] = {.kind = static_cast<PlayOperandKind>(image[at + 1 + side]),
-                                 .value = read_number(image, at + 4 + 2 * side, 2, false),
-                                 .second = image[at + 8 + side]};
-      }
-      place = at + 10;
-      break;
-    case RecordShape::fade:
-      // The first field holds the first parameter plus the spelling's selector.
-      record.parameters = {image[at + 1] - row.selector_value, image[at + 2], image[at + 3]};
-      place = at + 4;
-      break;
-    case RecordShape::delivery_item:
-      // +1 u8 form: 0 without parameters, 1 with them  +2 u16 first  +4 u8 second
-      if (image[at + 1] == 1) {
-        record.parameters = {read_number(image, at + 2, 2, false), image[at + 4]};
-      }
-      place = at + 5;
-      break;
-    default:
-      record.parameters.resize(layout.parameter_count);
-      for (const FieldLayout& field : layout.field_list()) {
-        if (field.source == FieldSource::parameter) {
-          record.parameters[field.parameter] = read_number(image, place, field.width, field.is_signed);
-        }
-        place += field.width;
-      }
-      break;
+  const std::size_t size = record_length(row, image.subspan(at));
+  RecordValues values = record_values(row, image.subspan(at, size));
+  PlayRecord record{.command = &row,
+                    .offset = at,
+                    .operand_is_flag = values.operand_is_flag,
+                    .text = std::string(values.text),
+                    .operands = values.operands,
+                    .comparison = values.comparison};
+  for (const ChoiceAnswer& answer : values.answers) {
+    record.answers.push_back({.text = std::string(answer.text), .script = answer.script});
   }
-  at = place;
+  // The numbers of the line: none for a text, a choice or a condition, and none for DELIVERYITEMSUB's
+  // form without parameters (its form byte 0).
+  const RecordShape shape = row.layout->shape;
+  const bool numbers = shape != RecordShape::message && shape != RecordShape::choice &&
+                       shape != RecordShape::condition &&
+                       (shape != RecordShape::delivery_item || image[at + 1] == 1);
+  if (numbers) {
+    record.parameters.assign(values.parameters.begin(),
+                             values.parameters.begin() + row.layout->parameter_count);
+  }
+  at += size;
   return record;
 }
 

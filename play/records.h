@@ -13,16 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "decompile/record_values.h"
 #include "language/command_table.h"
 
-// The kind of an IF operand, as its record stores it.
-enum class PlayOperandKind : std::uint8_t { number, flag, item1, item2, item3 };
-
-struct PlayOperand {
-  PlayOperandKind kind = PlayOperandKind::number;
-  std::int64_t value = 0;
-  std::int64_t second = 0;  // ITEM2 and ITEM3's second value
-};
+// An IF operand and its kind, as the record stores them (decompile/record_values.h).
+using PlayOperandKind = OperandKind;
+using PlayOperand = ConditionOperand;
 
 struct PlayAnswer {
   std::string text{};  // CP932

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "check/findings.h"
+#include "language/command_table.h"
 #include "report/flow_svg.h"
 #include "report/html.h"
 #include "scenario/graph.h"
@@ -127,25 +128,24 @@ std::string status_cell(const LoadedFile& file) {
          "\">" + text + "</td>";
 }
 
-// How a command shows in the margin of a scene.
-std::string_view mark_kind(std::string_view command) {
-  constexpr std::array<std::string_view, 6> sound{"BGM", "BGMSTOP", "SE", "SESTOP", "VOICE", "VOICESTOP"};
-  constexpr std::array<std::string_view, 10> stage{"ADV",      "SHOWWINDOW", "FADEIN", "FADEOUT",
-                                                   "MOSAICIN", "MOSAICOUT",  "SHAKE",  "FLASH",
-                                                   "MOVIE",    "TXTDELETE"};
-  if (std::find(sound.begin(), sound.end(), command) != sound.end()) {
+// How a command shows in the margin of a scene, by its roles.
+std::string_view mark_kind(const Command* command) {
+  if (command == nullptr) {
+    return "other";
+  }
+  if (has_role(*command, Role::plays_sound)) {
     return "sound";
   }
-  if (command.starts_with("CH") || command.starts_with("BG") ||
-      std::find(stage.begin(), stage.end(), command) != stage.end()) {
+  if (has_role(*command, Role::stages)) {
     return "stage";
   }
-  return command.starts_with("FLAG") ? "flag" : "other";
+  return has_role(*command, Role::sets_flag) ? "flag" : "other";
 }
 
 class Site {
  public:
-  explicit Site(const LoadedScenario& scenario) : scenario_(scenario), graph_(flow_graph(scenario.index)) {
+  Site(const LoadedScenario& scenario, const CastTable& cast)
+      : scenario_(scenario), cast_(cast), graph_(flow_graph(scenario.index)) {
     std::map<std::int32_t, int> seen;
     for (const ScriptFacts& script : scenario.index.scripts) {
       const int k = ++seen[script.number];
@@ -292,7 +292,7 @@ class Site {
     for (const ScriptFacts& script : scenario_.index.scripts) {
       for (const FlagUse& use : script.flags) {
         std::string& list = use.sets ? flags[use.flag].sets : flags[use.flag].tests;
-        add_listed(list, " ", use_link(script, use.at, use.command));
+        add_listed(list, " ", use_link(script, use.at, use.command->spelling));
       }
     }
     std::string body =
@@ -326,6 +326,7 @@ class Site {
   std::string script_page(const ScriptFacts& script) const;
 
   const LoadedScenario& scenario_;
+  const CastTable& cast_;
   FlowGraph graph_;
   std::map<std::string, std::string, std::less<>> page_of_path_;  // in the scripts folder
   std::map<std::string, const ScriptFacts*, std::less<>> script_of_path_;
@@ -426,21 +427,22 @@ std::string Site::script_page(const ScriptFacts& script) const {
   for (const ScriptLine& line : script.lines) {
     const auto message = message_at.find(line.line);
     const auto [first_link, last_link] = links_at.equal_range(line.line);
-    if (line.command == "IF") {
+    const Role roles = line.row != nullptr ? ::roles(*line.row) : Role::none;
+    if (contains(roles, Role::opens_block)) {
       body += "<div class=\"if\"><div class=\"cond\">" + line_anchor(line.line) + " " +
               escaped(written_line(line)) + "</div>\n";
       ++open_blocks;
-    } else if (line.command == "ENDIF" && open_blocks > 0) {
+    } else if (contains(roles, Role::closes_block) && open_blocks > 0) {
       body += "</div>\n";
       --open_blocks;
     } else if (message != message_at.end()) {
       const MessageBox& box = *message->second;
       body += "<div class=\"row\">" + line_anchor(line.line) + "<div class=\"msg\">";
       if (box.speaker >= 0) {
-        body += "<div class=\"speaker\">Name " + number_text(box.speaker) + "</div>";
+        body += "<div class=\"speaker\">" + escaped(cast_.display_name(box.speaker)) + "</div>";
       }
       body += "<p>" + message_lines(box.text) + "</p></div></div>\n";
-    } else if (line.command == "SELECT" && first_link != last_link) {
+    } else if (contains(roles, Role::asks_choice) && first_link != last_link) {
       body += "<div class=\"row\">" + line_anchor(line.line) + "<div class=\"choice\"><p>" +
               escaped(first_link->second->question) + "</p><ol>";
       for (auto it = first_link; it != last_link; ++it) {
@@ -454,12 +456,12 @@ std::string Site::script_page(const ScriptFacts& script) const {
         body += "</li>";
       }
       body += "</ol></div></div>\n";
-    } else if (line.command == "GOTO" && first_link != last_link) {
+    } else if (contains(roles, Role::jumps) && first_link != last_link) {
       body += "<div class=\"row\">" + line_anchor(line.line) + "<p class=\"goto\" data-target=\"" +
               number_text(first_link->second->target) + "\">Continues in script " +
               script_link(first_link->second->target, "../") + "</p></div>\n";
     } else {
-      body += "<a class=\"mark " + std::string(mark_kind(line.command)) + "\" href=\"#L" +
+      body += "<a class=\"mark " + std::string(mark_kind(line.row)) + "\" href=\"#L" +
               std::to_string(line.line) + "\" title=\"" + escaped(line.command + " " + line.parameters) +
               "\">" + escaped(line.command) +
               (line.parameters.empty() ? "" : " " + escaped(line.parameters)) + "</a>\n";
@@ -503,6 +505,6 @@ std::string Site::script_page(const ScriptFacts& script) const {
 }  // namespace
 
 std::optional<std::string> write_report(const LoadedScenario& scenario, const ReportWriter& write,
-                                        unsigned threads) {
-  return Site(scenario).write(write, threads);
+                                        unsigned threads, const CastTable& cast) {
+  return Site(scenario, cast).write(write, threads);
 }

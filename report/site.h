@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "scenario/cast.h"
 #include "scenario/load.h"
 
 // Writes one file of the report: its name in the report's folder ("/" between folders), its bytes. It is
@@ -21,5 +22,6 @@ using ReportWriter = std::function<bool(const std::string& name, const std::stri
 
 // Writes every file of the report, the pages made and written on up to `threads` threads (0: as many as
 // the machine has); the name of the first (in the order above) that could not be written, or nothing.
+// A speaker is shown by the name the cast table gives it, else as "Name N".
 std::optional<std::string> write_report(const LoadedScenario& scenario, const ReportWriter& write,
-                                        unsigned threads);
+                                        unsigned threads, const CastTable& cast = {});

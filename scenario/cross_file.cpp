@@ -46,7 +46,7 @@ void undefined_scripts(const ScenarioIndex& index, CrossFile& out) {
         continue;
       }
       const std::string id = std::to_string(link.target);
-      const std::string what = link.kind == LinkKind::go_to ? "GOTO" : "SELECT";
+      const std::string what(link.command->spelling);
       out.add(Warning::undefined_script, script.path, link.at, link.source,
               what + " の行き先のスクリプト " + id + " がありません。",
               what + " leads to script " + id + ", and no input is script " + id);
@@ -79,6 +79,34 @@ void output_collisions(const ScenarioIndex& index, CrossFile& out) {
   }
   for (const TableFacts& table : index.tables) {
     claim("area" + std::to_string(table.number) + ".dat", table.path);
+  }
+}
+
+// The compiler numbers an output by the digits at the start of the input's file name, 0 without any: a
+// writer's note (memo.txt) in the folder would be compiled to 0.dat.
+bool begins_with_number(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  std::string_view name = std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
+  if (name.starts_with('-') || name.starts_with('+')) {
+    name.remove_prefix(1);
+  }
+  return !name.empty() && name.front() >= '0' && name.front() <= '9';
+}
+
+void unnumbered_names(const ScenarioIndex& index, CrossFile& out) {
+  for (const ScriptFacts& script : index.scripts) {
+    if (!begins_with_number(script.path)) {
+      out.add(Warning::unnumbered_name, script.path, SourcePlace{1, 1, 0}, {},
+              "ファイル名が番号で始まっていないため、0.dat にコンパイルされます。",
+              "the file name does not begin with a number: the script compiles to 0.dat");
+    }
+  }
+  for (const TableFacts& table : index.tables) {
+    if (!begins_with_number(table.path)) {
+      out.add(Warning::unnumbered_name, table.path, SourcePlace{1, 1, 0}, {},
+              "ファイル名が番号で始まっていないため、area0.dat にコンパイルされます。",
+              "the file name does not begin with a number: the table compiles to area0.dat");
+    }
   }
 }
 
@@ -132,6 +160,7 @@ void unreferenced_scripts(const ScenarioIndex& index, CrossFile& out) {
 std::vector<Diagnostic> cross_file_warnings(const ScenarioIndex& index, const CheckOptions& options) {
   CrossFile out(options);
   undefined_scripts(index, out);
+  unnumbered_names(index, out);
   output_collisions(index, out);
   flags_never_set(index, out);
   unreferenced_scripts(index, out);

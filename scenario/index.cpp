@@ -1,146 +1,118 @@
 #include "scenario/index.h"
 
+#include <optional>
+
 #include "base/numbers.h"
-#include "check/findings.h"
 #include "script/normalised_lines.h"
 #include "text/codec.h"
 
 namespace {
 
-std::int32_t low16(std::int32_t value) { return value & 0xFFFF; }
+std::int32_t low16(std::int64_t value) { return static_cast<std::int32_t>(value & 0xFFFF); }
 
-// The length of the number at the start of the text (a sign, then digits).
-std::size_t number_length(std::string_view text) {
-  std::size_t end = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
-  while (end < text.size() && is_digit(text[end])) {
-    ++end;
-  }
-  return end;
-}
-
-// Reads one kept line: where its bytes stand in the stored line, for places.
-class LineReader {
+// Reads the facts of one script's records.
+class ScriptIndexer {
  public:
-  explicit LineReader(const KeptLine& line) : line_(line), text_(line.text) {}
+  ScriptIndexer(const ScriptRecords& records, IndexDetail detail, ScriptFacts& facts)
+      : records_(records), detail_(detail), facts_(facts) {}
 
-  std::string_view text() const { return text_; }
-
-  std::string source() const { return cp932_to_utf8(line_.stored); }
-
-  SourcePlace place(std::size_t at, std::size_t length) const {
-    const std::size_t stored_at = line_.dropped + at;
-    const std::int32_t column = cp932_columns(line_.stored, stored_at) + 1;
-    const std::int32_t end = cp932_columns(line_.stored, stored_at + length) + 1;
-    return {line_.line, column, end - column};
+  void lines() {
+    std::int32_t depth = 0;
+    for (const KeptLine& line : records_.lines) {
+      const std::string_view text = line.text;
+      const std::size_t name_end = std::min(text.find(' '), text.size());
+      const Command* row = find_command(text.substr(0, name_end));
+      if (row != nullptr && has_role(*row, Role::closes_block) && depth > 0) {
+        --depth;
+      }
+      std::size_t parameters = name_end;
+      while (parameters < text.size() && text[parameters] == ' ') {
+        ++parameters;
+      }
+      facts_.lines.push_back({line.line, decoder_.decode(text.substr(0, name_end)), row,
+                              decoder_.decode(text.substr(parameters)), depth,
+                              source_place(line, {0, name_end})});
+      if (row != nullptr && has_role(*row, Role::opens_block)) {
+        ++depth;
+      }
+    }
   }
 
-  // The quoted text that begins at the first quote at or after `from`: its bytes, and the place after
-  // its closing quote (npos when it is not closed on the line).
-  struct Quoted {
-    std::string_view text;
-    std::size_t opening = std::string_view::npos;
-    std::size_t after = std::string_view::npos;
-  };
-  Quoted quoted(std::size_t from) const {
-    Quoted result;
-    result.opening = text_.find('"', from);
-    if (result.opening == std::string_view::npos) {
-      return result;
+  void record(const ScriptRecord& record) {
+    const Command& command = *record.command;
+    const RecordValues& values = record.values;
+    line_ = &records_.lines[record.line];
+    source_.clear();
+    if (has_role(command, Role::names_speaker)) {
+      speaker_ = static_cast<std::int32_t>(values.parameters[0] & 0xFF);
     }
-    const std::size_t closing = text_.find('"', result.opening + 1);
-    if (closing == std::string_view::npos) {
-      result.text = text_.substr(result.opening + 1);
-      return result;
+    if (has_role(command, Role::shows_text) && detail_ == IndexDetail::full) {
+      message(command, values);
     }
-    result.text = text_.substr(result.opening + 1, closing - result.opening - 1);
-    result.after = closing + 1;
-    return result;
+    if (has_role(command, Role::jumps)) {
+      facts_.links.push_back(
+          {LinkKind::go_to, &command, low16(values.parameters[0]), {}, {}, number_at(0, 0), source()});
+    }
+    if (has_role(command, Role::asks_choice)) {
+      const std::string question = decoder_.decode(values.text);
+      for (std::size_t k = 0; k < values.answers.size(); ++k) {
+        const ChoiceAnswer& answer = values.answers[k];
+        facts_.links.push_back({LinkKind::answer, &command, low16(answer.script),
+                                decoder_.decode(answer.text), question, number_at(2 + 2 * k, 0), source()});
+      }
+    }
+    if (has_role(command, Role::sets_flag)) {
+      flag(command, values.parameters[0], true, number_at(0, 0));
+      if (values.operand_is_flag) {
+        flag(command, values.parameters[1], false, number_at(1, 0));
+      }
+    }
+    if (has_role(command, Role::tests_flag)) {
+      // The numbers of the condition in order: each operand's value, then its second value if it has one.
+      std::size_t number = 0;
+      for (const ConditionOperand& operand : values.operands) {
+        if (operand.kind == OperandKind::flag) {
+          flag(command, operand.value, false, number_at(0, number));
+        }
+        number += operand.kind == OperandKind::item2 || operand.kind == OperandKind::item3 ? 2 : 1;
+      }
+    }
   }
 
  private:
-  const KeptLine& line_;
-  std::string_view text_;
+  // The place of the `nth` number from the line's parameter `parameter` on, or of the line's start.
+  SourcePlace number_at(std::size_t parameter, std::size_t nth) const {
+    const std::vector<TextSpan> numbers = number_spans(line_->text, parameter);
+    return source_place(*line_, nth < numbers.size() ? numbers[nth] : TextSpan{});
+  }
+
+  const std::string& source() {
+    if (source_.empty()) {
+      source_ = cp932_to_utf8(line_->stored);
+    }
+    return source_;
+  }
+
+  void flag(const Command& command, std::int64_t flag, bool sets, const SourcePlace& at) {
+    facts_.flags.push_back({low16(flag), sets, &command, at, source()});
+  }
+
+  // The text is the last parameter, in quotes.
+  void message(const Command& command, const RecordValues& values) {
+    const std::optional<TextSpan> text =
+        parameter_span(line_->text, static_cast<std::size_t>(command.layout->parameter_count) - 1);
+    const TextSpan quoted{text ? text->at : 0, values.text.size() + 2};
+    facts_.messages.push_back({speaker_, decoder_.decode(values.text), source_place(*line_, quoted)});
+  }
+
+  const ScriptRecords& records_;
+  IndexDetail detail_;
+  ScriptFacts& facts_;
+  Cp932Decoder decoder_;
+  std::int32_t speaker_ = -1;
+  const KeptLine* line_ = nullptr;
+  std::string source_;
 };
-
-std::size_t skip_blanks(std::string_view text, std::size_t at) {
-  while (at < text.size() && text[at] == ' ') {
-    ++at;
-  }
-  return at;
-}
-
-void index_select(const LineReader& reader, std::size_t parameters, Cp932Decoder& decoder,
-                  ScriptFacts& facts) {
-  const std::string_view text = reader.text();
-  const LineReader::Quoted question = reader.quoted(parameters);
-  if (question.after == std::string_view::npos) {
-    return;
-  }
-  std::size_t cursor = question.after;
-  while (true) {
-    const std::size_t comma = text.find(',', cursor);
-    if (comma == std::string_view::npos) {
-      return;
-    }
-    const LineReader::Quoted answer = reader.quoted(comma + 1);
-    if (answer.after == std::string_view::npos) {
-      return;
-    }
-    const std::size_t id_comma = text.find(',', answer.after);
-    if (id_comma == std::string_view::npos) {
-      return;
-    }
-    const std::size_t id = skip_blanks(text, id_comma + 1);
-    const std::size_t length = number_length(text.substr(id));
-    if (length == 0) {
-      return;
-    }
-    facts.links.push_back({LinkKind::answer, low16(decimal_value(text.substr(id))),
-                           decoder.decode(answer.text), decoder.decode(question.text),
-                           reader.place(id, length), reader.source()});
-    cursor = id + length;
-  }
-}
-
-void index_flags(const LineReader& reader, std::string_view command, std::size_t parameters,
-                 ScriptFacts& facts) {
-  const std::string_view text = reader.text();
-  if (command == "IF") {
-    for (std::size_t at = text.find("FLAG(", parameters); at != std::string_view::npos;
-         at = text.find("FLAG(", at + 5)) {
-      const std::size_t number = skip_blanks(text, at + 5);
-      const std::size_t length = number_length(text.substr(number));
-      if (length > 0) {
-        facts.flags.push_back({low16(decimal_value(text.substr(number))), false, std::string(command),
-                               reader.place(number, length), reader.source()});
-      }
-    }
-    return;
-  }
-  const std::size_t length = number_length(text.substr(parameters));
-  if (length == 0) {
-    return;
-  }
-  facts.flags.push_back({low16(decimal_value(text.substr(parameters))), true, std::string(command),
-                         reader.place(parameters, length), reader.source()});
-  const std::size_t comma = text.find(',', parameters);
-  if (comma == std::string_view::npos) {
-    return;
-  }
-  const std::size_t operand = skip_blanks(text, comma + 1);
-  if (text.substr(operand).starts_with("FLAG")) {
-    const std::size_t operand_length = number_length(text.substr(operand + 4));
-    if (operand_length > 0) {
-      facts.flags.push_back({low16(decimal_value(text.substr(operand + 4))), false, std::string(command),
-                             reader.place(operand + 4, operand_length), reader.source()});
-    }
-  }
-}
-
-bool is_flag_arithmetic(std::string_view command) {
-  return command == "FLAGSET" || command == "FLAGADD" || command == "FLAGSUB" || command == "FLAGMUL" ||
-         command == "FLAGDIV" || command == "FLAGMOD";
-}
 
 }  // namespace
 
@@ -148,50 +120,13 @@ ScriptFacts index_script(std::string_view path, std::string_view bytes, IndexDet
   ScriptFacts facts;
   facts.path = std::string(path);
   facts.number = file_name_number(path);
-  std::int32_t speaker = -1;
-  std::int32_t depth = 0;
-  Cp932Decoder decoder;
-  for (const KeptLine& kept : kept_lines(bytes)) {
-    const LineReader reader(kept);
-    const std::string_view text = reader.text();
-    const std::size_t name_end = std::min(text.find(' '), text.size());
-    const std::string_view command = text.substr(0, name_end);
-    const std::size_t parameters = skip_blanks(text, name_end);
-    if (command == "ENDIF" && depth > 0) {
-      --depth;
-    }
-    if (detail == IndexDetail::full) {
-      facts.lines.push_back({kept.line, decoder.decode(command), decoder.decode(text.substr(parameters)),
-                             depth, reader.place(0, name_end)});
-    }
-    if (command == "IF") {
-      ++depth;
-    }
-    if (command == "GOTO") {
-      if (const std::size_t length = number_length(text.substr(parameters)); length > 0) {
-        facts.links.push_back({LinkKind::go_to,
-                               low16(decimal_value(text.substr(parameters))),
-                               {},
-                               {},
-                               reader.place(parameters, length),
-                               reader.source()});
-      }
-    } else if (command == "SELECT") {
-      index_select(reader, parameters, decoder, facts);
-    } else if (command == "NAME") {
-      speaker = decimal_value(text.substr(parameters)) & 0xFF;
-    } else if ((command == "MSG" || command == "MSGN") && detail == IndexDetail::full) {
-      if (command == "MSGN") {
-        speaker = decimal_value(text.substr(parameters)) & 0xFF;
-      }
-      const LineReader::Quoted message = reader.quoted(parameters);
-      if (message.opening != std::string_view::npos) {
-        facts.messages.push_back(
-            {speaker, decoder.decode(message.text), reader.place(message.opening, message.text.size() + 2)});
-      }
-    } else if (command == "IF" || is_flag_arithmetic(command)) {
-      index_flags(reader, command, parameters, facts);
-    }
+  const ScriptRecords records = source_records(bytes);
+  ScriptIndexer indexer(records, detail, facts);
+  if (detail == IndexDetail::full) {
+    indexer.lines();
+  }
+  for (const ScriptRecord& record : records.records) {
+    indexer.record(record);
   }
   return facts;
 }

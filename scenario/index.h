@@ -1,10 +1,11 @@
 #pragma once
-// What the files of a scenario say about each other: each script's number, where it jumps (GOTO) and
-// what it offers (SELECT answers), what it says (MSG, MSGN, with their speakers), the flags it sets and
-// tests, and the tables' script rows with their triggers. Read from the sources line by line as the
-// compiler reads them; a line the compiler would refuse still gives what can be read of it, so the
-// index of a file being edited stays useful. The warnings across files, the language server, the graph
-// and the report read it.
+// What the files of a scenario say about each other: each script's number, where it jumps (the
+// commands that jump) and what it offers (the answers of a choice), what it says (its messages, with
+// their speakers), the flags it sets and tests, and the tables' script rows with their triggers. A
+// script's facts are read from the records of its lines (scenario/script_records.h), through the
+// commands' roles and layouts; a line with a fault gives nothing, and the lines after it are read as
+// the compiler would read them without it, so the index of a file being edited stays useful. The
+// warnings across files, the language server, the graph and the report read it.
 
 #include <cstdint>
 #include <map>
@@ -12,50 +13,49 @@
 #include <string_view>
 #include <vector>
 
-// A place in a file: 1-based line, 1-based column in characters, and the span's length in characters.
-struct SourcePlace {
-  std::int32_t line = 0;
-  std::int32_t column = 0;
-  std::int32_t length = 0;
-};
+#include "language/command_table.h"
+#include "scenario/script_records.h"
 
 enum class LinkKind : std::uint8_t { go_to, answer };
 
-// A jump to another script: a GOTO, or an answer of a SELECT.
+// A jump to another script: a command that jumps, or an answer of a choice.
 struct ScriptLink {
   LinkKind kind = LinkKind::go_to;
-  std::int32_t target = 0;  // the script ID as the game gets it (low 16 bits)
-  std::string text;         // UTF-8: the answer's text; empty for a GOTO
-  std::string question;     // UTF-8: the SELECT's question; empty for a GOTO
-  SourcePlace at;           // the target's number in the source
-  std::string source;       // UTF-8: the line as stored
+  const Command* command = nullptr;  // the line's row
+  std::int32_t target = 0;           // the script ID as the game gets it (low 16 bits)
+  std::string text;                  // UTF-8: the answer's text; empty for a jump
+  std::string question;              // UTF-8: the choice's question; empty for a jump
+  SourcePlace at;                    // the target's number in the source
+  std::string source;                // UTF-8: the line as stored
 };
 
-// A flag named by a command: set (FLAGSET and the other FLAG arithmetic change their first flag) or
-// tested (an IF's FLAG(n), a flag operand FLAGn of the arithmetic).
+// A flag named by a command: set (the flag arithmetic changes its first flag) or tested (a condition's
+// flag operand, a flag operand of the arithmetic).
 struct FlagUse {
   std::int32_t flag = 0;  // as the game gets it (low 16 bits)
   bool sets = false;
-  std::string command;
+  const Command* command = nullptr;
   SourcePlace at;
   std::string source;  // UTF-8: the line as stored
 };
 
-// A message box: its speaker (the NAME number before it, or MSGN's), and its text (UTF-8; "/" breaks it
-// into lines).
+// A message box: its speaker (the number of the last command that named one), and its text (UTF-8;
+// "/" breaks it into lines).
 struct MessageBox {
   std::int32_t speaker = -1;  // -1 when no NAME came before it
   std::string text;
   SourcePlace at;
 };
 
-// One kept line of a script, for outlines and listings.
+// One kept line of a script, for outlines and listings: every line the normalisation keeps, the ones the
+// compiler refuses too.
 struct ScriptLine {
   std::int32_t line = 0;
-  std::string command;     // as written
-  std::string parameters;  // UTF-8, the rest of the line
-  std::int32_t depth = 0;  // IF blocks around it
-  SourcePlace name_at;     // the command name
+  std::string command;           // as written
+  const Command* row = nullptr;  // the command of that spelling, or null
+  std::string parameters;        // UTF-8, the rest of the line
+  std::int32_t depth = 0;        // blocks around it
+  SourcePlace name_at;           // the command name
 };
 
 struct ScriptFacts {

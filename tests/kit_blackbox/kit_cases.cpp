@@ -222,6 +222,30 @@ std::vector<KitCase> kit_cases() {
        .status = 2,
        .err = std::nullopt},
       {.name = "usage: an unknown command", .arguments = {"frob", "a.txt"}, .status = 2, .err = std::nullopt},
+      {.name = "a path that names nothing fails the graph before a line of it is written",
+       .arguments = {"graph", "gone"},
+       .status = 1,
+       .err = "evkit: gone: no such file or folder\n"},
+      {.name = "a file that cannot be decompiled is told with the reason",
+       .arguments = {"decompile", "gone.dat"},
+       .status = 1,
+       .err = "gone.dat: error: cannot read the file: no such file or folder\n"},
+      {.name = "the round trip of a source points to --source",
+       .files = {{"12.txt", "NONE\r\n"}},
+       .arguments = {"roundtrip", "12.txt"},
+       .status = 1,
+       .out = "12.txt: refused: a source, not a compiled file (--source round-trips sources)\n"
+              "roundtrip: 1 file, 0 identical, 0 differ, 1 refused\n"},
+      {.name = "a warning made an error by evkit.toml prints as an error with its name",
+       .files = {{"ev/evkit.toml", "[warnings]\nerror = true\n"}, {"ev/14.txt", "WAIT 1"}},
+       .arguments = {"check", "--lang", "en", "ev"},
+       .status = 1,
+       .out =
+           "ev/14.txt:1:1: error: the last line does not end in a line feed: the compiler ignores it [W001, "
+           "-Werror=missing-newline]\n"
+           "    1 | WAIT 1\n"
+           "      | ^\n"
+           "1 error in 1 file\n"},
   };
 }
 
@@ -605,7 +629,7 @@ TEST(KitWalk, WhatCannotBeReadIsReportedAndNothingWaits) {
   fs::create_symlink("nowhere", directory / "ev/dangling.txt");
   fs::create_directory_symlink("..", directory / "ev/x.txt/up");
   const KitRun run =
-      run_evkit_in(directory, {{"ev/x.txt/y.txt", "WAIT 1\r\n"}}, {"check", "--format", "json", "ev"});
+      run_evkit_in(directory, {{"ev/x.txt/1.txt", "WAIT 1\r\n"}}, {"check", "--format", "json", "ev"});
   EXPECT_EQ(run.status, 1);
   std::vector<std::string> found;
   std::istringstream lines(run.out);
@@ -854,14 +878,15 @@ std::vector<HostileCase> hostile_cases() {
        .status = 1,
        .out = "p.dat: refused: cannot read the file: " + not_regular +
               "\nroundtrip: 1 file, 0 identical, 0 differ, 1 refused\n"},
-      {.name = "project file: a key of 64 parts is read",
+      {.name = "project file: a key of 64 parts is read, and told as a key the file has no place for",
        .make =
            [](const fs::path& at) {
              put(at / "evkit.toml", dotted_key(64));
              put(at / "6.txt", "WAIT 1\r\n");
            },
        .arguments = {"check", "6.txt"},
-       .out = "no errors in 1 file\n"},
+       .status = 2,
+       .err = "evkit: <folder>/evkit.toml: unknown table or key 'a' (known: warnings, names, files)\n"},
       {.name = "project file: a FIFO is refused and nothing waits",
        .posix_only = true,
        .make =

@@ -196,12 +196,12 @@ TEST(BuildIncremental, ANoChangeRebuildWritesNothingAndAChangeRebuildsOnlyItsInp
     write_file("ev/" + std::to_string(i) + ".txt", wait_script(i, 7));
     age("ev/" + std::to_string(i) + ".txt");
   }
-  write_file("ev/9.csv", "100,0,5\r\n,2,1,2,3\r\n");
+  write_file("ev/9.csv", "1,0,5\r\n,2,1,2,3\r\n");
   age("ev/9.csv");
   EXPECT_EQ(without_time(run_kit({"build", "-o", "out", "ev"}).out),
             "built 4, failed 0, up to date 0 in <t> s\n");
   EXPECT_EQ(read_file("out/2.dat"), wait_image(2, 7));
-  EXPECT_EQ(hex(read_file("out/area9.dat")), "00 14 00 00 00 01 00 0D 00 64 00 05 01 02 01 00 02 00 03 00");
+  EXPECT_EQ(hex(read_file("out/area9.dat")), "00 14 00 00 00 01 00 0D 00 01 00 05 01 02 01 00 02 00 03 00");
 
   // Inputs written just before a build may change again within one tick of the clock: their manifest
   // entries are checked by their bytes until the manifest is written again. Aging it takes that away.

@@ -109,8 +109,9 @@ TEST(CheckCommand, FolderWalk) {
   const auto before = snapshot(scratch.path);
 
   // A folder is walked through links, hidden entries and other names left out, a folder named x.txt
-  // walked like any; the files come in path order, the paths given last.
-  const RunResult run = evkit({"check", "--format", "json", "ev", "top.txt"});
+  // walked like any; the files come in path order, the paths given last. (None of the names begins with a
+  // number, which is not what this is about.)
+  const RunResult run = evkit({"check", "--format", "json", "-Wno-unnumbered-name", "ev", "top.txt"});
   EXPECT_EQ(run.status, kExitProblems);
   EXPECT_EQ(files_and_codes(run.out),
             // a.csv's only row is refused, and the table left without it has no row.

@@ -199,7 +199,7 @@ TEST(Sarif, OneRunWithTheRulesItReportedAndTheirLocations) {
      "locations":[{"physicalLocation":{"artifactLocation":{"uri":"ev/12.txt"},"region":{"startLine":7,"startColumn":8}}}]},
     {"ruleId":"E102","ruleIndex":0,"level":"error","message":{"text":"The file could not be opened.\nfile not found (gone.txt)"
 }
-, "locations" : [ {"physicalLocation" : {"artifactLocation" : {"uri" : "gone.txt"}}} ]
+, "locations" : [ {"physicalLocation" : {"artifactLocation" : {"uri" : "gone.txt"}, "region" : {"startLine" : 1}}} ]
 },
     {"ruleId":"W001","ruleIndex":2,"level":"warning","message":{"text":"the last line has no line feed"},
      "locations":[{"physicalLocation":{"artifactLocation":{"uri":"a.txt"},"region":{"startLine":3}}}]},

@@ -429,6 +429,21 @@ TEST(LspFormat, TheCanonicalFormKeepsWhatTheCompilerReads) {
 
 }  // namespace
 
+TEST(LspServer, TheHoverOfASpeakerGivesTheCastTablesName) {
+  const Scenario scenario;
+  scenario.write("evkit.toml", "[names]\n1 = \"Aiko\"\n");
+  scenario.write("14.txt", "NAME 2\r\n");
+  Session session;
+  session.start({{"capabilities", Json::object()},
+                 {"workspaceFolders", {{{"uri", scenario.folder()}, {"name", "s"}}}}});
+  // NAME 1 of 13.txt: the cast table's name; NAME 2 has none.
+  std::string text =
+      session.result("textDocument/hover", at(scenario.uri("13.txt"), 0, 5))["contents"]["value"];
+  EXPECT_TRUE(text.ends_with("\n\nSpeaker: Aiko")) << text;
+  text = session.result("textDocument/hover", at(scenario.uri("14.txt"), 0, 5))["contents"]["value"];
+  EXPECT_TRUE(text.ends_with("\n\nSpeaker: Name 2")) << text;
+}
+
 namespace {
 
 // evkit.play from the script of a document: the workspace's files as the editor holds them (13.txt

@@ -22,7 +22,7 @@ LoadedScenario scenario_of(const std::vector<std::pair<std::string, std::string>
   return scenario;
 }
 
-Pages pages_of(const LoadedScenario& scenario) {
+Pages pages_of(const LoadedScenario& scenario, const CastTable& cast = {}) {
   Pages pages;
   const std::optional<std::string> failed = write_report(
       scenario,
@@ -30,7 +30,7 @@ Pages pages_of(const LoadedScenario& scenario) {
         pages[name] = bytes;
         return true;
       },
-      1);
+      1, cast);
   EXPECT_FALSE(failed.has_value());
   return pages;
 }
@@ -173,7 +173,7 @@ TEST(ReportSite, NoTextOfAScriptBecomesMarkup) {
   const std::string hostile =
       "// <!-- \"comment\" & </script> -->\r\n"
       "NAME 1\r\n"
-      "MSG \"<b>bold</b> & </script><script>alert('1')</script>\"\r\n"
+      "MSG \"<script>alert('1')</script> & <b>\"\r\n"
       "SELECT \"<i>?\", \"a&b' onclick='x\", 13, \"</script>\", 14\r\n"
       "GOTO 13 // \"><img src=x>\r\n";
   std::string plain = hostile;
@@ -192,11 +192,18 @@ TEST(ReportSite, NoTextOfAScriptBecomesMarkup) {
   }
   // The texts are there, as text.
   const std::string& page = hostile_pages.at("scripts/12.html");
-  EXPECT_NE(
-      page.find(
-          "<p>&lt;b&gt;bold&lt;<br>b&gt; &amp; &lt;<br>script&gt;&lt;script&gt;alert(&#39;1&#39;)&lt;<br>"
-          "script&gt;</p>"),
-      std::string::npos);
+  EXPECT_NE(page.find("<p>&lt;script&gt;alert(&#39;1&#39;)&lt;<br>script&gt; &amp; &lt;b&gt;</p>"),
+            std::string::npos);
 }
 
 }  // namespace
+
+TEST(ReportSite, ASpeakerIsShownByTheCastTablesNameElseByItsNumber) {
+  const LoadedScenario scenario =
+      scenario_of({{"ev/12.txt", "NAME 1\r\nMSG \"a\"\r\nNAME 2\r\nMSG \"b\"\r\n"}});
+  CastTable cast;
+  ASSERT_FALSE(read_cast_table("[names]\n1 = \"Aiko & <Ren>\"\n", cast).has_value());
+  const std::string page = pages_of(scenario, cast).at("scripts/12.html");
+  EXPECT_NE(page.find("<div class=\"speaker\">Aiko &amp; &lt;Ren&gt;</div>"), std::string::npos);
+  EXPECT_NE(page.find("<div class=\"speaker\">Name 2</div>"), std::string::npos);
+}

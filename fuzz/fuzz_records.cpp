@@ -1,0 +1,80 @@
+// The records of any text read as a script: they lie one after another from the image's header to its
+// end, the image is the compiler's when the text compiles whole, and the image read back as a compiled
+// file gives records that begin where the source's begin (the reader folds a NAME before a MSG into one
+// MSGN, and the mosaics around a BG into one BG2), the same values where both have one record.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "decompile/decompile.h"
+#include "fuzz_support.h"
+#include "scenario/script_records.h"
+
+namespace {
+
+bool same_values(const RecordValues& a, const RecordValues& b) {
+  if (a.parameters != b.parameters || a.operand_is_flag != b.operand_is_flag || a.text != b.text ||
+      a.comparison != b.comparison || a.answers.size() != b.answers.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.answers.size(); ++i) {
+    if (a.answers[i].text != b.answers[i].text || a.answers[i].script != b.answers[i].script) {
+      return false;
+    }
+  }
+  for (std::size_t side = 0; side < 2; ++side) {
+    const ConditionOperand& x = a.operands[side];
+    const ConditionOperand& y = b.operands[side];
+    if (x.kind != y.kind || x.value != y.value || x.second != y.second) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  const ScriptRecords source = source_records(text);
+  const auto fail = [&](const std::string& what) { fuzz_failure(what, data, size); };
+  const std::vector<unsigned char>& image = source.image;
+  if (image.size() < 2 || static_cast<std::size_t>(image[0] | image[1] << 8) != image.size()) {
+    fail("the image's header does not hold its size");
+  }
+  std::size_t offset = 2;
+  for (const ScriptRecord& record : source.records) {
+    if (record.offset != offset || record.size == 0 || record.command == nullptr ||
+        record.line >= source.lines.size()) {
+      fail("the records do not lie one after another, each on a line");
+    }
+    offset += record.size;
+  }
+  if (offset != image.size()) {
+    fail("the records do not end where the image ends");
+  }
+  const Compiled compiled = compile_source(FileKind::script, as_bytes(text));
+  if (compiled.ok && compiled.bytes != image) {
+    fail("the records of a text that compiles are not the compiler's image");
+  }
+  const ScriptRecords read = image_records(image);
+  if (read.error.has_value()) {
+    fail("the image of the records cannot be read back: " + read.error->message);
+  }
+  std::size_t k = 0;
+  for (const ScriptRecord& record : read.records) {
+    while (k < source.records.size() && source.records[k].offset < record.offset) {
+      ++k;
+    }
+    if (k == source.records.size() || source.records[k].offset != record.offset) {
+      fail("a record read back begins where no record of the source begins");
+    }
+    const ScriptRecord& written = source.records[k];
+    if (written.size == record.size && (written.command->layout->shape != record.command->layout->shape ||
+                                        !same_values(written.values, record.values))) {
+      fail("a record read back says something else than the source's");
+    }
+  }
+  return 0;
+}

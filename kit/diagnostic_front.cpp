@@ -1,0 +1,129 @@
+#include "kit/diagnostic_front.h"
+
+#include <algorithm>
+#include <map>
+
+#include "scenario/cross_file.h"
+
+void add_diagnostic_options(CLI::App& command, DiagnosticControls& controls) {
+  command
+      .add_option("--lang", controls.language,
+                  "Language of the messages: ja or en (default: from the locale)")
+      ->check(CLI::IsMember({"ja", "en"}));
+  command
+      .add_option("-W", controls.warning_flags,
+                  "A warning control: -WNAME, -Wno-NAME, -Werror, -Werror=NAME, -Wno-error=NAME, -Wall "
+                  "(NAME a warning's name or code)")
+      // One flag an option: "-Wno-ignored-text ev" leaves the folder to the paths.
+      ->allow_extra_args(false);
+}
+
+std::string warnings_help() {
+  std::string text =
+      "Warnings (-WNAME turns one on, -Wno-NAME off, -Werror makes them errors, -Werror=NAME one of them):\n";
+  for (const WarningKind& kind : warning_kinds()) {
+    std::string name(kind.name);
+    name.resize(std::max<std::size_t>(name.size(), 22), ' ');
+    text += "  " + std::string(kind.code) + " " + name + " " + std::string(kind.help) +
+            (kind.on_by_default ? "" : " (off by default)") + "\n";
+  }
+  return text +
+         "\nAn evkit.toml in a folder named (or above it) sets the same under [warnings]: error = true,\n"
+         "disable = [\"W004\"], enable = [\"unreferenced\"]; [files] exclude = [\"memo.txt\"] leaves files "
+         "out.\n"
+         "A line ending in \"// evkit: ignore W004\" silences that warning there. Given folders, the files "
+         "are\n"
+         "also checked against each other.";
+}
+
+std::optional<std::string> resolve_diagnostics(const DiagnosticControls& controls,
+                                               const std::vector<std::string>& paths,
+                                               const std::string& locale, CheckOptions& options,
+                                               ProjectSettings& project) {
+  options.language = chosen_language(controls.language, locale);
+  std::vector<std::string> given;
+  for (const std::string& path : paths) {
+    given.push_back(given_path(path));
+  }
+  if (std::optional<std::string> bad = read_project(given, project)) {
+    return bad;
+  }
+  options.warnings = project.warnings;
+  for (const std::string& flag : controls.warning_flags) {
+    if (std::optional<std::string> bad = options.warnings.apply("-W" + flag)) {
+      return bad;
+    }
+  }
+  return std::nullopt;
+}
+
+std::function<bool(const std::filesystem::path&)> excluded_by(const ProjectSettings& project) {
+  if (project.exclude.empty()) {
+    return {};
+  }
+  return [globs = project.exclude,
+          folder = std::filesystem::path(project.folder)](const std::filesystem::path& file) {
+    std::error_code error;
+    const std::filesystem::path below = std::filesystem::absolute(file, error).lexically_relative(folder);
+    const std::u8string text = below.generic_u8string();
+    const std::string relative(text.begin(), text.end());
+    return std::any_of(globs.begin(), globs.end(),
+                       [&](const std::string& glob) { return glob_matches(glob, relative); });
+  };
+}
+
+bool names_a_folder(const std::vector<std::string>& paths) {
+  return std::any_of(paths.begin(), paths.end(), [](const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_directory(given_path(path), error);
+  });
+}
+
+void index_input(const std::string& shown, const std::string& bytes, ScenarioIndex& index,
+                 std::mutex& mutex) {
+  if (is_table_path(shown)) {
+    TableFacts facts = index_table(shown, bytes);
+    const std::lock_guard<std::mutex> lock(mutex);
+    index.add_table(std::move(facts));
+  } else {
+    ScriptFacts facts = index_script(shown, bytes, IndexDetail::connections);
+    const std::lock_guard<std::mutex> lock(mutex);
+    index.add_script(std::move(facts));
+  }
+}
+
+std::vector<Diagnostic> cross_file_findings(ScenarioIndex& index, const CheckOptions& options) {
+  // The index was filled by threads in any order; the findings follow the paths.
+  std::sort(index.scripts.begin(), index.scripts.end(),
+            [](const ScriptFacts& a, const ScriptFacts& b) { return a.path < b.path; });
+  std::sort(index.tables.begin(), index.tables.end(),
+            [](const TableFacts& a, const TableFacts& b) { return a.path < b.path; });
+  index.script_by_number.clear();
+  for (std::size_t i = 0; i < index.scripts.size(); ++i) {
+    index.script_by_number.emplace(index.scripts[i].number, i);
+  }
+  std::vector<Diagnostic> found = cross_file_warnings(index, options);
+  promote_warnings(found, options.warnings);
+  return found;
+}
+
+void merge_findings(std::vector<FileFindings>& files, std::vector<Diagnostic> across) {
+  std::map<std::string, std::size_t> file_at;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    file_at.emplace(files[i].file, i);
+  }
+  for (Diagnostic& diagnostic : across) {
+    auto at = file_at.find(diagnostic.file);
+    if (at == file_at.end()) {
+      at = file_at.emplace(diagnostic.file, files.size()).first;
+      files.push_back({.diagnostics = {}, .file = diagnostic.file});
+    }
+    // After the file's own findings of its line and those before it.
+    std::vector<Diagnostic>& own = files[at->second].diagnostics;
+    const auto place = std::find_if(own.rbegin(), own.rend(), [&](const Diagnostic& other) {
+                         return other.line < diagnostic.line ||
+                                (other.line == diagnostic.line && other.column <= diagnostic.column);
+                       }).base();
+    own.insert(place, std::move(diagnostic));
+  }
+}

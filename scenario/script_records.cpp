@@ -1,0 +1,133 @@
+#include "scenario/script_records.h"
+
+#include "base/numbers.h"
+#include "check/script_check.h"
+#include "decompile/decompile.h"
+#include "decompile/script_reader.h"
+#include "text/codec.h"
+
+namespace {
+
+std::string_view command_name(std::string_view kept) { return kept.substr(0, kept.find(' ')); }
+
+// Where the parameters of a kept line begin: behind the name and its blanks.
+std::size_t parameters_start(std::string_view kept) {
+  std::size_t at = command_name(kept).size();
+  while (at < kept.size() && kept[at] == ' ') {
+    ++at;
+  }
+  return at;
+}
+
+bool is_sign(char c) { return c == '-' || c == '+'; }
+
+}  // namespace
+
+ScriptRecords source_records(std::string_view bytes) {
+  CheckedScript checked = checked_lines(as_bytes(bytes));
+  ScriptRecords records;
+  records.image = std::move(checked.image);
+  for (CheckedLine& line : checked.lines) {
+    if (line.compiled && line.size != 0) {
+      const Command* command = find_command(command_name(line.kept.text));
+      records.records.push_back(
+          {.command = command,
+           .line = records.lines.size(),
+           .offset = line.offset,
+           .size = line.size,
+           .values = record_values(*command, std::span(records.image).subspan(line.offset, line.size))});
+    }
+    records.lines.push_back(std::move(line.kept));
+  }
+  return records;
+}
+
+ScriptRecords image_records(std::span<const unsigned char> image) {
+  const Reading reading = read_script_image(image);
+  ScriptRecords records;
+  records.error = reading.error;
+  records.image.assign(image.begin(), image.end());
+  auto source = std::make_unique<std::string>(source_text(reading, FileKind::script, "", false));
+  const std::vector<StoredLine> stored = stored_lines(*source);
+  for (std::size_t i = 0; i < reading.lines.size(); ++i) {
+    const ReadLine& read = reading.lines[i];
+    const auto dropped = static_cast<std::size_t>(read.depth);
+    const Command* command = find_command(command_name(read.text));
+    records.records.push_back(
+        {.command = command,
+         .line = i,
+         .offset = read.offset,
+         .size = read.size,
+         .values = record_values(*command, std::span(records.image).subspan(read.offset, read.size))});
+    records.lines.push_back({.line = static_cast<std::int32_t>(i + 1),
+                             .stored = stored[i].text,
+                             .text = read.text,
+                             .dropped = dropped});
+  }
+  records.source = std::move(source);
+  return records;
+}
+
+std::optional<TextSpan> parameter_span(std::string_view kept, std::size_t parameter) {
+  std::size_t start = parameters_start(kept);
+  if (start == kept.size()) {
+    return std::nullopt;
+  }
+  bool quoted = false;
+  std::size_t place = 0;
+  for (std::size_t i = start; i <= kept.size(); ++i) {
+    if (i < kept.size() && kept[i] == '"') {
+      quoted = !quoted;
+    }
+    if (i == kept.size() || (kept[i] == ',' && !quoted)) {
+      if (place == parameter) {
+        std::size_t end = i;
+        while (end > start && kept[end - 1] == ' ') {
+          --end;
+        }
+        return TextSpan{start, end - start};
+      }
+      ++place;
+      start = i + 1;
+      while (start < kept.size() && kept[start] == ' ') {
+        ++start;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<TextSpan> number_spans(std::string_view kept, std::size_t parameter) {
+  std::vector<TextSpan> numbers;
+  const std::optional<TextSpan> first = parameter_span(kept, parameter);
+  if (!first) {
+    return numbers;
+  }
+  bool quoted = false;
+  for (std::size_t i = first->at; i < kept.size();) {
+    if (kept[i] == '"') {
+      quoted = !quoted;
+    }
+    if (quoted || !is_digit(kept[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < kept.size() && is_digit(kept[end])) {
+      ++end;
+    }
+    if (end == kept.size() || kept[end] != '(') {
+      const std::size_t begin = i > first->at && is_sign(kept[i - 1]) ? i - 1 : i;
+      numbers.push_back({begin, end - begin});
+    }
+    i = end;
+  }
+  return numbers;
+}
+
+SourcePlace source_place(const KeptLine& line, TextSpan span) {
+  const std::size_t stored_at = line.dropped + span.at;
+  const std::int32_t column = cp932_columns(line.stored, stored_at) + 1;
+  const std::int32_t end = cp932_columns(line.stored, stored_at + span.length) + 1;
+  return {line.line, column, end - column};
+}
