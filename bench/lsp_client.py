@@ -7,7 +7,8 @@
     across it;
   - while a 400 KB script over the image's limit (58,000 WAIT lines, 116,000 bytes of image) is being
     checked: hovers on another document (median and worst of 20), and the time until its diagnostics.
-Usage: bench/lsp_client.py EVKIT"""
+  - a Japanese scene of about 100 KB: the time from a one-character didChange to its diagnostics.
+Usage: bench/lsp_client.py EVKIT [--edits]   (--edits: the two edit measures alone)"""
 import json
 import os
 import statistics
@@ -107,6 +108,38 @@ def largest_script(evkit):
             "hover_ms": median_ms(hovers), "completion_ms": median_ms(completions), "rss_kib": rss}
 
 
+def japanese_scene(evkit):
+    """A scene of about 100 KB of Japanese text and commands (generate.py's full_scene): the time from a
+    one-character didChange to its diagnostics, median and worst of 50 edits."""
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    import generate
+    text = generate.full_scene(11, 36000, 80_000).source().decode("cp932").replace("\r\n", "\n")
+    lines = text.split("\n")
+    commands = [i for i, line in enumerate(lines) if line[:1].isascii() and line[:1].isupper()]
+    uri = "file:///bench/2.txt"
+    server = Server(evkit)
+    server.request("initialize", {"capabilities": {}})
+    server.notify("initialized", {})
+    server.notify("textDocument/didOpen", {"textDocument": {"uri": uri, "languageId": "evscript",
+                                                            "version": 1, "text": text}})
+    server.diagnostics_of(1)
+    edits = []
+    for version in range(2, 52):
+        line = commands[(version * 37) % len(commands)]
+        first = lines[line][0]
+        letter = first.lower() if version % 2 == 0 else first
+        start = time.perf_counter()
+        server.notify("textDocument/didChange", {
+            "textDocument": {"uri": uri, "version": version},
+            "contentChanges": [{"range": {"start": {"line": line, "character": 0},
+                                          "end": {"line": line, "character": 1}}, "text": letter}]})
+        server.diagnostics_of(version)
+        edits.append(time.perf_counter() - start)
+    server.stop()
+    return {"document_kib": len(text.encode()) / 1024, "edit_ms": median_ms(edits),
+            "edit_max_ms": max(edits) * 1000}
+
+
 def large_workspace(evkit):
     with tempfile.TemporaryDirectory() as folder:
         for number in range(1, 10001):
@@ -158,8 +191,13 @@ def busy_server(evkit):
 
 def main():
     evkit = sys.argv[1]
-    print(json.dumps({"largest_script": largest_script(evkit), "workspace_10000": large_workspace(evkit),
-                      "while_checking_400_kb": busy_server(evkit)}, indent=2))
+    if sys.argv[2:] == ["--edits"]:
+        print(json.dumps({"largest_script": largest_script(evkit), "japanese_scene": japanese_scene(evkit)},
+                         indent=2))
+        return
+    print(json.dumps({"largest_script": largest_script(evkit), "japanese_scene": japanese_scene(evkit),
+                      "workspace_10000": large_workspace(evkit), "while_checking_400_kb": busy_server(evkit)},
+                     indent=2))
 
 
 if __name__ == "__main__":

@@ -194,14 +194,20 @@ Built build_input(const Work& work, std::size_t i) {
   const auto recorded =
       work.options.force ? folder.read.outputs.end() : folder.read.outputs.find(planned.output_name);
   const bool has_record = recorded != folder.read.outputs.end();
-  // Taken before the bytes are read: an input changed while it is read then differs from its record.
-  // Without a record there is nothing to compare it with.
-  const std::optional<FileIdentity> stamp = has_record ? identify_file(input.path) : std::nullopt;
   // When warnings can be errors, an input up to date is still checked: it fails on such a warning.
   const bool strict = work.options.check.warnings.promotes_any();
-  if (!strict && has_record && stamp && input_is_recorded(*stamp, recorded->second) &&
-      stamp->modified < folder.read_time - kRacySeconds * kTicksPerSecond &&
-      output_is_recorded(planned.output, recorded->second)) {
+  // Its identity is taken before the bytes are read: an input changed while it is read then differs
+  // from its record. Without a record there is nothing to compare it with, and nothing is looked at.
+  const auto recorded_holds = [&] {
+    if (strict || !has_record) {
+      return false;
+    }
+    const std::optional<FileIdentity> stamp = identify_file(input.path);
+    return stamp && input_is_recorded(*stamp, recorded->second) &&
+           stamp->modified < folder.read_time - kRacySeconds * kTicksPerSecond &&
+           output_is_recorded(planned.output, recorded->second);
+  };
+  if (recorded_holds()) {
     outcome.result = InputResult::up_to_date;
     return built;
   }
