@@ -71,28 +71,40 @@ def median_ms(samples):
     return statistics.median(samples) * 1000
 
 
-def largest_script(evkit):
-    text = "TXTDELETE\n" * 65533
-    uri = "file:///bench/1.txt"
+def open_document(evkit, uri, text):
+    """A server, initialized, with the text open as version 1."""
     server = Server(evkit)
     server.request("initialize", {"capabilities": {}})
     server.notify("initialized", {})
     server.notify("textDocument/didOpen", {"textDocument": {"uri": uri, "languageId": "evscript",
                                                             "version": 1, "text": text}})
-    assert server.diagnostics_of(1) == [], "the script is not legal"
-    edits = []
-    for version in range(2, 52):
-        line = (version * 1237) % 65533
-        # Odd edits turn the line's first letter into a lower case one (an unknown command), even ones
-        # turn it back.
-        letter = "t" if version % 2 == 0 else "T"
+    return server
+
+
+def time_edits(server, uri, edits):
+    """The seconds from each edit (version, line, letter: the line's first character becomes the letter)
+    to the diagnostics of its version."""
+    times = []
+    for version, line, letter in edits:
         start = time.perf_counter()
         server.notify("textDocument/didChange", {
             "textDocument": {"uri": uri, "version": version},
             "contentChanges": [{"range": {"start": {"line": line, "character": 0},
                                           "end": {"line": line, "character": 1}}, "text": letter}]})
         server.diagnostics_of(version)
-        edits.append(time.perf_counter() - start)
+        times.append(time.perf_counter() - start)
+    return times
+
+
+def largest_script(evkit):
+    text = "TXTDELETE\n" * 65533
+    uri = "file:///bench/1.txt"
+    server = open_document(evkit, uri, text)
+    assert server.diagnostics_of(1) == [], "the script is not legal"
+    # Odd edits turn the line's first letter into a lower case one (an unknown command), even ones
+    # turn it back.
+    edits = time_edits(server, uri, [(version, (version * 1237) % 65533, "t" if version % 2 == 0 else "T")
+                                     for version in range(2, 52)])
     hovers, completions = [], []
     for k in range(50):
         position = {"textDocument": {"uri": uri}, "position": {"line": k * 1000, "character": 2}}
@@ -117,24 +129,15 @@ def japanese_scene(evkit):
     lines = text.split("\n")
     commands = [i for i, line in enumerate(lines) if line[:1].isascii() and line[:1].isupper()]
     uri = "file:///bench/2.txt"
-    server = Server(evkit)
-    server.request("initialize", {"capabilities": {}})
-    server.notify("initialized", {})
-    server.notify("textDocument/didOpen", {"textDocument": {"uri": uri, "languageId": "evscript",
-                                                            "version": 1, "text": text}})
+    server = open_document(evkit, uri, text)
     server.diagnostics_of(1)
+    # A command's first letter to lower case, then back, on 25 lines.
     edits = []
     for version in range(2, 52):
-        line = commands[(version * 37) % len(commands)]
+        line = commands[(version // 2 * 37) % len(commands)]
         first = lines[line][0]
-        letter = first.lower() if version % 2 == 0 else first
-        start = time.perf_counter()
-        server.notify("textDocument/didChange", {
-            "textDocument": {"uri": uri, "version": version},
-            "contentChanges": [{"range": {"start": {"line": line, "character": 0},
-                                          "end": {"line": line, "character": 1}}, "text": letter}]})
-        server.diagnostics_of(version)
-        edits.append(time.perf_counter() - start)
+        edits.append((version, line, first.lower() if version % 2 == 0 else first))
+    edits = time_edits(server, uri, edits)
     server.stop()
     return {"document_kib": len(text.encode()) / 1024, "edit_ms": median_ms(edits),
             "edit_max_ms": max(edits) * 1000}
