@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <random>
 #include <string>
@@ -54,13 +55,23 @@ constexpr char kTemporaryDigits[] = "0123456789abcdefghijklmnopqrstuv";
 constexpr std::size_t kTemporaryUnknownPart = 12;
 constexpr std::string_view kTemporarySuffix = ".tmp";
 
+// One random source a thread, seeded once from the system's: a random_device each name costs a trip
+// to the system (to the hypervisor, in a virtual machine) for every temporary.
+std::uint32_t temporary_bits() {
+  thread_local std::mt19937 engine = [] {
+    std::random_device device;
+    std::seed_seq seed{device(), device(), device(), device()};
+    return std::mt19937(seed);
+  }();
+  return static_cast<std::uint32_t>(engine());
+}
+
 template <typename Name>
 Name temporary_name(const Name& target) {
-  std::random_device random;
   Name name = target;
   name.push_back('.');
   for (int word = 0; word < 2; ++word) {
-    for (std::uint32_t bits = random(), i = 0; i < 6; ++i, bits >>= 5) {
+    for (std::uint32_t bits = temporary_bits(), i = 0; i < 6; ++i, bits >>= 5) {
       name.push_back(static_cast<typename Name::value_type>(kTemporaryDigits[bits & 31]));
     }
   }
@@ -700,6 +711,7 @@ std::string reason_of(const std::error_code& error) {
 namespace {
 
 constexpr std::string_view kNotRegular = "not a regular file";
+constexpr std::string_view kKeptFile = "the file it is made from";
 
 std::string larger_than(std::size_t limit) {
   return "larger than the " + std::to_string(limit) + " bytes that are read";
@@ -823,8 +835,8 @@ void open_regular(const std::filesystem::path& path, InputHandle& input) {
     input.problem = reason_of(last_error());
     return;
   }
-  if (::fstat(input.descriptor, &info) != 0 || !S_ISREG(info.st_mode) ||
-      ::fcntl(input.descriptor, F_SETFL, ::fcntl(input.descriptor, F_GETFL) & ~O_NONBLOCK) != 0) {
+  // O_NONBLOCK does nothing to a regular file: it need not be taken off again.
+  if (::fstat(input.descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
     input.problem = kNotRegular;
     return;
   }
@@ -901,13 +913,34 @@ WholeFile read_whole_file(const std::filesystem::path& path, std::size_t limit) 
   return file;
 }
 
+std::int64_t file_time_now() {
+#ifdef _WIN32
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  return static_cast<std::int64_t>(std::uint64_t{now.dwHighDateTime} << 32 | now.dwLowDateTime);
+#else
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+#endif
+}
+
 std::optional<FileIdentity> identify_file(const std::filesystem::path& path) {
+#ifdef _WIN32
   InputHandle input;
   open_regular(path, input);
   if (!input.problem.empty()) {
     return std::nullopt;
   }
   return input.identity;
+#else
+  // One look at the name: nothing needs to be opened to know what stands there.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    return std::nullopt;
+  }
+  return identity_of(info);
+#endif
 }
 
 namespace {
@@ -915,18 +948,24 @@ namespace {
 #ifdef _WIN32
 
 // What stands at the target: nothing, a file or a link (replaced), or something that is refused.
-std::string refused_target(const std::filesystem::path& target) {
+std::string refused_target(const std::filesystem::path& target, const FileIdentity* kept) {
   const DWORD attributes = GetFileAttributesW(target.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
       (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return std::string(kNotRegular);
+  }
+  if (kept != nullptr && attributes != INVALID_FILE_ATTRIBUTES) {
+    if (const std::optional<FileIdentity> there = identify_file(target);
+        there && there->file_id == kept->file_id && there->device == kept->device) {
+      return std::string(kKeptFile);
+    }
   }
   return {};
 }
 
 // Writes the bytes to a temporary created new beside the target and renames it over the target.
 std::string write_and_replace(const std::filesystem::path& target, std::string_view bytes,
-                              std::filesystem::path& temporary, int& slot) {
+                              std::filesystem::path& temporary, int& slot, FileIdentity* written) {
   HANDLE handle = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < kTemporaryTries && handle == INVALID_HANDLE_VALUE; ++attempt) {
     const InterruptsHeld held;
@@ -946,12 +985,20 @@ std::string write_and_replace(const std::filesystem::path& target, std::string_v
   }
   std::string problem;
   for (std::size_t at = 0; at < bytes.size() && problem.empty();) {
-    DWORD written = 0;
+    DWORD stored = 0;
     const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - at, 1 << 30));
-    if (WriteFile(handle, bytes.data() + at, wanted, &written, nullptr) == 0 || written == 0) {
+    if (WriteFile(handle, bytes.data() + at, wanted, &stored, nullptr) == 0 || stored == 0) {
       problem = reason_of(last_error());
     }
-    at += written;
+    at += stored;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (problem.empty() && written != nullptr) {
+    if (GetFileInformationByHandle(handle, &info) == 0) {
+      problem = reason_of(last_error());
+    } else {
+      *written = identity_of(info);
+    }
   }
   if (CloseHandle(handle) == 0 && problem.empty()) {
     problem = reason_of(last_error());
@@ -967,41 +1014,126 @@ void remove_temporary(const std::filesystem::path& temporary) { DeleteFileW(temp
 
 #else
 
-std::string refused_target(const std::filesystem::path& target) {
-  struct stat info {};
-  if (::lstat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
-    return std::string(kNotRegular);
-  }
-  return {};
-}
-
-std::string write_and_replace(const std::filesystem::path& target, std::string_view bytes,
-                              std::filesystem::path& temporary, int& slot) {
-  std::FILE* file = nullptr;
-  {
-    const InterruptsHeld held;
-    std::string created;
-    file = create_temporary(target.string(), created);
-    if (file == nullptr) {
-      return reason_of(last_error());
-    }
-    temporary = created;
-    slot = watch_temporary(created);
-  }
-  const int descriptor = ::fileno(file);
-  std::string problem;
-  for (std::size_t at = 0; at < bytes.size() && problem.empty();) {
+// Writes every byte from where the descriptor stands. Empty, or the reason it failed.
+std::string write_all(int descriptor, std::string_view bytes) {
+  for (std::size_t at = 0; at < bytes.size();) {
     const ssize_t written = ::write(descriptor, bytes.data() + at, bytes.size() - at);
     if (written < 0 && errno == EINTR) {
       continue;
     }
     if (written <= 0) {
-      problem = reason_of(written < 0 ? last_error() : std::make_error_code(std::errc::no_space_on_device));
+      return reason_of(written < 0 ? last_error() : std::make_error_code(std::errc::no_space_on_device));
+    }
+    at += static_cast<std::size_t>(written);
+  }
+  return {};
+}
+
+// The bytes, then what the file system tells of the file they went to (the time of the last write,
+// which neither a link nor a rename changes).
+std::string write_and_identify(int descriptor, std::string_view bytes, FileIdentity* written) {
+  std::string problem = write_all(descriptor, bytes);
+  struct stat info {};
+  if (problem.empty() && written != nullptr) {
+    if (::fstat(descriptor, &info) != 0) {
+      problem = reason_of(last_error());
     } else {
-      at += static_cast<std::size_t>(written);
+      *written = identity_of(info);
     }
   }
-  if (std::fclose(file) != 0 && problem.empty()) {
+  return problem;
+}
+
+// What stands at the target, from one look at the name (a link is not followed).
+struct TargetState {
+  bool exists = false;
+  struct stat info {};
+};
+
+std::string refused_target(const std::filesystem::path& target, const FileIdentity* kept,
+                           TargetState& state) {
+  state.exists = ::lstat(target.c_str(), &state.info) == 0;
+  if (!state.exists) {
+    return {};
+  }
+  if (!S_ISREG(state.info.st_mode) && !S_ISLNK(state.info.st_mode)) {
+    return std::string(kNotRegular);
+  }
+  if (kept != nullptr) {
+    struct stat followed = state.info;
+    if (S_ISLNK(state.info.st_mode) && ::stat(target.c_str(), &followed) != 0) {
+      return {};
+    }
+    if (static_cast<std::uint64_t>(followed.st_ino) == kept->file_id &&
+        static_cast<std::uint64_t>(followed.st_dev) == kept->device) {
+      return std::string(kKeptFile);
+    }
+  }
+  return {};
+}
+
+#ifdef O_TMPFILE
+// A new output is written to a file without a name in the target's folder and linked in place once
+// it is whole: there is no temporary name that an interrupt would have to remove. False when the file
+// system cannot (or the name was taken meanwhile): the named temporary then does it. A failed write is
+// an answer: `problem` tells it.
+bool link_new_file(const std::filesystem::path& target, std::string_view bytes, FileIdentity* written,
+                   std::string& problem) {
+  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+  const int descriptor = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (descriptor < 0) {
+    return false;
+  }
+  problem = write_and_identify(descriptor, bytes, written);
+  bool linked = !problem.empty();
+  if (problem.empty()) {
+    const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
+    linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  }
+  ::close(descriptor);
+  return linked;
+}
+#endif
+
+// The named temporary, renamed over the target. Its name is recorded for the interrupt handlers before
+// it is created, so that no moment is left in which it stands unrecorded (a handler that runs before it
+// is created finds nothing of that name to remove: the name is one no one else can know).
+std::string write_and_replace(const std::filesystem::path& target, std::string_view bytes,
+                              const TargetState& state, std::filesystem::path& temporary, int& slot,
+                              FileIdentity* written) {
+  const bool replaces = state.exists && S_ISREG(state.info.st_mode);
+  int descriptor = -1;
+  for (int attempt = 0; attempt < kTemporaryTries && descriptor < 0; ++attempt) {
+    const std::string name = temporary_name(target.string());
+    slot = watch_temporary(name);
+    descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (descriptor >= 0) {
+      temporary = name;
+      break;
+    }
+    const int failure = errno;
+    unwatch_temporary(std::exchange(slot, -1));
+    if (failure != EEXIST) {
+      return reason_of({failure, std::generic_category()});
+    }
+  }
+  if (descriptor < 0) {
+    return reason_of(std::make_error_code(std::errc::file_exists));
+  }
+  std::string problem;
+  if (replaces && ::fchmod(descriptor, state.info.st_mode & 0777) != 0) {
+    problem = reason_of(last_error());
+  }
+#ifdef __linux__
+  // The blocks of its own before the rename over an older file (see reserve_space); a new file needs none.
+  if (problem.empty() && replaces && !bytes.empty()) {
+    ::fallocate(descriptor, 0, 0, static_cast<off_t>(bytes.size()));
+  }
+#endif
+  if (problem.empty()) {
+    problem = write_and_identify(descriptor, bytes, written);
+  }
+  if (::close(descriptor) != 0 && problem.empty()) {
     problem = reason_of(last_error());
   }
   if (problem.empty() && std::rename(temporary.c_str(), target.c_str()) != 0) {
@@ -1016,13 +1148,28 @@ void remove_temporary(const std::filesystem::path& temporary) { ::unlink(tempora
 
 }  // namespace
 
-std::string replace_whole_file(const std::filesystem::path& path, std::string_view bytes) {
-  if (std::string refused = refused_target(path); !refused.empty()) {
-    return refused;
-  }
+std::string replace_whole_file(const std::filesystem::path& path, std::string_view bytes,
+                               FileIdentity* written, const FileIdentity* kept) {
   std::filesystem::path temporary;
   int slot = -1;
-  const std::string problem = write_and_replace(path, bytes, temporary, slot);
+#ifdef _WIN32
+  if (std::string refused = refused_target(path, kept); !refused.empty()) {
+    return refused;
+  }
+  const std::string problem = write_and_replace(path, bytes, temporary, slot, written);
+#else
+  TargetState state;
+  if (std::string refused = refused_target(path, kept, state); !refused.empty()) {
+    return refused;
+  }
+  std::string problem;
+#ifdef O_TMPFILE
+  if (!state.exists && link_new_file(path, bytes, written, problem)) {
+    return problem;
+  }
+#endif
+  problem = write_and_replace(path, bytes, state, temporary, slot, written);
+#endif
   if (!problem.empty() && !temporary.empty()) {
     remove_temporary(temporary);
   }

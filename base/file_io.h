@@ -162,6 +162,9 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
+// Now, in the ticks of FileIdentity::modified.
+std::int64_t file_time_now();
+
 // The most bytes read into memory: what the compiler reads (its sizes are signed 32-bit counts), and the
 // smaller limit of files that are only parsed (a project file, a build's manifest).
 inline constexpr std::size_t kCompilerReadLimit = 0x7FFFFFFF;
@@ -185,8 +188,12 @@ std::optional<FileIdentity> identify_file(const std::filesystem::path& path);
 // The one writer of whole files, the compiler's safe replacement: the bytes go whole to a temporary
 // created new beside the target (see above), which is then renamed over it. A link at the name is
 // replaced, never written through; a folder or a special file there is refused. An existing file is kept
-// or replaced, never cut short, and an interrupt removes the temporary. Empty, or the reason it failed.
-std::string replace_whole_file(const std::filesystem::path& path, std::string_view bytes);
+// or replaced, never cut short, and an interrupt removes the temporary. A new file is, where the file
+// system can, written without a name and linked in place once whole. `written`, when given, learns what
+// the file system tells of the file written (taken before it got its name); a target that is the file
+// `kept` (or a link to it) is refused. Empty, or the reason it failed.
+std::string replace_whole_file(const std::filesystem::path& path, std::string_view bytes,
+                               FileIdentity* written = nullptr, const FileIdentity* kept = nullptr);
 
 // The reason of a failed file operation in words of the tool's own: the system's texts are in the
 // system's language and character set.

@@ -15,8 +15,8 @@
 
 namespace {
 
-// Enough for every output that one process has open at once, with room to spare.
-constexpr std::size_t kSlots = 8;
+// Enough for every output that one process has open at once (one a build's thread), with room to spare.
+constexpr std::size_t kSlots = 256;
 
 // Each slot owns a copy of its path while it is set. Only the handlers read it. On POSIX they run on
 // the thread they interrupt, and a slot is emptied before its copy is released; on Windows on a thread

@@ -7,7 +7,8 @@
     across it;
   - while a 400 KB script over the image's limit (58,000 WAIT lines, 116,000 bytes of image) is being
     checked: hovers on another document (median and worst of 20), and the time until its diagnostics.
-Usage: bench/lsp_client.py EVKIT"""
+  - a Japanese scene of about 100 KB: the time from a one-character didChange to its diagnostics.
+Usage: bench/lsp_client.py EVKIT [--edits]   (--edits: the two edit measures alone)"""
 import json
 import os
 import statistics
@@ -70,28 +71,40 @@ def median_ms(samples):
     return statistics.median(samples) * 1000
 
 
-def largest_script(evkit):
-    text = "TXTDELETE\n" * 65533
-    uri = "file:///bench/1.txt"
+def open_document(evkit, uri, text):
+    """A server, initialized, with the text open as version 1."""
     server = Server(evkit)
     server.request("initialize", {"capabilities": {}})
     server.notify("initialized", {})
     server.notify("textDocument/didOpen", {"textDocument": {"uri": uri, "languageId": "evscript",
                                                             "version": 1, "text": text}})
-    assert server.diagnostics_of(1) == [], "the script is not legal"
-    edits = []
-    for version in range(2, 52):
-        line = (version * 1237) % 65533
-        # Odd edits turn the line's first letter into a lower case one (an unknown command), even ones
-        # turn it back.
-        letter = "t" if version % 2 == 0 else "T"
+    return server
+
+
+def time_edits(server, uri, edits):
+    """The seconds from each edit (version, line, letter: the line's first character becomes the letter)
+    to the diagnostics of its version."""
+    times = []
+    for version, line, letter in edits:
         start = time.perf_counter()
         server.notify("textDocument/didChange", {
             "textDocument": {"uri": uri, "version": version},
             "contentChanges": [{"range": {"start": {"line": line, "character": 0},
                                           "end": {"line": line, "character": 1}}, "text": letter}]})
         server.diagnostics_of(version)
-        edits.append(time.perf_counter() - start)
+        times.append(time.perf_counter() - start)
+    return times
+
+
+def largest_script(evkit):
+    text = "TXTDELETE\n" * 65533
+    uri = "file:///bench/1.txt"
+    server = open_document(evkit, uri, text)
+    assert server.diagnostics_of(1) == [], "the script is not legal"
+    # Odd edits turn the line's first letter into a lower case one (an unknown command), even ones
+    # turn it back.
+    edits = time_edits(server, uri, [(version, (version * 1237) % 65533, "t" if version % 2 == 0 else "T")
+                                     for version in range(2, 52)])
     hovers, completions = [], []
     for k in range(50):
         position = {"textDocument": {"uri": uri}, "position": {"line": k * 1000, "character": 2}}
@@ -105,6 +118,29 @@ def largest_script(evkit):
     server.stop()
     return {"document_kib": len(text) / 1024, "edit_ms": median_ms(edits), "edit_max_ms": max(edits) * 1000,
             "hover_ms": median_ms(hovers), "completion_ms": median_ms(completions), "rss_kib": rss}
+
+
+def japanese_scene(evkit):
+    """A scene of about 100 KB of Japanese text and commands (generate.py's full_scene): the time from a
+    one-character didChange to its diagnostics, median and worst of 50 edits."""
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    import generate
+    text = generate.full_scene(11, 36000, 80_000).source().decode("cp932").replace("\r\n", "\n")
+    lines = text.split("\n")
+    commands = [i for i, line in enumerate(lines) if line[:1].isascii() and line[:1].isupper()]
+    uri = "file:///bench/2.txt"
+    server = open_document(evkit, uri, text)
+    server.diagnostics_of(1)
+    # A command's first letter to lower case, then back, on 25 lines.
+    edits = []
+    for version in range(2, 52):
+        line = commands[(version // 2 * 37) % len(commands)]
+        first = lines[line][0]
+        edits.append((version, line, first.lower() if version % 2 == 0 else first))
+    edits = time_edits(server, uri, edits)
+    server.stop()
+    return {"document_kib": len(text.encode()) / 1024, "edit_ms": median_ms(edits),
+            "edit_max_ms": max(edits) * 1000}
 
 
 def large_workspace(evkit):
@@ -158,8 +194,13 @@ def busy_server(evkit):
 
 def main():
     evkit = sys.argv[1]
-    print(json.dumps({"largest_script": largest_script(evkit), "workspace_10000": large_workspace(evkit),
-                      "while_checking_400_kb": busy_server(evkit)}, indent=2))
+    if sys.argv[2:] == ["--edits"]:
+        print(json.dumps({"largest_script": largest_script(evkit), "japanese_scene": japanese_scene(evkit)},
+                         indent=2))
+        return
+    print(json.dumps({"largest_script": largest_script(evkit), "japanese_scene": japanese_scene(evkit),
+                      "workspace_10000": large_workspace(evkit), "while_checking_400_kb": busy_server(evkit)},
+                     indent=2))
 
 
 if __name__ == "__main__":

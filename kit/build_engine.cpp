@@ -97,44 +97,40 @@ Diagnostic whole_file_error(const std::string& file, std::string message) {
   return diagnostic;
 }
 
-// Writes the bytes through the compiler's replacement of files; never over `protected_file`.
-bool write_output(const fs::path& path, std::span<const unsigned char> bytes,
-                  const std::string& protected_file) {
-  SilentConsole console;
-  KeepingStopSink sink;
-  Diagnostics diag(console, sink);
-  Stream stream = open_file_logged(path.string(), "wb+", diag, protected_file);
-  return stream && write_block(stream, static_cast<std::int32_t>(bytes.size()), bytes.data(), false, diag) &&
-         commit_file(stream);
+// Writes the bytes through the one writer, never over the input `kept`; `written` learns the output's
+// identity.
+bool write_output(const fs::path& path, std::span<const unsigned char> bytes, const FileIdentity* kept,
+                  FileIdentity* written) {
+  return replace_whole_file(path, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, written, kept)
+      .empty();
 }
 
-// The compiler's output for the bytes of an input at `path`, written to `output`; false when the compiler
-// stops before it writes (nothing is written then).
+// The compiler's output for the bytes of an input, written to `output`; false when the compiler stops
+// before it writes (nothing is written then). `written` is set when the output was written; when the
+// output is `current` already, nothing is written and `same` is set.
 bool compile_and_write(const std::string& path, std::span<const unsigned char> bytes, const fs::path& output,
-                       const std::string& protected_file, bool& written) {
+                       const FileIdentity& input, const std::optional<std::string>& current, bool& same,
+                       std::optional<FileIdentity>& written) {
   SilentConsole console;
   KeepingStopSink sink;
   Diagnostics diag(console, sink);
-  written = false;
+  written.reset();
+  const auto write = [&](std::span<const unsigned char> image) {
+    same = current && std::string_view(reinterpret_cast<const char*>(image.data()), image.size()) == *current;
+    if (FileIdentity identity; !same && write_output(output, image, &input, &identity)) {
+      written = identity;
+    }
+    return true;
+  };
   if (is_table_path(path)) {
     FilterRun run;
-    if (compile_filter_bytes(bytes, run, diag) != code::extraction_done) {
-      return false;
-    }
-    written =
-        write_output(output, {run.area_image.data(), static_cast<std::size_t>(run.table.area_image_length)},
-                     protected_file);
-    return true;
+    return compile_filter_bytes(bytes, run, diag) == code::extraction_done &&
+           write({run.area_image.data(), static_cast<std::size_t>(run.table.area_image_length)});
   }
-  Stream input = memory_input(bytes);
+  Stream stream = memory_input(bytes);
   ScriptRun run(diag);
-  if (!compile_script_stream(input, run)) {
-    return false;
-  }
-  written =
-      write_output(output, {run.image.image_buffer.data(), static_cast<std::size_t>(run.image.image_length)},
-                   protected_file);
-  return true;
+  return compile_script_stream(stream, run) &&
+         write({run.image.image_buffer.data(), static_cast<std::size_t>(run.image.image_length)});
 }
 
 struct Work {
@@ -143,6 +139,7 @@ struct Work {
   const std::vector<PlannedOutput>& plan;
   const std::vector<std::size_t>& folder_of;  // the index of each input's output folder
   const std::vector<FolderRecord>& folders;
+  std::int64_t started;  // the time the build began, in the file system's ticks
 };
 
 struct Built {
@@ -197,13 +194,20 @@ Built build_input(const Work& work, std::size_t i) {
   const auto recorded =
       work.options.force ? folder.read.outputs.end() : folder.read.outputs.find(planned.output_name);
   const bool has_record = recorded != folder.read.outputs.end();
-  // Taken before the bytes are read: an input changed while it is read then differs from its record.
-  const std::optional<FileIdentity> stamp = identify_file(input.path);
   // When warnings can be errors, an input up to date is still checked: it fails on such a warning.
   const bool strict = work.options.check.warnings.promotes_any();
-  if (!strict && has_record && stamp && input_is_recorded(*stamp, recorded->second) &&
-      stamp->modified < folder.read_time - kRacySeconds * kTicksPerSecond &&
-      output_is_recorded(planned.output, recorded->second)) {
+  // Its identity is taken before the bytes are read: an input changed while it is read then differs
+  // from its record. Without a record there is nothing to compare it with, and nothing is looked at.
+  const auto recorded_holds = [&] {
+    if (strict || !has_record) {
+      return false;
+    }
+    const std::optional<FileIdentity> stamp = identify_file(input.path);
+    return stamp && input_is_recorded(*stamp, recorded->second) &&
+           stamp->modified < folder.read_time - kRacySeconds * kTicksPerSecond &&
+           output_is_recorded(planned.output, recorded->second);
+  };
+  if (recorded_holds()) {
     outcome.result = InputResult::up_to_date;
     return built;
   }
@@ -224,12 +228,17 @@ Built build_input(const Work& work, std::size_t i) {
                       .input_changed = read.identity.changed,
                       .input_file_id = read.identity.file_id,
                       .input_device = read.identity.device,
-                      .input_hash = content_hash(bytes),
+                      .input_hash = std::nullopt,
                       .output_size = 0,
                       .output_time = 0};
-  if (has_record && entry.input_size == recorded->second.input_size &&
-      entry.input_hash == recorded->second.input_hash && read.identity.size == entry.input_size &&
-      output_is_recorded(planned.output, recorded->second)) {
+  // Its bytes are hashed only where its size and time cannot tell: against a record of its size, or when
+  // it was written so shortly before this build that it may change again within one tick of the clock.
+  const bool same_size = has_record && entry.input_size == recorded->second.input_size &&
+                         output_is_recorded(planned.output, recorded->second);
+  if (same_size || entry.input_time >= work.started - kRacySeconds * kTicksPerSecond) {
+    entry.input_hash = content_hash(bytes);
+  }
+  if (same_size && recorded->second.input_hash && entry.input_hash == recorded->second.input_hash) {
     // Touched but not changed: only the record learns the new time.
     if (strict && fails_on_promoted_warning(input.shown, bytes, work.options.check, outcome)) {
       return built;
@@ -245,15 +254,35 @@ Built build_input(const Work& work, std::size_t i) {
   if (fails_on_promoted_warning(input.shown, bytes, work.options.check, outcome)) {
     return built;
   }
-  bool written = false;
-  if (!compile_and_write(input.shown, bytes, planned.output, input.path.string(), written)) {
+  // A record of its size without a hash: the output it makes tells whether the old one still holds.
+  std::optional<std::string> current;
+  if (same_size && !recorded->second.input_hash) {
+    if (WholeFile output = read_whole_file(planned.output); output.problem.empty()) {
+      current = std::move(output.bytes);
+    }
+  }
+  bool same = false;
+  std::optional<FileIdentity> output_stamp;
+  if (!compile_and_write(input.shown, bytes, planned.output, read.identity, current, same, output_stamp)) {
     if (std::none_of(outcome.diagnostics.begin(), outcome.diagnostics.end(),
                      [](const Diagnostic& diagnostic) { return diagnostic.severity == Severity::error; })) {
       outcome.diagnostics.push_back(whole_file_error(input.shown, "the compiler stops on it"));
     }
     return built;
   }
-  const std::optional<FileIdentity> output_stamp = written ? identify_file(planned.output) : std::nullopt;
+  if (same) {
+    // The record learns the new identity and the hash; a record that holds already (an input that only
+    // looked too new to trust its time) stays as it is, so a run without changes writes nothing.
+    outcome.result = InputResult::up_to_date;
+    entry.output_size = recorded->second.output_size;
+    entry.output_time = recorded->second.output_time;
+    ManifestEntry unhashed = entry;
+    unhashed.input_hash.reset();
+    if (!(unhashed == recorded->second)) {
+      built.entry = entry;
+    }
+    return built;
+  }
   if (!output_stamp) {
     outcome.diagnostics.push_back(
         whole_file_error(input.shown, "its output " + utf8_of(planned.output) + " cannot be written"));
@@ -320,7 +349,7 @@ bool write_folder_record(const FolderRecord& record) {
     manifest.outputs[name] = entry;
   }
   const std::string text = manifest_text(manifest);
-  return write_output(record.manifest_path, bytes_of(text), {});
+  return replace_whole_file(record.manifest_path, text).empty();
 }
 
 }  // namespace
@@ -354,8 +383,12 @@ BuildCounts run_build(const BuildOptions& options, BuildListener& listener,
     remove_left_temporaries(record);
   }
   BuildCounts counts;
-  const Work work{
-      .options = options, .inputs = inputs, .plan = plan, .folder_of = folder_of, .folders = folders};
+  const Work work{.options = options,
+                  .inputs = inputs,
+                  .plan = plan,
+                  .folder_of = folder_of,
+                  .folders = folders,
+                  .started = file_time_now()};
   build_in_order(work, options.jobs, stopped, [&](std::size_t i, Built&& built) {
     switch (built.outcome.result) {
       case InputResult::built:

@@ -49,6 +49,8 @@ std::optional<ManifestEntry> parse_entry(const nlohmann::json& object) {
   if (!object.is_object()) {
     return std::nullopt;
   }
+  // A hash is optional, but one that is there must be one.
+  const bool hashed = object.contains("input_hash");
   const std::optional<std::uint64_t> hash_number = hex_field(object, "input_hash");
   const std::optional<std::uint64_t> file_id = hex_field(object, "input_file_id");
   const std::optional<std::uint64_t> device = hex_field(object, "input_device");
@@ -57,8 +59,8 @@ std::optional<ManifestEntry> parse_entry(const nlohmann::json& object) {
   const std::optional<std::int64_t> input_time = integer_field(object, "input_time");
   const std::optional<std::int64_t> output_size = integer_field(object, "output_size");
   const std::optional<std::int64_t> output_time = integer_field(object, "output_time");
-  if (!hash_number || !file_id || !device || !input_changed || !input_size || !input_time || !output_size ||
-      !output_time) {
+  if ((hashed && !hash_number) || !file_id || !device || !input_changed || !input_size || !input_time ||
+      !output_size || !output_time) {
     return std::nullopt;
   }
   return ManifestEntry{.input_size = *input_size,
@@ -66,7 +68,7 @@ std::optional<ManifestEntry> parse_entry(const nlohmann::json& object) {
                        .input_changed = *input_changed,
                        .input_file_id = *file_id,
                        .input_device = *device,
-                       .input_hash = *hash_number,
+                       .input_hash = hash_number,
                        .output_size = *output_size,
                        .output_time = *output_time};
 }
@@ -136,14 +138,16 @@ std::string manifest_text(const Manifest& manifest) {
       ",\"outputs\":{";
   const char* separator = "\n";
   for (const auto& [name, entry] : manifest.outputs) {
-    const nlohmann::json fields = {{"input_size", entry.input_size},
-                                   {"input_time", entry.input_time},
-                                   {"input_changed", entry.input_changed},
-                                   {"input_file_id", hash_text(entry.input_file_id)},
-                                   {"input_device", hash_text(entry.input_device)},
-                                   {"input_hash", hash_text(entry.input_hash)},
-                                   {"output_size", entry.output_size},
-                                   {"output_time", entry.output_time}};
+    nlohmann::json fields = {{"input_size", entry.input_size},
+                             {"input_time", entry.input_time},
+                             {"input_changed", entry.input_changed},
+                             {"input_file_id", hash_text(entry.input_file_id)},
+                             {"input_device", hash_text(entry.input_device)},
+                             {"output_size", entry.output_size},
+                             {"output_time", entry.output_time}};
+    if (entry.input_hash) {
+      fields["input_hash"] = hash_text(*entry.input_hash);
+    }
     text += separator + nlohmann::json(name).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
             ":" + fields.dump();
     separator = ",\n";

@@ -1,6 +1,7 @@
 #pragma once
 // The record an incremental build keeps beside its outputs: for every output it wrote, what its input
-// was when it was written (size, time, the file system's identity of the file, a hash of its bytes) and
+// was when it was written (size, time, the file system's identity of the file, a hash of its bytes when
+// the build needed one) and
 // what the output itself was (size, time), under the version of the tool that wrote it. An output is up
 // to date while all of that still holds; a record of another version, or one that cannot be read, holds
 // nothing.
@@ -24,7 +25,7 @@ struct ManifestEntry {
   std::int64_t input_changed = 0;
   std::uint64_t input_file_id = 0;
   std::uint64_t input_device = 0;
-  std::uint64_t input_hash = 0;
+  std::optional<std::uint64_t> input_hash;  // only when its size and time could not tell
   std::int64_t output_size = 0;
   std::int64_t output_time = 0;
 

@@ -1,7 +1,7 @@
 #include "text/codec.h"
 
 #include <algorithm>
-#include <array>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -30,16 +30,22 @@ class IconvConversion {
   bool valid() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
 
   // Converts the bytes at `in` as far as it can; false when it stopped at a sequence it cannot convert.
-  bool convert(const char*& in, std::size_t& in_left, std::string& out) {
+  // The conversion goes through a buffer with room for `growth` bytes of output an input byte, up to
+  // kMostRoom; it is kept for the next call, so a text with many bytes that begin no character (each
+  // converted up to, then the rest again) makes it once.
+  bool convert(const char*& in, std::size_t& in_left, std::string& out, std::size_t growth) {
     iconv(handle_, nullptr, nullptr, nullptr, nullptr);  // from the initial state, whatever came before
-    std::array<char, 256> buffer{};
+    const std::size_t wanted = std::min(in_left * growth, kMostRoom) + kSlack;
+    if (buffer_.size() < wanted) {
+      buffer_.resize(wanted);
+    }
     while (in_left > 0) {
-      char* at = buffer.data();
-      std::size_t room = buffer.size();
+      char* at = buffer_.data();
+      std::size_t room = buffer_.size();
       char* source = const_cast<char*>(in);
       const std::size_t result = iconv(handle_, &source, &in_left, &at, &room);
       in = source;
-      out.append(buffer.data(), static_cast<std::size_t>(at - buffer.data()));
+      out.append(buffer_.data(), static_cast<std::size_t>(at - buffer_.data()));
       if (result == static_cast<std::size_t>(-1) && errno != E2BIG) {
         return false;
       }
@@ -48,6 +54,9 @@ class IconvConversion {
   }
 
  private:
+  static constexpr std::size_t kMostRoom = 1024 * 1024;
+  static constexpr std::size_t kSlack = 16;  // room for a character more than the estimate
+  std::vector<char> buffer_;
   iconv_t handle_;
 };
 #endif
@@ -163,11 +172,12 @@ std::string Cp932Decoder::decode(std::string_view cp932) {
   if (conversion_ == nullptr) {
     conversion_ = std::make_unique<Conversion>();
   }
+  // A byte of CP932 becomes at most three of UTF-8 (a half-width katakana); a pair, at most three.
+  constexpr std::size_t kUtf8PerByte = 3;
   std::string text;
-  text.reserve(cp932.size() + cp932.size() / 2);
   const char* in = cp932.data();
   std::size_t left = cp932.size();
-  while (conversion_->valid() && !conversion_->convert(in, left, text)) {
+  while (conversion_->valid() && !conversion_->convert(in, left, text, kUtf8PerByte)) {
     // A byte that begins no character: one replacement, and on with the next byte.
     text += kReplacement;
     ++in;
@@ -187,7 +197,8 @@ Cp932Text utf8_to_cp932(std::string_view utf8) {
   IconvConversion conversion("CP932", "UTF-8");
   const char* in = utf8.data();
   std::size_t left = utf8.size();
-  if (!conversion.valid() || !conversion.convert(in, left, result.bytes)) {
+  // No character of CP932 takes more bytes than it does in UTF-8.
+  if (!conversion.valid() || !conversion.convert(in, left, result.bytes, 1)) {
     result.unmappable_at = static_cast<std::size_t>(in - utf8.data());
   }
   return result;

@@ -211,13 +211,23 @@ TEST(BuildIncremental, ANoChangeRebuildWritesNothingAndAChangeRebuildsOnlyItsInp
   EXPECT_EQ(again.status, kExitClean);
   EXPECT_EQ(without_time(again.out), "built 0, failed 0, up to date 4 in <t> s\n");
   EXPECT_EQ(times_under("out"), before);
+  // Inputs written well before the build are told by their size and time: none was hashed.
+  const Manifest cold = parse_manifest(read_file("out/.evkit-build.json")).value();
+  for (const auto& [name, entry] : cold.outputs) {
+    EXPECT_FALSE(entry.input_hash.has_value()) << name;
+  }
 
-  // Touched but not changed: up to date; changed: built; gone: built; forced: all built.
+  // Touched but not changed: up to date (the output it makes is the one there, which stays); changed:
+  // built; gone: built; forced: all built.
+  const fs::file_time_type output_time = fs::last_write_time("out/1.dat");
   fs::last_write_time("ev/1.txt", fs::file_time_type::clock::now());
   write_file("ev/3.txt", wait_script(3, 8));
   fs::remove("out/area9.dat");
   EXPECT_EQ(without_time(run_kit({"build", "-o", "out", "ev"}).out),
             "built 2, failed 0, up to date 2 in <t> s\n");
+  EXPECT_EQ(fs::last_write_time("out/1.dat"), output_time);
+  // Now its time cannot tell: it is hashed, and the next touch is told by its hash.
+  EXPECT_TRUE(parse_manifest(read_file("out/.evkit-build.json"))->outputs.at("1.dat").input_hash.has_value());
   EXPECT_EQ(read_file("out/3.dat"), wait_image(3, 8));
   EXPECT_TRUE(fs::exists("out/area9.dat"));
   EXPECT_EQ(without_time(run_kit({"build", "-o", "out", "--force", "ev"}).out),
@@ -293,6 +303,28 @@ TEST(BuildIncremental, AnotherFileOfTheSameSizeAndTimeIsBuiltAgain) {
   EXPECT_EQ(read_file("out/5.dat"), wait_image(2, 3));
 }
 
+// An output name that is the input under another name (a hard link, a link) is never written over.
+TEST(BuildOutputs, AnOutputThatIsTheInputIsNotWritten) {
+  for (const bool hard : {true, false}) {
+    SCOPED_TRACE(hard ? "hard link" : "link");
+    ScratchDirectory scratch;
+    fs::create_directories("ev");
+    fs::create_directories("out");
+    write_file("ev/5.txt", wait_script(1, 1));
+    if (hard) {
+      fs::create_hard_link("ev/5.txt", "out/5.dat");
+    } else {
+      fs::create_symlink("../ev/5.txt", "out/5.dat");
+    }
+    const KitRun run = run_kit({"build", "-o", "out", "ev"});
+    EXPECT_EQ(run.status, kExitProblems);
+    EXPECT_EQ(without_time(run.out),
+              "ev/5.txt: error: its output out/5.dat cannot be written\n"
+              "built 0, failed 1, up to date 0 in <t> s\n");
+    EXPECT_EQ(read_file("ev/5.txt"), wait_script(1, 1));
+  }
+}
+
 // The manifest keeps the entries of the outputs the build plans; what a killed build left (temporaries
 // of the folder's planned outputs and of its manifest, by the writer's names) is removed, and nothing
 // else.
@@ -346,6 +378,22 @@ TEST(BuildManifest, RecordsEachOutputsInputAndReadsBackWhatItWrote) {
             "input_hash": "00000000000000zz", "output_size": 3, "output_time": 4}, "2.dat": {"input_size": 1}}})")
                 ->outputs.size(),
             0U);
+  // The hash alone may be missing; one that is there must be one.
+  const std::string fields = R"("input_size": 1, "input_time": 2, "input_changed": 3, "input_file_id":
+      "0000000000000004", "input_device": "0000000000000005", "output_size": 6, "output_time": 7)";
+  const std::optional<Manifest> unhashed =
+      parse_manifest(R"({"version": "1", "outputs": {"3.dat": {)" + fields +
+                     R"(}, "4.dat": {"input_hash": "zz", )" + fields + "}}}");
+  ASSERT_TRUE(unhashed.has_value());
+  ASSERT_EQ(unhashed->outputs.size(), 1U);
+  EXPECT_EQ(unhashed->outputs.at("3.dat"), (ManifestEntry{.input_size = 1,
+                                                          .input_time = 2,
+                                                          .input_changed = 3,
+                                                          .input_file_id = 4,
+                                                          .input_device = 5,
+                                                          .input_hash = std::nullopt,
+                                                          .output_size = 6,
+                                                          .output_time = 7}));
   EXPECT_EQ(parse_manifest(R"({"outputs": {}})"), std::nullopt);
   // Three levels are a manifest's; bytes that nest deeper are refused before they are parsed.
   EXPECT_EQ(parse_manifest(R"({"version": "1", "outputs": {"1.dat": {"x": [1]}}})"), std::nullopt);

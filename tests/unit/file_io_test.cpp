@@ -9,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "support/test_support.h"
@@ -504,6 +505,48 @@ TEST(ReplaceWholeFile, ReplacesLinksRefusesSpecialFilesAndNeverCutsAFile) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(read_file("old.txt"), "old");
+  for (const fs::directory_entry& entry : fs::directory_iterator(".")) {
+    EXPECT_FALSE(entry.path().string().ends_with(".tmp")) << entry.path();
+  }
+}
+
+// A new file gets the permission bits of a new file, a replaced one those it had; the writer tells the
+// identity of what it wrote (its time of the last write, not the later change of its name); the file
+// to be kept is refused under its own name, a link and a hard link.
+TEST(ReplaceWholeFile, TellsWhatItWroteKeepsTheBitsAndNeverReplacesTheKeptFile) {
+  namespace fs = std::filesystem;
+  ScratchDirectory dir;
+  const mode_t previous_mask = ::umask(022);
+  write_file("old.dat", "old");
+  ASSERT_EQ(::chmod("old.dat", 0600), 0);
+  for (const auto& [name, mode] : {std::pair{"new.dat", 0644}, std::pair{"old.dat", 0600}}) {
+    SCOPED_TRACE(name);
+    FileIdentity written;
+    EXPECT_EQ(replace_whole_file(name, "bytes", &written), "");
+    EXPECT_EQ(read_file(name), "bytes");
+    struct stat info {};
+    ASSERT_EQ(::stat(name, &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, static_cast<mode_t>(mode));
+    const std::optional<FileIdentity> there = identify_file(name);
+    ASSERT_TRUE(there.has_value());
+    EXPECT_EQ(written.size, 5);
+    EXPECT_EQ(written.size, there->size);
+    EXPECT_EQ(written.modified, there->modified);
+    EXPECT_EQ(written.file_id, there->file_id);
+    EXPECT_EQ(written.device, there->device);
+  }
+  ::umask(previous_mask);
+
+  write_file("5.txt", "WAIT 1\r\n");
+  const FileIdentity input = identify_file("5.txt").value();
+  fs::create_symlink("5.txt", "link.dat");
+  fs::create_hard_link("5.txt", "hard.dat");
+  for (const char* name : {"5.txt", "link.dat", "hard.dat"}) {
+    EXPECT_EQ(replace_whole_file(name, "image", nullptr, &input), "the file it is made from") << name;
+  }
+  EXPECT_EQ(replace_whole_file("6.dat", "image", nullptr, &input), "");
+  EXPECT_EQ(read_file("5.txt"), "WAIT 1\r\n");
+  EXPECT_TRUE(fs::is_symlink("link.dat"));
   for (const fs::directory_entry& entry : fs::directory_iterator(".")) {
     EXPECT_FALSE(entry.path().string().ends_with(".tmp")) << entry.path();
   }
