@@ -73,15 +73,21 @@ int cells_of(char32_t point) {
 // Text for the terminal: control characters (an escape in a script, say) become U+FFFD, so that no
 // byte of an input can move the cursor or change the colours; a tab stays.
 std::string printable(std::string_view text) {
+  const auto control = [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte < 0x20 && c != '\t') || byte == 0x7F;
+  };
   std::string out;
   out.reserve(text.size());
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte < 0x20 && c != '\t') || byte == 0x7F) {
-      out += "\xEF\xBF\xBD";
-    } else {
-      out += c;
+  // The text between control characters goes as it stands, a run at a time.
+  for (auto at = text.begin(); at != text.end();) {
+    const auto run_end = std::find_if(at, text.end(), control);
+    out.append(at, run_end);
+    if (run_end == text.end()) {
+      break;
     }
+    out += "\xEF\xBF\xBD";
+    at = run_end + 1;
   }
   return out;
 }
