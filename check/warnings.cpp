@@ -44,6 +44,8 @@ constexpr auto kWarnings = std::to_array<WarningKind>({
      "a script that no GOTO, SELECT answer or table row names"},
     {Warning::unnumbered_name, "W024", "unnumbered-name", true,
      "a file in a folder whose name does not begin with a number: it compiles to 0.dat (area0.dat)"},
+    {Warning::unreachable, "W025", "unreachable", false,
+     "a script that is named, but that no path of GOTOs and answers from a table's script row reaches"},
 });
 
 constexpr bool codes_and_names_are_unique() {
@@ -64,7 +66,7 @@ constexpr bool rows_in_enumeration_order() {
       return false;
     }
   }
-  return static_cast<std::size_t>(Warning::unnumbered_name) + 1 == kWarnings.size();
+  return static_cast<std::size_t>(Warning::unreachable) + 1 == kWarnings.size();
 }
 static_assert(rows_in_enumeration_order(), "the table holds every warning, in the enumeration's order");
 

@@ -36,6 +36,7 @@ enum class Warning : std::uint8_t {
   flag_never_set,
   unreferenced,
   unnumbered_name,
+  unreachable,
 };
 
 struct WarningKind {

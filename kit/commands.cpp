@@ -8,6 +8,7 @@
 #include "kit/lsp_command.h"
 #include "kit/play_command.h"
 #include "kit/report_command.h"
+#include "kit/test_command.h"
 
 std::vector<std::unique_ptr<KitCommand>> kit_commands() {
   std::vector<std::unique_ptr<KitCommand>> commands;
@@ -23,6 +24,7 @@ std::vector<std::unique_ptr<KitCommand>> kit_commands() {
   commands.push_back(make_diff_command());
   commands.push_back(make_git_setup_command());
   commands.push_back(make_play_command());
+  commands.push_back(make_test_command());
   commands.push_back(make_l10n_command());
   commands.push_back(make_voice_command());
   commands.push_back(make_stats_command());

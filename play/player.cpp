@@ -41,14 +41,20 @@ std::vector<std::string> message_lines(std::string_view cp932) {
 class Run {
  public:
   Run(PlayScenario& scenario, const PlaySettings& settings, const CastTable& cast, Chooser& chooser,
-      EventSink& sink)
-      : scenario_(scenario), settings_(settings), cast_(cast), chooser_(chooser), sink_(sink) {
+      EventSink& sink, RecordObserver* observer)
+      : scenario_(scenario),
+        settings_(settings),
+        cast_(cast),
+        chooser_(chooser),
+        sink_(sink),
+        observer_(observer) {
     for (const auto& [flag, value] : settings.flags) {
       store_flag(flags_, flag, value);
     }
   }
 
   EndReason run() {
+    number_ = settings_.start;
     sink_.event({.kind = PlayEventKind::start, .script = settings_.start, .settings = settings_});
     std::optional<std::int64_t> next = settings_.start;
     std::optional<PlayPlace> led_here;
@@ -63,6 +69,7 @@ class Run {
                    "script " + std::to_string(number) + " again with the same flags, with no choice since",
                    led_here);
       }
+      number_ = number;
       sink_.event({.kind = PlayEventKind::script, .script = number});
       if (script->records.problem.has_value()) {
         return end(EndReason::error, script->path + " " + *script->records.problem, std::nullopt);
@@ -156,6 +163,15 @@ class Run {
         return end(EndReason::max_steps,
                    "the step limit of " + std::to_string(settings_.max_steps) + " records is reached",
                    place(script, record));
+      }
+      if (observer_ != nullptr) {
+        observer_->record({.number = number_,
+                           .script = script,
+                           .index = i,
+                           .record = record,
+                           .flags = flags_,
+                           .next = next,
+                           .speaker = speaker_});
       }
       ++i;
       if (has_role(command, Role::names_speaker) && !has_role(command, Role::shows_text)) {
@@ -260,6 +276,8 @@ class Run {
   const CastTable& cast_;
   Chooser& chooser_;
   EventSink& sink_;
+  RecordObserver* observer_;
+  std::int64_t number_ = 0;  // of the script that runs
   Flags flags_;
   std::optional<std::int64_t> speaker_;
   std::set<std::pair<std::int64_t, Flags>> seen_;  // since the last choice
@@ -356,9 +374,24 @@ const PlayScenario::Table* PlayScenario::table(std::int64_t number) {
 }
 
 EndReason play(PlayScenario& scenario, const PlaySettings& settings, const CastTable& cast, Chooser& chooser,
-               EventSink& sink) {
-  return Run(scenario, settings, cast, chooser, sink).run();
+               EventSink& sink, RecordObserver* observer) {
+  return Run(scenario, settings, cast, chooser, sink, observer).run();
 }
+
+namespace {
+
+std::vector<std::int64_t> numbers_of(const std::map<std::int64_t, ScenarioInput>& files) {
+  std::vector<std::int64_t> numbers;
+  for (const auto& [number, input] : files) {
+    numbers.push_back(number);
+  }
+  return numbers;
+}
+
+}  // namespace
+
+std::vector<std::int64_t> PlayScenario::script_numbers() const { return numbers_of(script_files_); }
+std::vector<std::int64_t> PlayScenario::table_numbers() const { return numbers_of(table_files_); }
 
 std::string_view end_reason_name(EndReason reason) { return kEndReasons[static_cast<std::size_t>(reason)]; }
 

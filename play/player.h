@@ -134,6 +134,9 @@ class PlayScenario {
     PlayTable rows{};
   };
   const Table* table(std::int64_t number);
+  // The numbers that have a script file, and those that have a table, in order.
+  std::vector<std::int64_t> script_numbers() const;
+  std::vector<std::int64_t> table_numbers() const;
 
  private:
   template <typename Entry, typename Make>
@@ -147,10 +150,29 @@ class PlayScenario {
   Reader reader_;
 };
 
+// A record about to run, with the run's state before it: what coverage counts and what tells two
+// states of a run apart (the flags that are not 0, the next script set so far, the speaker).
+struct PlayMoment {
+  std::int64_t number = 0;  // the script's
+  const PlayScenario::Script& script;
+  std::size_t index = 0;  // of the record in the script
+  const PlayRecord& record;
+  const std::map<std::int64_t, std::int64_t>& flags;
+  std::optional<std::int64_t> next{};
+  std::optional<std::int64_t> speaker{};
+};
+
+// Sees every record as it runs, before its events.
+class RecordObserver {
+ public:
+  virtual ~RecordObserver() = default;
+  virtual void record(const PlayMoment& moment) = 0;
+};
+
 // Runs from settings.start until the run ends; every event goes to the sink, the end last. Returns how
 // it ended.
 EndReason play(PlayScenario& scenario, const PlaySettings& settings, const CastTable& cast, Chooser& chooser,
-               EventSink& sink);
+               EventSink& sink, RecordObserver* observer = nullptr);
 
 // The words of an end reason in JSON: "no-next", "loop", ...
 std::string_view end_reason_name(EndReason reason);

@@ -155,6 +155,49 @@ void unreferenced_scripts(const ScenarioIndex& index, CrossFile& out) {
   }
 }
 
+// The scripts that the tables' script rows start and those their GOTOs and answers lead to, in turn: a
+// script that something names but no such path reaches hangs off a script nothing starts. With no
+// table, nothing is known to start the scenario, and nothing is told.
+void unreachable_scripts(const ScenarioIndex& index, CrossFile& out) {
+  std::vector<std::int32_t> pending;
+  for (const TableFacts& table : index.tables) {
+    for (const TriggerEntry& trigger : table.triggers) {
+      pending.push_back(trigger.script_id);
+    }
+  }
+  if (pending.empty()) {
+    return;
+  }
+  std::set<std::int32_t> reached;
+  std::set<std::int32_t> named;
+  while (!pending.empty()) {
+    const std::int32_t number = pending.back();
+    pending.pop_back();
+    if (!reached.insert(number).second) {
+      continue;
+    }
+    for (const ScriptFacts* script : index.scripts_numbered(number)) {
+      for (const ScriptLink& link : script->links) {
+        pending.push_back(link.target);
+      }
+    }
+  }
+  for (const ScriptFacts& script : index.scripts) {
+    for (const ScriptLink& link : script.links) {
+      named.insert(link.target);
+    }
+  }
+  for (const ScriptFacts& script : index.scripts) {
+    const std::int32_t number = script.number & 0xFFFF;
+    if (named.contains(number) && !reached.contains(number)) {
+      const std::string id = std::to_string(script.number);
+      out.add(Warning::unreachable, script.path, SourcePlace{1, 1, 0}, {},
+              "スクリプト " + id + " はどのエリアのスクリプト行からもたどり着けません。",
+              "no path of GOTOs and answers from a table's script row reaches script " + id);
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<Diagnostic> cross_file_warnings(const ScenarioIndex& index, const CheckOptions& options) {
@@ -164,5 +207,6 @@ std::vector<Diagnostic> cross_file_warnings(const ScenarioIndex& index, const Ch
   output_collisions(index, out);
   flags_never_set(index, out);
   unreferenced_scripts(index, out);
+  unreachable_scripts(index, out);
   return out.take();
 }

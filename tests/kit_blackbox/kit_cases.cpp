@@ -570,6 +570,145 @@ std::vector<KitCase> play_cases() {
 
 INSTANTIATE_TEST_SUITE_P(Play, KitBlackBox, ::testing::ValuesIn(play_cases()), case_name<KitCase>);
 
+// A scenario of two ways out, worked by hand: 1 greets and asks Left (2) or Right (3); 2 sets flag 1 to
+// 1, skips an IF on flag 2 and ends; 3 sets flag 1 to 2 and asks again: Yes goes back to 1, No to 4,
+// which ends. Area 1's one row starts 1. At a choice the states are 1's question with no flags, 3's
+// with flag 1 at 2, and 1's again with flag 1 at 2 (Right again from there meets 3's state once more);
+// the ends are 2 with flag 1 at 1 and 4 with flag 1 at 2.
+const std::vector<File> kRoutes = {
+    {"ev/1.txt", "MSG \"Welcome\"\r\nSELECT \"Which way?\", \"Left\", 2, \"Right\", 3\r\n"},
+    {"ev/2.txt",
+     "FLAGSET 1, 1\r\nIF (FLAG(2) == 1)\r\n\tMSG \"Never here\"\r\nENDIF\r\nMSG \"Left it is\"\r\n"},
+    {"ev/3.txt", "FLAGSET 1, 2\r\nSELECT \"Again?\", \"Yes\", 1, \"No\", 4\r\n"},
+    {"ev/4.txt", "MSG \"Bye\"\r\n"},
+    {"ev/1.csv", "1,0,10\r\n"},
+};
+
+std::vector<File> with(std::vector<File> files, const File& more) {
+  files.push_back(more);
+  return files;
+}
+
+const File kPassingPlan = {"routes.evtest.toml", R"t([[test]]
+name = "left"
+from = 1
+choose = [1]
+says = ["Welcome", "Left it is"]
+reaches = [2]
+never = [3]
+flags = { 1 = 1 }
+end = "no-next"
+
+[[test]]
+name = "right, then no"
+area = 1
+choose = [2, 2]
+says = ["Bye"]
+flags = { 1 = 2 }
+)t"};
+
+const File kFailingPlan = {"right.evtest.toml", R"t([[test]]
+name = "right is never taken"
+from = 1
+choose = [2, 2]
+never = [3]
+
+[[test]]
+name = "the wrong flag"
+from = 1
+choose = [1]
+flags = { 1 = 2 }
+)t"};
+
+std::vector<KitCase> test_cases() {
+  return {
+      {.name = "a plan whose tests pass",
+       .files = with(kRoutes, kPassingPlan),
+       .arguments = {"test"},
+       .out = "PASS ./routes.evtest.toml: left\nPASS ./routes.evtest.toml: right, then no\n2 passed, 0 "
+              "failed\n"},
+      {.name = "a plan that fails where 3 is entered, after the SELECT that led there, and at the end",
+       .files = with(kRoutes, kFailingPlan),
+       .arguments = {"test", "right.evtest.toml", "ev"},
+       .status = 1,
+       .out = "FAIL right.evtest.toml: right is never taken\n"
+              "  ev/1.txt:2: script 3 is entered, which the test says never is\n"
+              "    == script 1\n"
+              "      Welcome\n"
+              "    ? Which way?\n"
+              "      1. Left -> 2\n"
+              "      2. Right -> 3\n"
+              "    > 2\n"
+              "    -> next script 3\n"
+              "    == script 3\n"
+              "FAIL right.evtest.toml: the wrong flag\n"
+              "  ev/2.txt:5: FLAG(1) is 1 at the end, not 2\n"
+              "    == script 1\n"
+              "      Welcome\n"
+              "    ? Which way?\n"
+              "      1. Left -> 2\n"
+              "      2. Right -> 3\n"
+              "    > 1\n"
+              "    -> next script 2\n"
+              "    == script 2\n"
+              "    FLAG(1) = 1\n"
+              "    IF does not hold: on after its ENDIF\n"
+              "      Left it is\n"
+              "    == end (no-next): the script ended with no next script\n"
+              "0 passed, 2 failed\n"},
+      {.name = "JSON: the failure's place and the transcript up to it",
+       .files = with(kRoutes, {"one.evtest.toml",
+                               "[[test]]\nname = \"no bye\"\nfrom = 3\nchoose = [2]\nsays = [\"Hi\"]\n"}),
+       .arguments = {"test", "--format", "json", "one.evtest.toml", "ev"},
+       .status = 1,
+       .out =
+           R"j({"tests":[{"plan":"one.evtest.toml","name":"no bye","passed":false,"failure":{"message":"no message says \"Hi\"","at":{"file":"ev/4.txt","line":1},"transcript":[{"event":"start","script":3,"set":[],"max_steps":100000},{"event":"script","script":3},{"event":"flag","flag":1,"value":2},{"event":"choice","question":"Again?","answers":[{"text":"Yes","script":1},{"text":"No","script":4}]},{"event":"chose","answer":2},{"event":"next","script":4,"replaced":null},{"event":"script","script":4},{"event":"message","speaker":null,"name":null,"lines":["Bye"],"at":{"file":"ev/4.txt","line":1}},{"event":"end","reason":"no-next","message":"the script ended with no next script"}]}}],"passed":0,"failed":1}
+)j"},
+      {.name = "exhaustive: three states at a choice, two ends, each path once",
+       .files = kRoutes,
+       .arguments = {"test", "--explore", "--exhaustive", "ev"},
+       .out = "explored from 1 entry points: 3 paths, 3 states at a choice, 2 distinct end states, 0 paths "
+              "cut at depth 20\n"},
+      {.name = "exhaustive, one answer deep: the states behind the first choice are cut",
+       .files = kRoutes,
+       .arguments = {"test", "--explore", "--exhaustive", "--depth", "1", "ev"},
+       .out = "explored from 1 entry points: 1 paths, 2 states at a choice, 1 distinct end states, 1 paths "
+              "cut at depth 1\n"},
+      {.name = "exhaustive: every fault the paths from the table's two rows meet, with the first path to it",
+       .files = kPlayed,
+       .arguments = {"test", "--explore", "--exhaustive", "ev"},
+       .status = 1,
+       .out = "ev/15.dat:@2: warning: FLAGDIV: flag 10 by flag 20, which is 0 [runtime-error] (from 12, "
+              "answers 1,1)\n"
+              "ev/12.txt:10: warning: no script 99 in the scenario [missing-script] (from 12, answers 3)\n"
+              "ev/14.txt:2: warning: script 14 again with the same flags, with no choice since [loop] (from "
+              "12, answers 2)\n"
+              "ev/13.txt:3: warning: this replaces the chosen answer's script 12 with 15 "
+              "[goto-replaces-choice] (from 12, answers 1,1)\n"
+              "explored from 2 entry points: 4 paths, 2 states at a choice, 4 distinct end states, 0 paths "
+              "cut at depth 20\n"},
+      {.name = "random runs from seed 1: run i answers with splitmix64 from seed 1 + i, the entries in turn",
+       .files = kPlayed,
+       .arguments = {"test", "--explore", "--runs", "4", "--seed", "1", "--format", "json", "ev"},
+       .status = 1,
+       .out =
+           R"j({"entries":[12,14],"runs":[{"from":12,"answers":[3],"end":"error"},{"from":14,"answers":[],"end":"loop"},{"from":12,"answers":[1,1],"end":"error"},{"from":14,"answers":[],"end":"loop"}],"findings":[{"kind":"runtime-error","at":{"file":"ev/15.dat","offset":2},"message":"FLAGDIV: flag 10 by flag 20, which is 0","from":12,"answers":[1,1]},{"kind":"missing-script","at":{"file":"ev/12.txt","line":10},"message":"no script 99 in the scenario","from":12,"answers":[3]},{"kind":"loop","at":{"file":"ev/14.txt","line":2},"message":"script 14 again with the same flags, with no choice since","from":14,"answers":[]},{"kind":"goto-replaces-choice","at":{"file":"ev/13.txt","line":3},"message":"this replaces the chosen answer's script 12 with 15","from":12,"answers":[1,1]}],"end_states":3}
+)j"},
+      {.name = "a plan that is no plan",
+       .files = with(kRoutes, {"bad.evtest.toml", "[[test]]\nname = \"x\"\nfrom = 1\nchose = [1]\n"}),
+       .arguments = {"test"},
+       .status = 1,
+       .err = "evkit: test: ./bad.evtest.toml: line 4: chose: no such key of a test\n"},
+      {.name = "usage: no plans",
+       .files = kRoutes,
+       .arguments = {"test", "ev"},
+       .status = 2,
+       .err = "evkit: test: no test plans (*.evtest.toml) under the paths\n"},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Plans, KitBlackBox, ::testing::ValuesIn(test_cases()), case_name<KitCase>);
+
 TEST(KitSarif, OneRunThatCodeScanningToolsRead) {
   const KitRun run = run_evkit(kFaultyFolder, {"check", "--format", "sarif", "--lang", "en", "ev"});
   EXPECT_EQ(run.status, 1);

@@ -82,3 +82,28 @@ TEST(WarningSettings, FlagsAndTheProjectFile) {
   EXPECT_TRUE(ignored_on_line(line, Warning::ignored_text));
   EXPECT_FALSE(ignored_on_line(line, Warning::value_changed));
 }
+
+TEST(CrossFileWarnings, UnreachableScriptsHangOffAScriptNothingStarts) {
+  CheckOptions options;
+  options.language = Language::english;
+  ASSERT_FALSE(options.warnings.apply("-Wunreachable").has_value());
+  // Area 1 starts 1, which leads to 2; 3 (named by nothing) leads to 4, 4 to 5 and 5 back to 4. 4 and
+  // 5 are named, and no path from the table reaches them; 3 is unreferenced, which W023 tells. A near
+  // miss: 2 is named by 1 and by 5, and reached through 1.
+  ScenarioIndex index;
+  index.add_script(index_script("1.txt", "GOTO 2\r\n"));
+  index.add_script(index_script("2.txt", "NONE\r\n"));
+  index.add_script(index_script("3.txt", "SELECT \"q\", \"a\", 4, \"b\", 2\r\n"));
+  index.add_script(index_script("4.txt", "GOTO 5\r\n"));
+  index.add_script(index_script("5.txt", "SELECT \"q\", \"a\", 4, \"b\", 2\r\n"));
+  index.add_table(index_table("1.csv", "1,0,10\r\n"));
+  EXPECT_EQ(described(cross_file_warnings(index, options)),
+            (std::vector<std::string>{
+                "4.txt:1:1 W025 no path of GOTOs and answers from a table's script row reaches script 4",
+                "5.txt:1:1 W025 no path of GOTOs and answers from a table's script row reaches script 5"}));
+  // With no table nothing is known to start the scenario.
+  ScenarioIndex untabled;
+  untabled.add_script(index_script("4.txt", "GOTO 5\r\n"));
+  untabled.add_script(index_script("5.txt", "GOTO 4\r\n"));
+  EXPECT_EQ(described(cross_file_warnings(untabled, options)), std::vector<std::string>{});
+}
