@@ -187,7 +187,10 @@ TEST(CheckCommand, FindingsAcrossFilesDealtToTheirFiles) {
   // Each file's findings across files come whole to its worker: the first of a name given twice gets
   // them, and a file named by none gets its own, in line order, after the files.
   const auto at = [](std::string file, std::int32_t line) {
-    return Diagnostic{.file = std::move(file), .line = line, .code = "W004"};
+    Diagnostic diagnostic;
+    diagnostic.file = std::move(file);
+    diagnostic.line = line;
+    return diagnostic;
   };
   const std::vector<std::string> files = {"a.txt", "b.txt", "a.txt"};
   DealtFindings dealt =
