@@ -76,6 +76,16 @@ void Findings::note(Diagnostic& diagnostic, std::string_view japanese, std::stri
   diagnostic.notes.push_back(in_language(japanese, english, options_.language));
 }
 
+void Findings::fix(Diagnostic& diagnostic, FixKind kind, std::int32_t line, std::string_view line_text,
+                   std::size_t at, std::size_t bytes, std::string text) {
+  const std::int32_t column = cp932_columns(line_text, at);
+  diagnostic.fixes.push_back({.kind = kind,
+                              .line = line,
+                              .column = column + 1,
+                              .length = cp932_columns(line_text, at + bytes) - column,
+                              .text = std::move(text)});
+}
+
 void Findings::follows_from(Diagnostic& diagnostic, std::int32_t line) const {
   const std::string number = std::to_string(line);
   note(diagnostic, ("行 " + number + " のエラーから生じたものです").c_str(),

@@ -35,6 +35,10 @@ class Findings {
                       std::string_view japanese, std::string_view english);
   // Adds a note in both languages, given as for a warning.
   void note(Diagnostic& diagnostic, std::string_view japanese, std::string_view english) const;
+  // Adds the fix that puts `text` (UTF-8) in the place of the `bytes` bytes at byte `at` of the 1-based
+  // line `line`, whose stored text is `line_text`.
+  static void fix(Diagnostic& diagnostic, FixKind kind, std::int32_t line, std::string_view line_text,
+                  std::size_t at, std::size_t bytes, std::string text);
   // Marks a diagnostic that is there only because the 1-based line `line` was refused and left out.
   void follows_from(Diagnostic& diagnostic, std::int32_t line) const;
 

@@ -63,7 +63,7 @@ std::vector<LineNote> line_error_notes(std::string_view kept, std::string_view n
     case code::unknown_command:
       if (const std::string_view near = nearest_spelling(name); !near.empty()) {
         const std::string nearest(near);
-        notes.push_back({"もしかして '" + nearest + "' ですか？", "did you mean '" + nearest + "'?"});
+        notes.push_back({"もしかして '" + nearest + "' ですか？", "did you mean '" + nearest + "'?", near});
       }
       return notes;
     case code::after_goto:

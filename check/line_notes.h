@@ -12,6 +12,7 @@
 struct LineNote {
   std::string japanese;
   std::string english;
+  std::string_view spelling = {};  // the command name the note suggests instead of the line's, if any
 };
 
 // The notes of the failure on the kept (normalised) line, whose command is spelled `name`.

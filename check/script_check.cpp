@@ -50,6 +50,15 @@ void name_command_as_written(Diagnostic& diagnostic, const Command& command, Lan
   }
 }
 
+// Whether byte `at` of a CP932 line begins a character (and is not the second byte of one).
+bool begins_character(std::string_view line, std::size_t at) {
+  std::size_t i = 0;
+  while (i < at) {
+    i += is_cp932_lead_byte(static_cast<unsigned char>(line[i])) ? 2 : 1;
+  }
+  return i == at;
+}
+
 // The compiler's state before a line: what a deleted line must leave as it found it.
 struct Checkpoint {
   std::int32_t image_length = kImageHeaderLength;
@@ -356,7 +365,12 @@ class ScriptChecker {
         if (form.refused == code::undefined_hash_code) {
           producer = undefined_code_lines(form.hash_name);
         }
-        findings_.error(form.refused, line_number(i), text_of(i), form.refused_at, producer);
+        Diagnostic& diagnostic =
+            findings_.error(form.refused, line_number(i), text_of(i), form.refused_at, producer);
+        if (form.refused == code::full_width_space && begins_character(text_of(i), form.refused_at)) {
+          Findings::fix(diagnostic, FixKind::full_width_space, line_number(i), text_of(i), form.refused_at, 2,
+                        " ");
+        }
         deleted_[i] = true;
       }
       if (findings_.full()) {
@@ -447,6 +461,10 @@ class ScriptChecker {
     }
     for (const LineNote& note : line_error_notes(kept, name, failure)) {
       findings_.note(diagnostic, note.japanese, note.english);
+      if (!note.spelling.empty()) {
+        Findings::fix(diagnostic, FixKind::spelling, line_number(i), text_of(i), forms_[i].dropped,
+                      name.size(), std::string(note.spelling));
+      }
     }
     deleted_[i] = true;
     taken_for_line_error_[i] = true;
@@ -547,9 +565,35 @@ class ScriptChecker {
     }
     if (const std::optional<std::size_t> cause = refused_partner(at)) {
       findings_.follows_from(diagnostic, line_number(*cause));
+    } else if (too_many_ifs) {
+      add_endif_fix(diagnostic);
     }
     deleted_[at] = true;
     last_taken_ = at;
+  }
+
+  // The fix of an IF without ENDIF: an ENDIF line after the last kept line, or before the last compiled
+  // line when that one jumps (nothing may follow a GOTO). The new line takes the line end of the line it
+  // stands beside.
+  void add_endif_fix(Diagnostic& diagnostic) const {
+    std::optional<std::size_t> last_kept;
+    for (std::size_t i = 0; i < line_count_; ++i) {
+      if (forms_[i].kept) {
+        last_kept = i;
+      }
+    }
+    const std::optional<std::size_t> last_compiled = previous_compiled(line_count_);
+    if (!last_kept || !last_compiled) {
+      return;
+    }
+    const Command* command = find_command(command_name(forms_[*last_compiled].text));
+    const bool before_jump = command != nullptr && has_role(*command, Role::jumps);
+    const std::size_t beside = before_jump ? *last_compiled : *last_kept;
+    const std::string_view stored = text_of(beside);
+    // A kept line ends in an LF, so the byte after its text is the LF or the CR before it.
+    const std::string line_end = stored.data()[stored.size()] == '\r' ? "\r\n" : "\n";
+    const std::size_t at = before_jump ? beside : beside + 1;
+    Findings::fix(diagnostic, FixKind::missing_endif, line_number(at), text_of(at), 0, 0, "ENDIF" + line_end);
   }
 
   // The first compiled line whose record took the image past its largest size.

@@ -8,6 +8,7 @@
 #include "base/characters.h"
 #include "base/numbers.h"
 #include "commands/encoders.h"
+#include "kit/diagnostic_front.h"
 #include "kit/language_reference.h"
 #include "kit/lsp_format.h"
 #include "l10n/text_box.h"
@@ -26,10 +27,15 @@ constexpr int kSymbolNamespace = 3;
 constexpr int kSymbolEnum = 10;
 constexpr int kSymbolEnumMember = 22;
 constexpr int kSymbolEvent = 24;
+constexpr int kMessageWarning = 2;
 
 // The code of the error at a character that CP932 cannot hold: no code of the compiler's, since the
 // compiler never sees such a character (an editor saving the file writes a "?" or refuses).
 constexpr std::string_view kUnmappableCode = "E000";
+
+// The full-width space (U+3000) in UTF-8: it ends a command's name as a blank would, though the compiler
+// refuses it outside quotes.
+constexpr std::string_view kFullWidthSpace = "\xE3\x80\x80";
 
 WorkspaceFile& named_file(const FeatureContext& context, const Json& params) {
   const std::string uri = params.at("textDocument").at("uri").get<std::string>();
@@ -171,7 +177,8 @@ LineContext line_context(std::string_view line, std::size_t cursor_byte) {
   LineContext context;
   const std::string_view before = line.substr(0, cursor_byte);
   context.name_begin = std::min(before.find_first_not_of(" \t"), before.size());
-  const std::size_t name_end = std::min(line.find_first_of(" \t", context.name_begin), line.size());
+  const std::size_t name_end = std::min({line.find_first_of(" \t", context.name_begin),
+                                         line.find(kFullWidthSpace, context.name_begin), line.size()});
   context.name = line.substr(context.name_begin, name_end - context.name_begin);
   context.in_name = cursor_byte <= name_end;
   for (std::size_t i = name_end; i < before.size(); ++i) {
@@ -295,17 +302,152 @@ void add_symbol_to(std::vector<Json>& stack, Json& roots, Json symbol) {
   }
 }
 
-}  // namespace
-
-std::vector<Diagnostic> check_document(const std::string& path, std::string_view cp932, Language language) {
-  CheckOptions options;
-  options.language = language;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(cp932.data());
-  return check_bytes(path, std::span(bytes, cp932.size()), options);
+Json diagnostic_json(const FeatureContext& context, const WorkspaceFile& file, const Diagnostic& diagnostic) {
+  const auto line = static_cast<std::size_t>(std::max(diagnostic.line - 1, 0));
+  const auto column = static_cast<std::size_t>(std::max(diagnostic.column - 1, 0));
+  const Json range = range_json(context, file, line, column, diagnostic.line == 0 ? column : column + 1);
+  Json related = Json::array();
+  for (const std::vector<std::string>* texts : {&diagnostic.detail, &diagnostic.notes}) {
+    for (const std::string& text : *texts) {
+      related.push_back({{"location", {{"uri", file.uri}, {"range", range}}}, {"message", text}});
+    }
+  }
+  Json item = {{"range", range},
+               {"severity", diagnostic.severity == Severity::error ? kSeverityError : kSeverityWarning},
+               {"code", diagnostic.code},
+               {"source", "evkit"},
+               {"message", diagnostic.message.empty() ? diagnostic.code : diagnostic.message}};
+  if (!related.empty()) {
+    item["relatedInformation"] = std::move(related);
+  }
+  return item;
 }
 
-Json file_diagnostics(const FeatureContext& context, const WorkspaceFile& file) {
-  return diagnostics_json(context, file, check_document(file.path, file.cp932, context.language));
+// Calls `place` with each place of the file that names the flag or the script ID `number`.
+template <typename Place>
+void for_each_place(const WorkspaceFile& file, Target::Kind kind, std::int32_t number, Place&& place) {
+  if (kind == Target::Kind::script && file.table) {
+    for (const TriggerEntry& entry : file.triggers.triggers) {
+      if (entry.script_id == number) {
+        place(entry.at);
+      }
+    }
+  } else if (kind == Target::Kind::script) {
+    for (const ScriptLink& link : file.script.links) {
+      if (link.target == number) {
+        place(link.at);
+      }
+    }
+  } else if (!file.table) {
+    for (const FlagUse& use : file.script.flags) {
+      if (use.flag == number) {
+        place(use.at);
+      }
+    }
+  }
+}
+
+// How many places a refused rename names before it counts the rest.
+constexpr std::size_t kPlacesNamed = 5;
+
+// Where the workspace uses the flag or the script ID `number`, as "path:line:column" (a script ID is also
+// used by a script of that number: "path").
+std::vector<std::string> places_of(const FeatureContext& context, Target::Kind kind, std::int32_t number) {
+  std::vector<std::string> places;
+  for (const auto& [path, file] : context.workspace.files()) {
+    if (kind == Target::Kind::script && !file.table && file.script.number == number) {
+      places.push_back(path);
+    }
+    for_each_place(file, kind, number, [&places, &where = path](const SourcePlace& at) {
+      places.push_back(where + ":" + std::to_string(at.line) + ":" + std::to_string(at.column));
+    });
+  }
+  return places;
+}
+
+// The workspace edit of a rename: the text edits of each file, and the files renamed after them. A
+// client that renames files gets documentChanges (each open document with its version); another gets
+// changes, and a message naming the files it must rename itself.
+class Renaming {
+ public:
+  explicit Renaming(const FeatureContext& context) : context_(context) {}
+
+  void replace(const WorkspaceFile& file, const SourcePlace& place, const std::string& text) {
+    edits_[file.uri].push_back({{"range", place_range(context_, file, place)}, {"newText", text}});
+    if (const auto [it, fresh] = versions_.emplace(file.uri, Json()); fresh && file.open) {
+      it->second = file.version;
+    }
+  }
+
+  // The file's name with `number` in place of the digits it begins with (a name without them is kept).
+  void rename_file(const WorkspaceFile& file, const std::string& number) {
+    const std::size_t separator = file_name_separator(file.path);
+    const std::size_t name_at = separator == std::string::npos ? 0 : separator + 1;
+    std::size_t digits_end = name_at;
+    while (digits_end < file.path.size() && is_digit(file.path[digits_end])) {
+      ++digits_end;
+    }
+    if (digits_end == name_at) {
+      return;
+    }
+    const std::string path = file.path.substr(0, name_at) + number + file.path.substr(digits_end);
+    renames_.push_back({{"kind", "rename"}, {"oldUri", file.uri}, {"newUri", uri_from_path(path)}});
+    unrenamed_.push_back(file.path + " to " + path);
+  }
+
+  Json edit() const {
+    if (!context_.renames_files) {
+      if (!unrenamed_.empty() && context_.notices != nullptr) {
+        std::string text = "evkit: this editor does not rename files; rename";
+        for (std::size_t i = 0; i < unrenamed_.size(); ++i) {
+          text += (i == 0 ? " " : ", ") + unrenamed_[i];
+        }
+        context_.notices->push_back(
+            notification_message("window/showMessage", {{"type", kMessageWarning}, {"message", text}}));
+      }
+      return {{"changes", edits_.empty() ? Json::object() : Json(edits_)}};
+    }
+    Json changes = Json::array();
+    for (const auto& [uri, edits] : edits_) {
+      changes.push_back({{"textDocument", {{"uri", uri}, {"version", versions_.at(uri)}}}, {"edits", edits}});
+    }
+    for (const Json& rename : renames_) {
+      changes.push_back(rename);
+    }
+    return {{"documentChanges", changes}};
+  }
+
+ private:
+  const FeatureContext& context_;
+  std::map<std::string, Json> edits_;     // by uri
+  std::map<std::string, Json> versions_;  // by uri: an open document's version, else null
+  std::vector<Json> renames_;
+  std::vector<std::string> unrenamed_;  // "old to new", for a client that renames no file
+};
+
+// What a fix does, as the editor's menu of quick fixes lists it.
+std::string fix_title(const Fix& fix, Language language) {
+  const bool english = language == Language::english;
+  switch (fix.kind) {
+    case FixKind::spelling:
+      return english ? "Change to " + fix.text : cp932_to_utf8(fix.text + " に直す");
+    case FixKind::full_width_space:
+      return english ? std::string("Replace the full-width space with a blank")
+                     : cp932_to_utf8("全角スペースを半角スペースにする");
+    case FixKind::missing_endif:
+      return english ? std::string("Add the missing ENDIF") : cp932_to_utf8("足りない ENDIF を加える");
+  }
+  return {};
+}
+
+}  // namespace
+
+std::vector<Diagnostic> check_document(const std::string& path, std::string_view cp932,
+                                       const CheckOptions& options) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(cp932.data());
+  std::vector<Diagnostic> found = check_bytes(path, std::span(bytes, cp932.size()), options);
+  promote_warnings(found, options.warnings);
+  return found;
 }
 
 Json diagnostics_json(const FeatureContext& context, const WorkspaceFile& file,
@@ -322,26 +464,22 @@ Json diagnostics_json(const FeatureContext& context, const WorkspaceFile& file,
                          : std::string("This character cannot be stored in Shift-JIS (CP932).")}});
   }
   for (const Diagnostic& diagnostic : found) {
-    const auto line = static_cast<std::size_t>(std::max(diagnostic.line - 1, 0));
-    const auto column = static_cast<std::size_t>(std::max(diagnostic.column - 1, 0));
-    const Json range = range_json(context, file, line, column, diagnostic.line == 0 ? column : column + 1);
-    Json related = Json::array();
-    for (const std::vector<std::string>* texts : {&diagnostic.detail, &diagnostic.notes}) {
-      for (const std::string& text : *texts) {
-        related.push_back({{"location", {{"uri", file.uri}, {"range", range}}}, {"message", text}});
-      }
-    }
-    Json item = {{"range", range},
-                 {"severity", diagnostic.severity == Severity::error ? kSeverityError : kSeverityWarning},
-                 {"code", diagnostic.code},
-                 {"source", "evkit"},
-                 {"message", diagnostic.message.empty() ? diagnostic.code : diagnostic.message}};
-    if (!related.empty()) {
-      item["relatedInformation"] = std::move(related);
-    }
-    diagnostics.push_back(std::move(item));
+    diagnostics.push_back(diagnostic_json(context, file, diagnostic));
   }
   return diagnostics;
+}
+
+std::map<std::string, std::vector<Diagnostic>> findings_across(const Workspace& workspace,
+                                                               const CheckOptions& options) {
+  std::map<std::string, std::vector<Diagnostic>> by_path;
+  if (!workspace.has_folders()) {
+    return by_path;
+  }
+  ScenarioIndex index = workspace.connections();
+  for (Diagnostic& diagnostic : cross_file_findings(index, options)) {
+    by_path[diagnostic.file].push_back(std::move(diagnostic));
+  }
+  return by_path;
 }
 
 Json hover(const FeatureContext& context, const Json& params) {
@@ -357,12 +495,16 @@ Json hover(const FeatureContext& context, const Json& params) {
                : markdown_hover(number_markdown(
                      target, line.substr(number->first, number->second - number->first), nullptr));
   }
+  // A line the compiler refuses (a full-width space outside quotes) has no place in the index: its
+  // command is the name it begins with.
   const ScriptLine* script_line_at = script_line(file, at.line);
-  if (script_line_at == nullptr) {
+  const LineContext typed_here = line_context(line, at_byte);
+  const Command* command =
+      find_command(script_line_at != nullptr ? std::string_view(script_line_at->command) : typed_here.name);
+  if (script_line_at == nullptr && command == nullptr) {
     return Json();
   }
-  const Command* command = find_command(script_line_at->command);
-  if (on_place(script_line_at->name_at, at)) {
+  if (script_line_at != nullptr ? on_place(script_line_at->name_at, at) : typed_here.in_name) {
     return command == nullptr ? Json() : markdown_hover(command_markdown(*command));
   }
   // Inside a text: its box as the game shows it. The place in the stored line is in CP932 bytes.
@@ -569,7 +711,7 @@ Json document_symbols(const FeatureContext& context, const Json& params) {
 Json prepare_rename(const FeatureContext& context, const Json& params) {
   const WorkspaceFile& file = named_file(context, params);
   const Target target = target_at(file, cursor(context, file, params));
-  if (target.kind != Target::Kind::flag) {
+  if (target.kind == Target::Kind::none) {
     return Json();
   }
   return {{"range", place_range(context, file, target.at)}, {"placeholder", std::to_string(target.number)}};
@@ -578,26 +720,47 @@ Json prepare_rename(const FeatureContext& context, const Json& params) {
 Json rename(const FeatureContext& context, const Json& params) {
   const WorkspaceFile& file = named_file(context, params);
   const Target target = target_at(file, cursor(context, file, params));
-  if (target.kind != Target::Kind::flag) {
-    throw FeatureError(rpc_error::kRequestFailed, "only a flag number can be renamed");
+  if (target.kind == Target::Kind::none) {
+    throw FeatureError(rpc_error::kRequestFailed, "only a flag or a script ID can be renamed");
   }
   const std::string name = params.at("newName").get<std::string>();
   const bool digits = !name.empty() && name.size() <= 5 && std::all_of(name.begin(), name.end(), is_digit);
   if (!digits || decimal_value(name) > 0xFFFF) {
-    throw FeatureError(rpc_error::kInvalidParams, "a flag is a number from 0 to 65535");
+    throw FeatureError(rpc_error::kInvalidParams, target.kind == Target::Kind::flag
+                                                      ? "a flag is a number from 0 to 65535"
+                                                      : "a script ID is a number from 0 to 65535");
   }
-  Json changes = Json::object();
-  for (const auto& [path, other] : context.workspace.files()) {
-    if (other.table) {
-      continue;
+  const std::int32_t renamed = decimal_value(name);
+  Renaming renaming(context);
+  if (renamed == target.number) {
+    return renaming.edit();
+  }
+  if (const std::vector<std::string> used = places_of(context, target.kind, renamed); !used.empty()) {
+    // Two flags (or two scripts) would become one, and nothing could tell them apart again.
+    std::string text = (target.kind == Target::Kind::flag ? "flag " : "script ID ") + name +
+                       " is already in use, at " + used.front();
+    for (std::size_t i = 1; i < used.size() && i < kPlacesNamed; ++i) {
+      text += ", " + used[i];
     }
-    for (const FlagUse& use : other.script.flags) {
-      if (use.flag == target.number) {
-        changes[other.uri].push_back({{"range", place_range(context, other, use.at)}, {"newText", name}});
+    if (used.size() > kPlacesNamed) {
+      text += " and " + std::to_string(used.size() - kPlacesNamed) + " more places";
+    }
+    throw FeatureError(rpc_error::kRequestFailed, text);
+  }
+  for (const auto& [path, other] : context.workspace.files()) {
+    for_each_place(other, target.kind, target.number,
+                   [&renaming, &name, &changed = other](const SourcePlace& place) {
+                     renaming.replace(changed, place, name);
+                   });
+  }
+  if (target.kind == Target::Kind::script) {
+    for (const auto& [path, other] : context.workspace.files()) {
+      if (!other.table && other.script.number == target.number) {
+        renaming.rename_file(other, name);
       }
     }
   }
-  return {{"changes", changes}};
+  return renaming.edit();
 }
 
 Json formatting(const FeatureContext& context, const Json& params) {
@@ -614,4 +777,41 @@ Json formatting(const FeatureContext& context, const Json& params) {
   const Json range = {{"start", {{"line", 0}, {"character", 0}}},
                       {"end", position_json(context, file, last, file.text.line(last).size())}};
   return Json::array({{{"range", range}, {"newText", cp932_to_utf8(formatted)}}});
+}
+
+Json code_action(const FeatureContext& context, const Json& params) {
+  const WorkspaceFile& file = named_file(context, params);
+  Json actions = Json::array();
+  const Json* only = params.contains("context") ? &params["context"] : nullptr;
+  if (only != nullptr && only->contains("only") &&
+      std::find((*only)["only"].begin(), (*only)["only"].end(), Json("quickfix")) == (*only)["only"].end()) {
+    return actions;
+  }
+  if (context.findings == nullptr) {
+    return actions;
+  }
+  const auto found = context.findings->find(file.uri);
+  if (found == context.findings->end()) {
+    return actions;  // the text is being checked again
+  }
+  const auto first = params.at("range").at("start").at("line").get<std::int64_t>();
+  const auto last = params.at("range").at("end").at("line").get<std::int64_t>();
+  for (const Diagnostic& diagnostic : found->second) {
+    if (diagnostic.line - 1 < first || diagnostic.line - 1 > last) {
+      continue;
+    }
+    for (const Fix& fix : diagnostic.fixes) {
+      const auto line = static_cast<std::size_t>(fix.line - 1);
+      const auto column = static_cast<std::size_t>(fix.column - 1);
+      const Json edit = {
+          {"range", range_json(context, file, line, column, column + static_cast<std::size_t>(fix.length))},
+          {"newText", fix.text}};
+      actions.push_back({{"title", fix_title(fix, context.language)},
+                         {"kind", "quickfix"},
+                         {"diagnostics", Json::array({diagnostic_json(context, file, diagnostic)})},
+                         {"isPreferred", true},
+                         {"edit", {{"changes", {{file.uri, Json::array({edit})}}}}}});
+    }
+  }
+  return actions;
 }

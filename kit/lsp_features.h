@@ -1,9 +1,10 @@
 #pragma once
 // The language features of the server over the files of a workspace: diagnostics, hover, completion,
-// signature help, definition, references, document symbols, rename of a flag and formatting. Each takes
-// the request's parameters as the protocol gives them and answers with the protocol's result; a
-// request that cannot be answered throws FeatureError.
+// signature help, definition, references, document symbols, rename of a flag or a script ID, formatting
+// and the quick fixes of the findings. Each takes the request's parameters as the protocol gives them and
+// answers with the protocol's result; a request that cannot be answered throws FeatureError.
 
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -25,17 +26,27 @@ struct FeatureContext {
   PositionEncoding encoding = PositionEncoding::utf16;
   Language language = Language::japanese;
   const ProjectSettings* project = nullptr;  // the workspace's evkit.toml, when there is one
+  // What the check found in each open document's text as it is now (by uri); a document being checked
+  // again has none.
+  const std::map<std::string, std::vector<Diagnostic>>* findings = nullptr;
+  // Whether the client renames files in a workspace edit (its resourceOperations hold "rename").
+  bool renames_files = false;
+  // Messages for the user that go out with the answer (window/showMessage), when the server takes them.
+  std::vector<Json>* notices = nullptr;
 };
 
-// The diagnostics of a file, as evkit check gives them, with an error at each character that CP932
+// The check of a file's bytes alone, as evkit check gives it, which may run on any thread over a copy of
+// them; and the diagnostics of the file from what it found, with an error at each character that CP932
 // cannot hold: the `diagnostics` of publishDiagnostics.
-Json file_diagnostics(const FeatureContext& context, const WorkspaceFile& file);
-
-// The check of a file's bytes alone, which may run on any thread over a copy of them; and the
-// diagnostics of the file from what it found, as file_diagnostics gives them.
-std::vector<Diagnostic> check_document(const std::string& path, std::string_view cp932, Language language);
+std::vector<Diagnostic> check_document(const std::string& path, std::string_view cp932,
+                                       const CheckOptions& options);
 Json diagnostics_json(const FeatureContext& context, const WorkspaceFile& file,
                       const std::vector<Diagnostic>& found);
+
+// The findings across the files of the workspace (as evkit check of its folder gives them), by path;
+// none when the client named no folder.
+std::map<std::string, std::vector<Diagnostic>> findings_across(const Workspace& workspace,
+                                                               const CheckOptions& options);
 
 Json hover(const FeatureContext& context, const Json& params);
 Json completion(const FeatureContext& context, const Json& params);
@@ -46,3 +57,5 @@ Json document_symbols(const FeatureContext& context, const Json& params);
 Json prepare_rename(const FeatureContext& context, const Json& params);
 Json rename(const FeatureContext& context, const Json& params);
 Json formatting(const FeatureContext& context, const Json& params);
+// The quick fixes of the findings on the lines of the range: the edits their fixes give.
+Json code_action(const FeatureContext& context, const Json& params);

@@ -33,6 +33,7 @@ constexpr auto kFeatures = std::to_array<FeatureRow>({
     {"textDocument/rename", rename},
     {"textDocument/formatting", formatting},
     {"workspace/executeCommand", execute_command},
+    {"textDocument/codeAction", code_action},
 });
 
 // What initialize announces: exactly the features above, the documents' incremental sync and the
@@ -49,6 +50,7 @@ Json server_capabilities(PositionEncoding encoding) {
           {"documentSymbolProvider", true},
           {"renameProvider", {{"prepareProvider", true}}},
           {"documentFormattingProvider", true},
+          {"codeActionProvider", {{"codeActionKinds", Json::array({"quickfix"})}}},
           {"executeCommandProvider", {{"commands", Json::array({kPlayCommand})}}},
           {"workspace", {{"workspaceFolders", {{"supported", true}, {"changeNotifications", true}}}}}};
 }
@@ -79,7 +81,7 @@ class LanguageServer::BackgroundChecks {
     std::uint64_t edit = 0;
     std::string path;
     std::string cp932;
-    Language language = Language::japanese;
+    CheckOptions options;
   };
   struct Done {
     std::string uri;
@@ -123,7 +125,7 @@ class LanguageServer::BackgroundChecks {
         job = std::move(jobs_.front());
         jobs_.pop_front();
       }
-      Done done{job.uri, job.edit, check_document(job.path, job.cp932, job.language)};
+      Done done{job.uri, job.edit, check_document(job.path, job.cp932, job.options)};
       {
         const std::lock_guard lock(mutex_);
         done_.push_back(std::move(done));
@@ -197,8 +199,10 @@ void LanguageServer::handle(const Frame& frame, Time now, std::vector<Json>& out
     out.push_back(error_message(message.id, rpc_error::kRequestCancelled, "cancelled"));
     return;
   }
+  std::vector<Json> notices;
   try {
-    out.push_back(response_message(message.id, request(message.method, message.params)));
+    out.push_back(response_message(message.id, request(message.method, message.params, notices)));
+    out.insert(out.end(), notices.begin(), notices.end());
   } catch (const FeatureError& error) {
     out.push_back(error_message(message.id, error.code, error.what()));
   } catch (const Json::exception& error) {
@@ -218,7 +222,7 @@ void LanguageServer::handle(const Frame& frame, Time now, std::vector<Json>& out
   }
 }
 
-Json LanguageServer::request(const std::string& method, const Json& params) {
+Json LanguageServer::request(const std::string& method, const Json& params, std::vector<Json>& notices) {
   log("request " + method);
   if (method == "initialize") {
     if (state_ != State::waiting) {
@@ -241,7 +245,7 @@ Json LanguageServer::request(const std::string& method, const Json& params) {
       if (!params.is_object()) {
         throw FeatureError(rpc_error::kInvalidParams, "the parameters are an object");
       }
-      return row.answer(context(), params);
+      return row.answer(context(&notices), params);
     }
   }
   throw FeatureError(rpc_error::kMethodNotFound, "no such method: " + method);
@@ -264,6 +268,11 @@ Json LanguageServer::initialize(const Json& params) {
           member(params, {"capabilities", "workspace", "didChangeWatchedFiles", "dynamicRegistration"});
       watch != nullptr && watch->is_boolean()) {
     watch_by_registration_ = watch->get<bool>();
+  }
+  if (const Json* operations =
+          member(params, {"capabilities", "workspace", "workspaceEdit", "resourceOperations"});
+      operations != nullptr && operations->is_array()) {
+    renames_files_ = std::find(operations->begin(), operations->end(), Json("rename")) != operations->end();
   }
   std::vector<std::string> folders;
   if (const Json* named = member(params, {"workspaceFolders"}); named != nullptr && named->is_array()) {
@@ -307,6 +316,8 @@ void LanguageServer::notification(const std::string& method, const Json& params,
                           document.value("version", std::int64_t{0}));
       due_[file.uri] = now;
       ++edits_[file.uri];
+      findings_.erase(file.uri);
+      workspace_changed(now);
     } else if (method == "textDocument/didChange") {
       did_change(params, now);
     } else if (method == "textDocument/didClose") {
@@ -314,12 +325,16 @@ void LanguageServer::notification(const std::string& method, const Json& params,
       workspace_.close(uri);
       due_.erase(uri);
       edits_.erase(uri);
+      findings_.erase(uri);
+      published_.erase(uri);
+      workspace_changed(now + options_.debounce);
       out.push_back(notification_message("textDocument/publishDiagnostics",
                                          {{"uri", uri}, {"diagnostics", Json::array()}}));
     } else if (method == "workspace/didChangeWatchedFiles") {
       for (const Json& change : params.at("changes")) {
         workspace_.disk_changed(change.at("uri").get<std::string>());
       }
+      workspace_changed(now + options_.debounce);
     } else if (method == "workspace/didChangeWorkspaceFolders") {
       for (const Json& folder : params.at("event").at("added")) {
         workspace_.add_folder(path_from_uri(folder.at("uri").get<std::string>()));
@@ -327,6 +342,7 @@ void LanguageServer::notification(const std::string& method, const Json& params,
       for (const Json& folder : params.at("event").at("removed")) {
         workspace_.remove_folder(path_from_uri(folder.at("uri").get<std::string>()));
       }
+      workspace_changed(now + options_.debounce);
     }
   } catch (const std::exception& error) {
     // A notification has no answer: what was wrong with it goes to the log.
@@ -359,6 +375,8 @@ void LanguageServer::did_change(const Json& params, Time now) {
       workspace_.changed(*file);
       due_[file->uri] = now + options_.debounce;
       ++edits_[file->uri];
+      findings_.erase(file->uri);
+      workspace_changed(now + options_.debounce);
       throw FeatureError(rpc_error::kInvalidParams, "a change's range lies outside the document");
     }
     file->text.replace(*begin, *end, text);
@@ -367,10 +385,12 @@ void LanguageServer::did_change(const Json& params, Time now) {
   workspace_.changed(*file);
   due_[file->uri] = now + options_.debounce;
   ++edits_[file->uri];
+  findings_.erase(file->uri);
+  workspace_changed(now + options_.debounce);
 }
 
 std::optional<LanguageServer::Time> LanguageServer::next_deadline() const {
-  std::optional<Time> next;
+  std::optional<Time> next = across_due_;
   for (const auto& [uri, due] : due_) {
     if (!next || due < *next) {
       next = due;
@@ -381,18 +401,19 @@ std::optional<LanguageServer::Time> LanguageServer::next_deadline() const {
 
 std::vector<Json> LanguageServer::publish_due(Time now) {
   std::vector<Json> out;
+  if (across_due_ && *across_due_ <= now) {
+    across_due_.reset();
+    refresh_across(out);
+  }
   for (auto it = due_.begin(); it != due_.end();) {
     if (it->second > now) {
       ++it;
       continue;
     }
     if (const WorkspaceFile* file = workspace_.find(it->first); file != nullptr && file->open && checks_) {
-      checks_->hand({file->uri, edits_[file->uri], file->path, file->cp932, language_});
+      checks_->hand({file->uri, edits_[file->uri], file->path, file->cp932, check_options()});
     } else if (file != nullptr && file->open) {
-      out.push_back(notification_message("textDocument/publishDiagnostics",
-                                         {{"uri", file->uri},
-                                          {"version", file->version},
-                                          {"diagnostics", file_diagnostics(context(), *file)}}));
+      checked(file->uri, edits_[file->uri], check_document(file->path, file->cp932, check_options()), out);
     }
     it = due_.erase(it);
   }
@@ -404,15 +425,46 @@ std::vector<Json> LanguageServer::take_checked() {
   if (!checks_) {
     return out;
   }
-  for (const BackgroundChecks::Done& done : checks_->take()) {
-    const WorkspaceFile* file = workspace_.find(done.uri);
-    const auto edit = edits_.find(done.uri);
-    if (file != nullptr && file->open && edit != edits_.end() && edit->second == done.edit) {
-      out.push_back(notification_message("textDocument/publishDiagnostics",
-                                         {{"uri", file->uri},
-                                          {"version", file->version},
-                                          {"diagnostics", diagnostics_json(context(), *file, done.found)}}));
-    }
+  for (BackgroundChecks::Done& done : checks_->take()) {
+    checked(done.uri, done.edit, std::move(done.found), out);
   }
   return out;
+}
+
+void LanguageServer::checked(const std::string& uri, std::uint64_t edit, std::vector<Diagnostic> found,
+                             std::vector<Json>& out) {
+  const WorkspaceFile* file = workspace_.find(uri);
+  const auto edits = edits_.find(uri);
+  if (file == nullptr || !file->open || edits == edits_.end() || edits->second != edit) {
+    return;
+  }
+  findings_[uri] = std::move(found);
+  out.push_back(publication(*file));
+}
+
+Json LanguageServer::publication(const WorkspaceFile& file) {
+  std::vector<Diagnostic> found = findings_[file.uri];
+  if (const auto across = across_.find(file.path); across != across_.end()) {
+    found.insert(found.end(), across->second.begin(), across->second.end());
+  }
+  Json diagnostics = diagnostics_json(context(), file, found);
+  published_[file.uri] = diagnostics;
+  return notification_message("textDocument/publishDiagnostics",
+                              {{"uri", file.uri}, {"version", file.version}, {"diagnostics", diagnostics}});
+}
+
+void LanguageServer::refresh_across(std::vector<Json>& out) {
+  across_ = findings_across(workspace_, check_options());
+  for (const auto& [uri, found] : findings_) {
+    const WorkspaceFile* file = workspace_.find(uri);
+    if (file == nullptr || !file->open) {
+      continue;
+    }
+    const auto published = published_.find(uri);
+    const Json before = published == published_.end() ? Json() : published->second;
+    Json message = publication(*file);
+    if (message["params"]["diagnostics"] != before) {
+      out.push_back(std::move(message));
+    }
+  }
 }

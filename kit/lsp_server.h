@@ -62,12 +62,32 @@ class LanguageServer {
   enum class State : std::uint8_t { waiting, running, shut_down };
 
   void handle(const Frame& frame, Time now, std::vector<Json>& out);
-  Json request(const std::string& method, const Json& params);
+  Json request(const std::string& method, const Json& params, std::vector<Json>& notices);
   void notification(const std::string& method, const Json& params, Time now, std::vector<Json>& out);
   Json initialize(const Json& params);
   void did_change(const Json& params, Time now);
   void log(const std::string& line) const;
-  FeatureContext context() { return {workspace_, encoding_, language_, &project_}; }
+  FeatureContext context(std::vector<Json>* notices = nullptr) {
+    return {workspace_, encoding_, language_, &project_, &findings_, renames_files_, notices};
+  }
+  // The document's findings as they are now published: its own check's, then those across files.
+  Json publication(const WorkspaceFile& file);
+  // The findings across files made again; the open documents whose own check is current and whose
+  // diagnostics changed are published again.
+  void refresh_across(std::vector<Json>& out);
+  // The document's own findings for the edit that was checked; they are published unless a later edit
+  // has replaced the text.
+  void checked(const std::string& uri, std::uint64_t edit, std::vector<Diagnostic> found,
+               std::vector<Json>& out);
+  // The check's options: the messages' language, evkit.toml's warnings.
+  CheckOptions check_options() const {
+    CheckOptions options;
+    options.language = language_;
+    options.warnings = project_.warnings;
+    return options;
+  }
+  // A file of the workspace changed: the findings across files are due after the wait.
+  void workspace_changed(Time at) { across_due_ = at; }
 
   ServerOptions options_;
   State state_ = State::waiting;
@@ -75,11 +95,17 @@ class LanguageServer {
   PositionEncoding encoding_ = PositionEncoding::utf16;
   Language language_;
   bool watch_by_registration_ = false;
+  bool renames_files_ = false;
   std::vector<Json> cancelled_;
   Workspace workspace_;
   ProjectSettings project_;                     // the evkit.toml of the first workspace folder
   std::map<std::string, Time> due_;             // uri of an open document, when its diagnostics are due
   std::map<std::string, std::uint64_t> edits_;  // uri of an open document, its edits so far
+  std::map<std::string, std::vector<Diagnostic>> findings_;  // uri of an open document, its own check's
+                                                             // findings when they are of its text as it is
+  std::map<std::string, std::vector<Diagnostic>> across_;    // path, the findings across files
+  std::map<std::string, Json> published_;                    // uri of an open document, what it last got
+  std::optional<Time> across_due_;                           // when the findings across files are made again
   class BackgroundChecks;
   std::unique_ptr<BackgroundChecks> checks_;  // with background_checks; its thread ends first
 };

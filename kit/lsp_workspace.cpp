@@ -147,6 +147,7 @@ bool Workspace::read_from_disk(std::string_view uri, const std::string& path) {
 }
 
 void Workspace::add_folder(const std::string& path) {
+  folders_.push_back(path);
   std::error_code error;
   std::filesystem::recursive_directory_iterator walk(
       std::filesystem::path(path), std::filesystem::directory_options::skip_permission_denied, error);
@@ -167,6 +168,7 @@ void Workspace::add_folder(const std::string& path) {
 }
 
 void Workspace::remove_folder(const std::string& path) {
+  std::erase(folders_, path);
   const std::string prefix = path.ends_with('/') ? path : path + "/";
   std::erase_if(files_,
                 [&](const auto& entry) { return !entry.second.open && entry.first.starts_with(prefix); });
@@ -221,4 +223,21 @@ void Workspace::disk_changed(std::string_view uri) {
 WorkspaceFile* Workspace::find(std::string_view uri) {
   const auto found = files_.find(path_from_uri(uri));
   return found == files_.end() ? nullptr : &found->second;
+}
+
+ScenarioIndex Workspace::connections() const {
+  ScenarioIndex index;
+  for (const auto& [path, file] : files_) {
+    if (file.table) {
+      index.add_table(file.triggers);
+      continue;
+    }
+    ScriptFacts facts;
+    facts.path = file.script.path;
+    facts.number = file.script.number;
+    facts.links = file.script.links;
+    facts.flags = file.script.flags;
+    index.add_script(std::move(facts));
+  }
+  return index;
 }

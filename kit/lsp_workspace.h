@@ -57,12 +57,19 @@ class Workspace {
 
   WorkspaceFile* find(std::string_view uri);
   const std::map<std::string, WorkspaceFile>& files() const { return files_; }
+  // Whether the client named a folder: only then are all the scenario's files known, and the findings
+  // across files told.
+  bool has_folders() const { return !folders_.empty(); }
+  // What connects the files (each script's number, links and flags; each table's rows), for the findings
+  // across files.
+  ScenarioIndex connections() const;
 
  private:
   bool read_from_disk(std::string_view uri, const std::string& path);
   void index(WorkspaceFile& file);
 
   std::map<std::string, WorkspaceFile> files_;  // by path
+  std::vector<std::string> folders_;
 };
 
 // Whether a path is a script or a table of the scenario, by its ending (".txt" or ".csv", any case).

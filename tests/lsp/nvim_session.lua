@@ -1,5 +1,8 @@
 -- Neovim's own LSP client drives the real `evkit lsp`: a faulty script gets the checker's diagnostics,
--- hover and completion answer, a GOTO leads into another file, and a flag is renamed in both files.
+-- hover and completion answer, a GOTO leads into another file, and a flag is renamed in both files but
+-- not to a flag in use. A third script gets the findings across files and loses one when the script it
+-- names is opened; its quick fixes mend a name and a full-width space, and the hover knows the command of
+-- the refused line. Last, a script ID is renamed with its file.
 -- Run by tests/lsp/nvim-session (headless); EVKIT names the executable, EVKIT_SCENARIO an empty folder.
 local evkit = assert(os.getenv('EVKIT'), 'EVKIT is not set')
 local folder = assert(os.getenv('EVKIT_SCENARIO'), 'EVKIT_SCENARIO is not set')
@@ -25,6 +28,9 @@ end
 -- says "あ" (CP932 82 A0).
 write('20.txt', 'ADV\r\nBG 300\r\nFLAGSET 5, 1\r\nGOTO 21\r\n')
 write('21.txt', 'IF (FLAG(5) == 1)\r\nWAIT 1\r\nENDIF\r\nMSG "\130\160"\r\n')
+-- 22.txt: "wait" is E239 (did you mean WAIT), the full-width space of BG (CP932 81 40) E115, flag 9 is
+-- set, and GOTO 23 leads to no script (W020).
+write('22.txt', 'ADV\r\nwait 1\r\nBG\129\064' .. '3\r\nFLAGSET 9, 1\r\nGOTO 23\r\n')
 
 vim.o.fileencodings = 'ucs-bom,cp932'
 vim.cmd('edit ' .. folder .. '/20.txt')
@@ -89,6 +95,58 @@ local edit = ask('textDocument/rename', vim.tbl_extend('force', at(first, 2, 8),
 vim.lsp.util.apply_workspace_edit(edit, 'utf-16')
 check(vim.api.nvim_buf_get_lines(first, 2, 3, true)[1] == 'FLAGSET 6, 1', 'rename in 20.txt')
 check(vim.api.nvim_buf_get_lines(second, 0, 1, true)[1] == 'IF (FLAG(6) == 1)', 'rename in 21.txt')
+
+-- Flag 6 cannot become 9: 22.txt sets flag 9.
+local refused = client.request_sync('textDocument/rename', vim.tbl_extend('force', at(first, 2, 8), {newName = '9'}), 5000, first)
+check(refused ~= nil and refused.err ~= nil and refused.err.message:find('flag 9 is already in use', 1, true) ~= nil,
+  'the rename to a flag in use was not refused: ' .. vim.inspect(refused))
+
+local function codes(buffer)
+  local found = {}
+  for _, each in ipairs(vim.diagnostic.get(buffer)) do
+    table.insert(found, each.code or each.user_data.lsp.code)
+  end
+  table.sort(found)
+  return table.concat(found, ' ')
+end
+
+vim.cmd('edit ' .. folder .. '/22.txt')
+local third = vim.api.nvim_get_current_buf()
+vim.lsp.buf_attach_client(third, client_id)
+check(vim.wait(5000, function() return codes(third) == 'E115 E239 W020' end),
+  '22.txt did not get E115, E239 and W020: ' .. codes(third))
+
+-- The hover on BG of the line the compiler refuses.
+hover = ask('textDocument/hover', at(third, 2, 0), third)
+check(hover ~= nil and hover.contents.value:find('### `BG`', 1, true) ~= nil, 'hover on a refused line: ' .. vim.inspect(hover))
+
+local function fix(line, expected)
+  local actions = ask('textDocument/codeAction', {
+    textDocument = {uri = vim.uri_from_bufnr(third)},
+    range = {start = {line = line, character = 0}, ['end'] = {line = line, character = 0}},
+    context = {diagnostics = {}},
+  }, third)
+  check(#actions == 1, 'one quick fix on line ' .. line .. ': ' .. vim.inspect(actions))
+  vim.lsp.util.apply_workspace_edit(actions[1].edit, 'utf-16')
+  check(vim.api.nvim_buf_get_lines(third, line, line + 1, true)[1] == expected, 'the fix of line ' .. line)
+end
+fix(1, 'WAIT 1')
+check(vim.wait(5000, function() return codes(third) == 'E115 W020' end), 'after the first fix: ' .. codes(third))
+fix(2, 'BG 3')
+check(vim.wait(5000, function() return codes(third) == 'W020' end), 'after the second fix: ' .. codes(third))
+
+-- 23.txt is opened in the editor: 22.txt's GOTO 23 leads somewhere now.
+write('23.txt', 'GOTO 22\r\n')
+vim.cmd('edit ' .. folder .. '/23.txt')
+vim.lsp.buf_attach_client(vim.api.nvim_get_current_buf(), client_id)
+check(vim.wait(5000, function() return codes(third) == '' end), 'W020 stayed on 22.txt: ' .. codes(third))
+
+-- Script 21 becomes 25: the GOTO of 20.txt, and 21.txt is renamed 25.txt.
+edit = ask('textDocument/rename', vim.tbl_extend('force', at(first, 3, 5), {newName = '25'}), first)
+vim.lsp.util.apply_workspace_edit(edit, 'utf-16')
+check(vim.api.nvim_buf_get_lines(first, 3, 4, true)[1] == 'GOTO 25', 'the script rename in 20.txt')
+check(vim.loop.fs_stat(folder .. '/25.txt') ~= nil and vim.loop.fs_stat(folder .. '/21.txt') == nil,
+  '21.txt was not renamed 25.txt')
 
 vim.lsp.stop_client(client_id)
 io.stdout:write('nvim session: passed\n')

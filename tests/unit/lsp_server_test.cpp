@@ -85,6 +85,10 @@ struct Session {
   void start(const Json& params) {
     send({request(1, "initialize", params), notification_message("initialized", Json::object())});
   }
+  // Starts with the folder as the workspace's.
+  void start_in(const std::string& folder, const Json& capabilities = Json::object()) {
+    start({{"capabilities", capabilities}, {"workspaceFolders", {{{"uri", folder}, {"name", "s"}}}}});
+  }
 };
 
 int error_code(const Json& answer) { return answer.at("error").at("code").get<int>(); }
@@ -343,8 +347,7 @@ TEST(LspServer, HoverCompletionAndSignatureHelp) {
 TEST(LspServer, AcrossTheWorkspace) {
   const Scenario scenario;
   Session session;
-  session.start({{"capabilities", Json::object()},
-                 {"workspaceFolders", {{{"uri", scenario.folder()}, {"name", "s"}}}}});
+  session.start_in(scenario.folder());
   const std::string twelve = scenario.uri("12.txt");
   const std::string thirteen = scenario.uri("13.txt");
   const Json start = {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 0}, {"character", 0}}}};
@@ -434,8 +437,7 @@ TEST(LspServer, TheHoverOfASpeakerGivesTheCastTablesName) {
   scenario.write("evkit.toml", "[names]\n1 = \"Aiko\"\n");
   scenario.write("14.txt", "NAME 2\r\n");
   Session session;
-  session.start({{"capabilities", Json::object()},
-                 {"workspaceFolders", {{{"uri", scenario.folder()}, {"name", "s"}}}}});
+  session.start_in(scenario.folder());
   // NAME 1 of 13.txt: the cast table's name; NAME 2 has none.
   std::string text =
       session.result("textDocument/hover", at(scenario.uri("13.txt"), 0, 5))["contents"]["value"];
@@ -451,7 +453,7 @@ namespace {
 TEST(LspServer, PlaysFromTheDocumentsScript) {
   Scenario scenario;
   Session session;
-  session.start({{"capabilities", Json::object()}, {"workspaceFolders", {{{"uri", scenario.folder()}}}}});
+  session.start_in(scenario.folder());
   session.send({notification_message("textDocument/didOpen",
                                      {{"textDocument",
                                        {{"uri", scenario.uri("13.txt")},
@@ -495,3 +497,181 @@ TEST(LspServer, HoverOnATextShowsItsBoxWithTheBytesEachLineHasLeft) {
   EXPECT_EQ(session.result("textDocument/hover", at(kOpened, 1, 21))["contents"]["value"],
             "`13`: script ID 13");
 }
+
+namespace {
+
+Json range_of(int line, int from, int to) {
+  return {{"start", {{"line", line}, {"character", from}}}, {"end", {{"line", line}, {"character", to}}}};
+}
+
+Json rename_at(const std::string& uri, int line, int character, const std::string& name) {
+  return {{"textDocument", {{"uri", uri}}},
+          {"position", {{"line", line}, {"character", character}}},
+          {"newName", name}};
+}
+
+// The diagnostics of one document among the published ones, or null when it got none.
+Json published_for(const std::vector<Json>& published, const std::string& uri) {
+  for (const Json& message : published) {
+    if (message["params"]["uri"] == uri) {
+      return message["params"]["diagnostics"];
+    }
+  }
+  return nullptr;
+}
+
+// An open document gets the findings across the workspace, and gets them again when another file
+// changes: on disk (a watched file) or in the editor.
+TEST(LspServer, FindingsAcrossFilesFollowTheOtherFiles) {
+  const Scenario scenario;
+  Session session;
+  session.start_in(scenario.folder());
+  const std::string twelve = scenario.uri("12.txt");
+  const std::string thirteen = scenario.uri("13.txt");
+  session.send({notification_message("textDocument/didOpen",
+                                     {{"textDocument",
+                                       {{"uri", thirteen},
+                                        {"version", 1},
+                                        {"text",
+                                         "NAME 1\r\nMSG \"\xE3\x81\x82\"\r\nSELECT \"q\", \"a\", 12, \"b\", "
+                                         "14\r\nFLAGADD 11, FLAG10\r\n"}}}})});
+  // The answer 14 leads to no script: W020 at its number.
+  Json diagnostics = published_for(session.server.publish_due(0), thirteen);
+  ASSERT_EQ(diagnostics.size(), 1u) << diagnostics.dump();
+  EXPECT_EQ(diagnostics[0]["code"], "W020");
+  EXPECT_EQ(diagnostics[0]["severity"], 2);
+  EXPECT_EQ(diagnostics[0]["range"], range_of(2, 26, 27));
+  EXPECT_EQ(diagnostics[0]["message"], "SELECT leads to script 14, and no input is script 14");
+
+  // 14.txt is written: after the wait, 13.txt is published again without the warning.
+  scenario.write("14.txt", "GOTO 12\r\n");
+  session.now = 1000;
+  session.send({notification_message("workspace/didChangeWatchedFiles",
+                                     {{"changes", {{{"uri", scenario.uri("14.txt")}, {"type", 1}}}}})});
+  EXPECT_TRUE(session.server.publish_due(5999).empty());
+  diagnostics = published_for(session.server.publish_due(6000), thirteen);
+  EXPECT_EQ(diagnostics, Json::array());
+  EXPECT_TRUE(session.server.publish_due(7000).empty());  // nothing changed since
+
+  // 12.txt, open in the editor, no longer sets flag 10: both files test it, and both are told.
+  session.send({notification_message(
+      "textDocument/didOpen",
+      {{"textDocument",
+        {{"uri", twelve}, {"version", 1}, {"text", "ADV\r\nIF (FLAG(10) == 1)\r\nENDIF\r\nGOTO 13\r\n"}}}})});
+  const std::vector<Json> published = session.server.publish_due(8000);
+  diagnostics = published_for(published, thirteen);
+  ASSERT_EQ(diagnostics.size(), 1u) << diagnostics.dump();
+  EXPECT_EQ(diagnostics[0]["code"], "W022");
+  EXPECT_EQ(diagnostics[0]["range"], range_of(3, 16, 17));
+  diagnostics = published_for(published, twelve);
+  ASSERT_EQ(diagnostics.size(), 1u) << diagnostics.dump();
+  EXPECT_EQ(diagnostics[0]["code"], "W022");
+  EXPECT_EQ(diagnostics[0]["range"], range_of(1, 9, 10));
+}
+
+// evkit.toml's warnings hold in the editor as in check: a warning made an error, another turned on.
+TEST(LspServer, TheProjectFilesWarningsHoldForTheFindingsAcrossFiles) {
+  const Scenario scenario;
+  scenario.write("evkit.toml", "[warnings]\nerror = true\nenable = [\"unreferenced\"]\n");
+  Session session;
+  session.start_in(scenario.folder());
+  const std::string fifteen = scenario.uri("15.txt");
+  session.send({notification_message(
+      "textDocument/didOpen",
+      {{"textDocument",
+        {{"uri", fifteen}, {"version", 1}, {"text", "SELECT \"q\", \"a\", 12, \"b\", 14\r\n"}}}})});
+  // 14 leads nowhere, an error now; nothing names 15.txt.
+  const Json diagnostics = published_for(session.server.publish_due(0), fifteen);
+  ASSERT_EQ(diagnostics.size(), 2u) << diagnostics.dump();
+  EXPECT_EQ(diagnostics[0]["code"], "W020");
+  EXPECT_EQ(diagnostics[0]["severity"], 1);
+  EXPECT_EQ(diagnostics[1]["code"], "W023");
+  EXPECT_EQ(diagnostics[1]["range"], range_of(0, 0, 1));
+}
+
+// A flag or a script ID is renamed only to a number that nothing uses; a script ID across its GOTOs,
+// answers and table rows, and its file with it.
+TEST(LspServer, RenameRefusesANumberInUseAndRenamesAScriptsFile) {
+  const Scenario scenario;
+  const std::string twelve = scenario.uri("12.txt");
+  const std::string thirteen = scenario.uri("13.txt");
+  const std::string table = scenario.uri("area1.csv");
+  Session session;
+  session.start_in(scenario.folder(),
+                   {{"workspace", {{"workspaceEdit", {{"resourceOperations", {"rename"}}}}}}});
+  const std::string folder = path_from_uri(scenario.folder());
+  // Flag 10 to 11: FLAGADD 11 of 13.txt uses it.
+  Json answer = session.call("textDocument/rename", rename_at(twelve, 1, 9, "11"));
+  EXPECT_EQ(error_code(answer), rpc_error::kRequestFailed);
+  EXPECT_EQ(answer["error"]["message"], "flag 11 is already in use, at " + folder + "/13.txt:4:9");
+  // Script 12 to 13: 13.txt is script 13, and 12.txt's GOTO names it.
+  answer = session.call("textDocument/rename", rename_at(thirteen, 2, 17, "13"));
+  EXPECT_EQ(error_code(answer), rpc_error::kRequestFailed);
+  EXPECT_EQ(answer["error"]["message"],
+            "script ID 13 is already in use, at " + folder + "/12.txt:6:6, " + folder + "/13.txt");
+  EXPECT_EQ(session.result("textDocument/prepareRename", at(table, 0, 1)),
+            Json({{"range", range_of(0, 0, 2)}, {"placeholder", "12"}}));
+  // Script 12 to 15, from the table's row: the answer, the row, then 12.txt becomes 15.txt.
+  const Json edit = session.result("textDocument/rename", rename_at(table, 0, 1, "15"));
+  EXPECT_EQ(edit, Json({{"documentChanges",
+                         {{{"textDocument", {{"uri", thirteen}, {"version", nullptr}}},
+                           {"edits", {{{"range", range_of(2, 17, 19)}, {"newText", "15"}}}}},
+                          {{"textDocument", {{"uri", table}, {"version", nullptr}}},
+                           {"edits", {{{"range", range_of(0, 0, 2)}, {"newText", "15"}}}}},
+                          {{"kind", "rename"}, {"oldUri", twelve}, {"newUri", scenario.uri("15.txt")}}}}}));
+
+  // A client that renames no files gets the text edits and a message naming the file to rename.
+  Session plain;
+  plain.start_in(scenario.folder());
+  const std::vector<Json> answers =
+      plain.send({request(8, "textDocument/rename", rename_at(twelve, 5, 5, "16"))});
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(answers[0]["result"],
+            Json({{"changes", {{twelve, {{{"range", range_of(5, 5, 7)}, {"newText", "16"}}}}}}}));
+  EXPECT_EQ(answers[1]["method"], "window/showMessage");
+  EXPECT_EQ(answers[1]["params"]["message"], "evkit: this editor does not rename files; rename " + folder +
+                                                 "/13.txt to " + folder + "/16.txt");
+}
+
+// The quick fixes of the findings, from their fixes: the spelling of a name, a full-width space, a
+// missing ENDIF (before the GOTO that ends the script, with the file's line end). The hover on a line the
+// compiler refuses still knows its command.
+TEST(LspServer, QuickFixesAndTheHoverOfARefusedLine) {
+  Session session;
+  session.start({{"capabilities", Json::object()}});
+  session.send({notification_message("textDocument/didOpen",
+                                     open_params("wait 1\r\nBG\xE3\x80\x80"
+                                                 "3\r\nIF (FLAG(1) == 1)\r\nWAIT 2\r\nGOTO 5\r\n"))});
+  const Json whole = {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 4}, {"character", 0}}}};
+  const auto fixes = [&](const Json& range) {
+    return session.result("textDocument/codeAction", {{"textDocument", {{"uri", kOpened}}},
+                                                      {"range", range},
+                                                      {"context", {{"diagnostics", Json::array()}}}});
+  };
+  EXPECT_EQ(fixes(whole), Json::array());  // not yet checked
+  const Json diagnostics = published_for(session.server.publish_due(0), kOpened);
+  const Json actions = fixes(whole);
+  ASSERT_EQ(actions.size(), 3u) << actions.dump() << diagnostics.dump();
+  const auto edit_of = [&](const Json& action) { return action["edit"]["changes"][kOpened]; };
+  // In the checker's order: the normalisation refuses the full-width space before any line compiles.
+  EXPECT_EQ(actions[0]["title"], "Replace the full-width space with a blank");
+  EXPECT_EQ(actions[0]["kind"], "quickfix");
+  EXPECT_EQ(edit_of(actions[0]), Json::array({{{"range", range_of(1, 2, 3)}, {"newText", " "}}}));
+  EXPECT_EQ(actions[0]["diagnostics"][0]["code"], "E115");
+  EXPECT_EQ(actions[1]["title"], "Change to WAIT");
+  EXPECT_EQ(edit_of(actions[1]), Json::array({{{"range", range_of(0, 0, 4)}, {"newText", "WAIT"}}}));
+  EXPECT_EQ(actions[1]["diagnostics"][0]["code"], "E239");
+  EXPECT_EQ(actions[2]["title"], "Add the missing ENDIF");
+  EXPECT_EQ(edit_of(actions[2]), Json::array({{{"range", range_of(4, 0, 0)}, {"newText", "ENDIF\r\n"}}}));
+  // Only the fixes of the lines asked for, and none for another kind than quick fixes.
+  EXPECT_EQ(fixes(range_of(1, 0, 0)).size(), 1u);
+  EXPECT_EQ(session.result("textDocument/codeAction", {{"textDocument", {{"uri", kOpened}}},
+                                                       {"range", whole},
+                                                       {"context", {{"only", {"refactor"}}}}}),
+            Json::array());
+
+  const std::string text = session.result("textDocument/hover", at(kOpened, 1, 1))["contents"]["value"];
+  EXPECT_TRUE(text.starts_with("\n### `BG`\n")) << text;
+}
+
+}  // namespace
