@@ -19,18 +19,19 @@ namespace {
 
 // Runs work(i) for every i below count on `jobs` threads and hands each result to take(), in the order
 // of i, as soon as it and every one before it are done.
-void run_in_order(std::size_t count, unsigned jobs, const std::function<FileFindings(std::size_t)>& work,
-                  const std::function<void(const FileFindings&)>& take) {
-  std::vector<std::optional<FileFindings>> done(count);
+template <typename Result>
+void run_in_order(std::size_t count, unsigned jobs, const std::function<Result(std::size_t)>& work,
+                  const std::function<void(Result&)>& take) {
+  std::vector<std::optional<Result>> done(count);
   std::mutex mutex;
   std::condition_variable ready;
   std::atomic<std::size_t> next{0};
   auto worker = [&] {
     for (std::size_t i = next++; i < count; i = next++) {
-      FileFindings findings = work(i);
+      Result result = work(i);
       {
         const std::lock_guard<std::mutex> lock(mutex);
-        done[i] = std::move(findings);
+        done[i] = std::move(result);
       }
       ready.notify_one();
     }
@@ -42,10 +43,10 @@ void run_in_order(std::size_t count, unsigned jobs, const std::function<FileFind
   for (std::size_t i = 0; i < count; ++i) {
     std::unique_lock<std::mutex> lock(mutex);
     ready.wait(lock, [&] { return done[i].has_value(); });
-    const FileFindings findings = std::move(*done[i]);
+    Result result = std::move(*done[i]);
     done[i].reset();
     lock.unlock();
-    take(findings);
+    take(result);
   }
 }
 
@@ -93,28 +94,33 @@ class InputBudget {
 
 constexpr std::uintmax_t kInputBudget = 4 * 1024 * 1024;
 
-FileFindings check_input(const CheckInput& input, const CheckOptions& options, std::size_t max_errors,
-                         InputBudget& budget, ScenarioIndex* connections, std::mutex& index_mutex) {
-  FileFindings findings{.file = input.shown};
-  std::string problem = input.problem;
-  if (problem.empty()) {
-    const InputSize size = input_size(input.path);
-    problem = size.problem;
-    if (problem.empty()) {
-      budget.take(size.size);
-      const InputBytes read = read_input(input.path, size.size);
-      problem = read.problem;
-      if (problem.empty()) {
-        const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(read.bytes.data()),
-                                                   read.bytes.size());
-        findings.diagnostics = check_bytes(input.shown, bytes, options);
-        if (connections != nullptr) {
-          index_input(input.shown, read.bytes, *connections, index_mutex);
-        }
-      }
-      budget.give_back(size.size);
-    }
+// Reads the input within the budget and hands its bytes to use(); why it could not be read, or empty.
+std::string read_within(const CheckInput& input, InputBudget& budget,
+                        const std::function<void(const std::string&)>& use) {
+  if (!input.problem.empty()) {
+    return input.problem;
   }
+  const InputSize size = input_size(input.path);
+  if (!size.problem.empty()) {
+    return size.problem;
+  }
+  budget.take(size.size);
+  const InputBytes read = read_input(input.path, size.size);
+  if (read.problem.empty()) {
+    use(read.bytes);
+  }
+  budget.give_back(size.size);
+  return read.problem;
+}
+
+FileFindings check_input(const CheckInput& input, const CheckOptions& options, std::size_t max_errors,
+                         InputBudget& budget) {
+  FileFindings findings{.file = input.shown};
+  const std::string problem = read_within(input, budget, [&](const std::string& read) {
+    const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(read.data()),
+                                               read.size());
+    findings.diagnostics = check_bytes(input.shown, bytes, options);
+  });
   if (!problem.empty()) {
     // The compiler's own error for a file it cannot open, and why.
     findings.diagnostics = check_file(input.shown, options);
@@ -127,6 +133,14 @@ FileFindings check_input(const CheckInput& input, const CheckOptions& options, s
   }
   return findings;
 }
+
+// A file's findings as its worker leaves them: counted, and formatted unless the printer takes them
+// whole (then kept).
+struct CheckedFile {
+  CheckSummary counts;
+  std::optional<std::string> output;
+  FileFindings findings;
+};
 
 class CheckCommand final : public KitCommand {
  public:
@@ -175,35 +189,54 @@ class CheckCommand final : public KitCommand {
     const unsigned jobs = static_cast<unsigned>(
         std::min<std::size_t>(jobs_ != 0 ? jobs_ : std::max(1u, std::thread::hardware_concurrency()),
                               std::max<std::size_t>(inputs.size(), 1)));
-    ScenarioIndex connections;
-    std::mutex index_mutex;
-    // With the findings across files, every file's findings wait for them; without, each is printed as
-    // soon as it and those before it are done.
-    std::vector<FileFindings> held;
-    const auto take = [&](const FileFindings& findings) {
-      add_to_summary(summary, findings);
-      printer->print(findings);
-    };
-    run_in_order(
+    // Given a folder, every file is first indexed, then the findings across files are dealt out to
+    // their files, so that each file's findings are whole when its worker has checked it: they are
+    // printed in order as soon as those before them are, and freed.
+    DealtFindings across{.of_file = std::vector<std::vector<Diagnostic>>(inputs.size()), .others = {}};
+    if (any_folder) {
+      ScenarioIndex connections;
+      std::mutex index_mutex;
+      run_in_order<bool>(
+          inputs.size(), jobs,
+          [&](std::size_t i) {
+            read_within(inputs[i], budget, [&](const std::string& bytes) {
+              index_input(inputs[i].shown, bytes, connections, index_mutex);
+            });
+            return true;
+          },
+          [](bool /*indexed*/) {});
+      std::vector<std::string> names;
+      for (const CheckInput& input : inputs) {
+        names.push_back(input.shown);
+      }
+      across = deal_findings(names, cross_file_findings(connections, options));
+    }
+    run_in_order<CheckedFile>(
         inputs.size(), jobs,
         [&](std::size_t i) {
-          FileFindings findings = check_input(inputs[i], options, max_errors_, budget,
-                                              any_folder ? &connections : nullptr, index_mutex);
-          promote_warnings(findings.diagnostics, options.warnings);
-          return findings;
+          CheckedFile checked{.counts = {},
+                              .output = std::nullopt,
+                              .findings = check_input(inputs[i], options, max_errors_, budget)};
+          promote_warnings(checked.findings.diagnostics, options.warnings);
+          merge_findings(checked.findings, std::move(across.of_file[i]));
+          add_to_summary(checked.counts, checked.findings);
+          checked.output = printer->format(checked.findings);
+          if (checked.output) {
+            checked.findings = {};
+          }
+          return checked;
         },
-        [&](const FileFindings& findings) {
-          if (any_folder) {
-            held.push_back(findings);
+        [&](CheckedFile& checked) {
+          add_to_summary(summary, checked.counts);
+          if (checked.output) {
+            printer->print_formatted(*checked.output);
           } else {
-            take(findings);
+            printer->print(checked.findings);
           }
         });
-    if (any_folder) {
-      merge_findings(held, cross_file_findings(connections, options));
-      for (const FileFindings& findings : held) {
-        take(findings);
-      }
+    for (const FileFindings& findings : across.others) {
+      add_to_summary(summary, findings);
+      printer->print(findings);
     }
     printer->finish(summary);
     io.out.flush();

@@ -1,6 +1,7 @@
 #include "kit/diagnostic_front.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 
 #include "scenario/cross_file.h"
@@ -107,23 +108,54 @@ std::vector<Diagnostic> cross_file_findings(ScenarioIndex& index, const CheckOpt
   return found;
 }
 
-void merge_findings(std::vector<FileFindings>& files, std::vector<Diagnostic> across) {
-  std::map<std::string, std::size_t> file_at;
+namespace {
+
+// Puts a finding across files after the file's own findings of its line and those before it.
+void place_in_line_order(std::vector<Diagnostic>& own, Diagnostic diagnostic) {
+  const auto place = std::find_if(own.rbegin(), own.rend(), [&](const Diagnostic& other) {
+                       return other.line < diagnostic.line ||
+                              (other.line == diagnostic.line && other.column <= diagnostic.column);
+                     }).base();
+  own.insert(place, std::move(diagnostic));
+}
+
+}  // namespace
+
+DealtFindings deal_findings(const std::vector<std::string>& files, std::vector<Diagnostic> across) {
+  DealtFindings dealt{.of_file = std::vector<std::vector<Diagnostic>>(files.size()), .others = {}};
+  std::map<std::string, std::vector<Diagnostic>*, std::less<>> file_at;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    file_at.emplace(files[i].file, i);
+    file_at.emplace(files[i], &dealt.of_file[i]);
   }
+  std::map<std::string, std::size_t, std::less<>> other_at;
   for (Diagnostic& diagnostic : across) {
-    auto at = file_at.find(diagnostic.file);
-    if (at == file_at.end()) {
-      at = file_at.emplace(diagnostic.file, files.size()).first;
-      files.push_back({.diagnostics = {}, .file = diagnostic.file});
+    if (const auto at = file_at.find(diagnostic.file); at != file_at.end()) {
+      at->second->push_back(std::move(diagnostic));
+      continue;
     }
-    // After the file's own findings of its line and those before it.
-    std::vector<Diagnostic>& own = files[at->second].diagnostics;
-    const auto place = std::find_if(own.rbegin(), own.rend(), [&](const Diagnostic& other) {
-                         return other.line < diagnostic.line ||
-                                (other.line == diagnostic.line && other.column <= diagnostic.column);
-                       }).base();
-    own.insert(place, std::move(diagnostic));
+    const auto other = other_at.emplace(diagnostic.file, dealt.others.size()).first;
+    if (other->second == dealt.others.size()) {
+      dealt.others.push_back({.diagnostics = {}, .file = diagnostic.file});
+    }
+    place_in_line_order(dealt.others[other->second].diagnostics, std::move(diagnostic));
   }
+  return dealt;
+}
+
+void merge_findings(FileFindings& file, std::vector<Diagnostic> across) {
+  for (Diagnostic& diagnostic : across) {
+    place_in_line_order(file.diagnostics, std::move(diagnostic));
+  }
+}
+
+void merge_findings(std::vector<FileFindings>& files, std::vector<Diagnostic> across) {
+  std::vector<std::string> names;
+  for (const FileFindings& file : files) {
+    names.push_back(file.file);
+  }
+  DealtFindings dealt = deal_findings(names, std::move(across));
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    merge_findings(files[i], std::move(dealt.of_file[i]));
+  }
+  std::move(dealt.others.begin(), dealt.others.end(), std::back_inserter(files));
 }

@@ -54,3 +54,15 @@ std::vector<Diagnostic> cross_file_findings(ScenarioIndex& index, const CheckOpt
 // Puts every finding across files with the findings of its own file, after those of its line and the
 // lines before it (a file that is none of `files` is added at their end).
 void merge_findings(std::vector<FileFindings>& files, std::vector<Diagnostic> across);
+
+// The findings across files dealt out to the files named (to the first of a name given twice), each
+// file's in their order, so that each file's can be merged on its own; those of a file named by none
+// in `others`, as merge_findings() adds them.
+struct DealtFindings {
+  std::vector<std::vector<Diagnostic>> of_file;
+  std::vector<FileFindings> others;
+};
+DealtFindings deal_findings(const std::vector<std::string>& files, std::vector<Diagnostic> across);
+
+// Puts findings across files, all about `file`, with its own as merge_findings() does.
+void merge_findings(FileFindings& file, std::vector<Diagnostic> across);

@@ -75,15 +75,21 @@ int cells_of(char32_t point) {
 // Text for the terminal: control characters (an escape in a script, say) become U+FFFD, so that no
 // byte of an input can move the cursor or change the colours; a tab stays.
 std::string printable(std::string_view text) {
+  const auto control = [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte < 0x20 && c != '\t') || byte == 0x7F;
+  };
   std::string out;
   out.reserve(text.size());
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte < 0x20 && c != '\t') || byte == 0x7F) {
-      out += "\xEF\xBF\xBD";
-    } else {
-      out += c;
+  // The text between control characters goes as it stands, a run at a time.
+  for (auto at = text.begin(); at != text.end();) {
+    const auto run_end = std::find_if(at, text.end(), control);
+    out.append(at, run_end);
+    if (run_end == text.end()) {
+      break;
     }
+    out += "\xEF\xBF\xBD";
+    at = run_end + 1;
   }
   return out;
 }
@@ -118,16 +124,23 @@ class TextPrinter final : public FindingsPrinter {
  public:
   TextPrinter(bool color, std::ostream& out) : color_(color), out_(out) {}
 
-  void print(const FileFindings& findings) override {
+  void print(const FileFindings& findings) override { out_ << *format(findings); }
+
+  std::optional<std::string> format(const FileFindings& findings) const override {
+    std::string text;
     for (const Diagnostic& diagnostic : findings.diagnostics) {
-      out_ << diagnostic_text(diagnostic, color_);
+      text += diagnostic_text(diagnostic, color_);
     }
     if (findings.error_limit != 0) {
       const Palette colors = palette(color_);
-      out_ << colors.bold << printable(findings.file) << ": " << colors.note << "note: " << colors.reset
-           << "stopped after " << findings.error_limit << " errors; --max-errors 0 reports every one\n";
+      text += std::string(colors.bold) + printable(findings.file) + ": " + colors.note +
+              "note: " + colors.reset + "stopped after " + std::to_string(findings.error_limit) +
+              " errors; --max-errors 0 reports every one\n";
     }
+    return text;
   }
+
+  void print_formatted(std::string_view text) override { out_ << text; }
 
   void finish(const CheckSummary& summary) override { out_ << summary_line(summary) << "\n"; }
 
@@ -142,11 +155,17 @@ class JsonLinesPrinter final : public FindingsPrinter {
  public:
   JsonLinesPrinter(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
 
-  void print(const FileFindings& findings) override {
+  void print(const FileFindings& findings) override { out_ << *format(findings); }
+
+  std::optional<std::string> format(const FileFindings& findings) const override {
+    std::string text;
     for (const Diagnostic& diagnostic : findings.diagnostics) {
-      out_ << dump(diagnostic_json(diagnostic)) << "\n";
+      text += dump(diagnostic_json(diagnostic)) + "\n";
     }
+    return text;
   }
+
+  void print_formatted(std::string_view text) override { out_ << text; }
 
   void finish(const CheckSummary& summary) override { err_ << summary_line(summary) << "\n"; }
 
@@ -164,6 +183,10 @@ class SarifPrinter final : public FindingsPrinter {
   void print(const FileFindings& findings) override {
     diagnostics_.insert(diagnostics_.end(), findings.diagnostics.begin(), findings.diagnostics.end());
   }
+
+  std::optional<std::string> format(const FileFindings& /*findings*/) const override { return std::nullopt; }
+
+  void print_formatted(std::string_view /*text*/) override {}
 
   void finish(const CheckSummary& summary) override {
     out_ << dump(sarif_log(diagnostics_), 2) << "\n";
@@ -192,6 +215,13 @@ std::string counted(std::size_t count, const char* noun) {
 }
 
 }  // namespace
+
+void add_to_summary(CheckSummary& summary, const CheckSummary& part) {
+  summary.files += part.files;
+  summary.files_with_findings += part.files_with_findings;
+  summary.errors += part.errors;
+  summary.warnings += part.warnings;
+}
 
 void add_to_summary(CheckSummary& summary, const FileFindings& findings) {
   ++summary.files;

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "check/diagnostic.h"
@@ -27,6 +29,8 @@ struct CheckSummary {
 };
 
 void add_to_summary(CheckSummary& summary, const FileFindings& findings);
+// Adds the counts of another part of the check.
+void add_to_summary(CheckSummary& summary, const CheckSummary& part);
 
 // "2 errors in 1 of 30 files", "no errors in 30 files".
 std::string summary_line(const CheckSummary& summary);
@@ -36,6 +40,11 @@ class FindingsPrinter {
   virtual ~FindingsPrinter() = default;
   virtual void print(const FileFindings& findings) = 0;
   virtual void finish(const CheckSummary& summary) = 0;
+  // One file's output as print() writes it, made on any thread; nullopt from a printer that writes every
+  // file's findings at its end (SARIF's one log), which is still handed them by print().
+  virtual std::optional<std::string> format(const FileFindings& findings) const = 0;
+  // Writes what format() made, in place of print().
+  virtual void print_formatted(std::string_view text) = 0;
 };
 
 enum class OutputFormat : std::uint8_t { text, json, sarif };

@@ -62,16 +62,17 @@ void normalise_line_into(std::string_view line, std::uint8_t inside_quotes, Norm
   while (result.dropped < line.size() && (line[result.dropped] == ' ' || line[result.dropped] == '\t')) {
     ++result.dropped;
   }
-  const std::string_view rest = line.substr(result.dropped);
-  if (std::none_of(rest.begin(), rest.end(), [](char c) { return kLooked[static_cast<unsigned char>(c)]; })) {
-    // Nothing on the line that a rule looks at: it is kept as it stands behind its blanks.
-    result.kept = !rest.empty();
-    result.text.assign(rest);
-    return;
-  }
-  result.dropped = 0;
-  bool line_start = true;
-  for (std::size_t p = 0; p < line.size(); ++p) {
+  // The bytes between those a rule looks at are kept as they stand, a run at a time (a line without any
+  // in one).
+  const auto looked = [](char c) { return kLooked[static_cast<unsigned char>(c)]; };
+  for (std::size_t p = result.dropped; p < line.size(); ++p) {
+    const std::size_t run_end = static_cast<std::size_t>(
+        std::find_if(line.begin() + static_cast<std::ptrdiff_t>(p), line.end(), looked) - line.begin());
+    result.text.append(line.substr(p, run_end - p));
+    p = run_end;
+    if (p == line.size()) {
+      break;
+    }
     const char c = line[p];
     const char n = p + 1 < line.size() ? line[p + 1] : '\n';
     if (c == '"') {
@@ -95,14 +96,9 @@ void normalise_line_into(std::string_view line, std::uint8_t inside_quotes, Norm
         return;
       }
     }
-    if (line_start && (c == ' ' || c == '\t')) {
-      ++result.dropped;
-      continue;
-    }
-    line_start = false;
     result.text.push_back(c == '\t' && inside_quotes == 0 ? ' ' : c);
   }
-  result.kept = !line_start;
+  result.kept = !result.text.empty();
   result.quotes_after = inside_quotes;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "check/warnings.h"
+#include "kit/diagnostic_front.h"
 #include "kit/kit.h"
 #include "support/json_schema.h"
 #include "support/kit_run.h"
@@ -180,6 +181,39 @@ TEST(CheckCommand, TheSameReportForEveryNumberOfJobs) {
             [](const std::string& a, const std::string& b) { return fs::path(a) < fs::path(b); });
   EXPECT_EQ(files, sorted);
   EXPECT_GT(files.size(), 100u);
+}
+
+TEST(CheckCommand, FindingsAcrossFilesDealtToTheirFiles) {
+  // Each file's findings across files come whole to its worker: the first of a name given twice gets
+  // them, and a file named by none gets its own, in line order, after the files.
+  const auto at = [](std::string file, std::int32_t line) {
+    Diagnostic diagnostic;
+    diagnostic.file = std::move(file);
+    diagnostic.line = line;
+    return diagnostic;
+  };
+  const std::vector<std::string> files = {"a.txt", "b.txt", "a.txt"};
+  DealtFindings dealt =
+      deal_findings(files, {at("a.txt", 1), at("c.txt", 2), at("b.txt", 3), at("c.txt", 1), at("a.txt", 5)});
+  const auto places = [](const std::vector<Diagnostic>& found) {
+    std::vector<std::string> text;
+    for (const Diagnostic& diagnostic : found) {
+      text.push_back(diagnostic.file + ":" + std::to_string(diagnostic.line));
+    }
+    return text;
+  };
+  ASSERT_EQ(dealt.of_file.size(), 3U);
+  EXPECT_EQ(places(dealt.of_file[0]), (std::vector<std::string>{"a.txt:1", "a.txt:5"}));
+  EXPECT_EQ(places(dealt.of_file[1]), (std::vector<std::string>{"b.txt:3"}));
+  EXPECT_TRUE(dealt.of_file[2].empty());
+  ASSERT_EQ(dealt.others.size(), 1U);
+  EXPECT_EQ(dealt.others[0].file, "c.txt");
+  EXPECT_EQ(places(dealt.others[0].diagnostics), (std::vector<std::string>{"c.txt:1", "c.txt:2"}));
+
+  // Merged behind the file's own findings of the same line and those before it.
+  FileFindings own{.diagnostics = {at("a.txt", 1), at("a.txt", 6)}, .file = "a.txt"};
+  merge_findings(own, std::move(dealt.of_file[0]));
+  EXPECT_EQ(places(own.diagnostics), (std::vector<std::string>{"a.txt:1", "a.txt:1", "a.txt:5", "a.txt:6"}));
 }
 
 TEST(CheckCommand, ErrorLimitPerFile) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/file_io.h"
+#include "script/normalised_lines.h"
 #include "support/test_support.h"
 
 namespace {
@@ -41,36 +42,53 @@ struct Case {
   std::int32_t lines;
 };
 
+// Lines and what the compiler keeps of them, worked out by hand.
+const Case kKeptLines[] = {
+    {"plain lines", "NONE\nMSG \"a\"\n", "NONE\nMSG \"a\"\n\n", 2},
+    {"leading blanks and tabs go", "  \t NONE\n", "NONE\n\n", 1},
+    {"blank lines go", "\n\n  \nNONE\n\n", "NONE\n\n", 1},
+    {"a comment line goes with its line feed", "  // note \"x\nNONE\n", "NONE\n\n", 1},
+    {"a comment after a command keeps the blank", "NONE // note\n", "NONE \n\n", 1},
+    {"slashes inside quotes are no comment", "MSG \"a//b\"\n", "MSG \"a//b\"\n\n", 1},
+    {"a quote in a comment does not count", "NONE //\"\nMSG \"a\tb\"\n", "NONE \nMSG \"a\tb\"\n\n", 2},
+    {"tab between parameters becomes a blank", "WAIT\t5\n", "WAIT 5\n\n", 1},
+    {"tab inside quotes stays", "MSG \"\tx\"\n", "MSG \"\tx\"\n\n", 1},
+    {"tab at a line start inside an open quote is dropped", "MSG \"a\n\tb\"\n", "MSG \"a\nb\"\n\n", 2},
+    {"text after the last line feed is not copied", "NONE\nTXTDELETE", "NONE\n\n", 1},
+    {"no line feed: only the first byte is looked at", "NONE", "N\n", 0},
+    {"empty text", "", "\n", 0},
+    {"comment without a line feed", "// only", "\n", 0},
+    {"full-width space inside quotes passes", "MSG \"\x81\x40\"\n", "MSG \"\x81\x40\"\n\n", 1},
+    {"hash inside quotes passes", "MSG \"#1\"\n", "MSG \"#1\"\n\n", 1},
+    {"filler behind the text is never examined", "NONE\n\xFF\xFF", "NONE\n\n", 1},
+    // Runs of plain bytes are copied sixteen at a time where the text leaves room for it.
+    {"a run of sixteen plain bytes before a line feed", "ABCDEFGHIJKLMNOP\nNONE\n",
+     "ABCDEFGHIJKLMNOP\nNONE\n\n", 2},
+    {"a long run with a tab and a comment in it", "MSG 0123456789ABCDEF\tGHIJKLMNOPQRSTUV // x\nNONE\n",
+     "MSG 0123456789ABCDEF GHIJKLMNOPQRSTUV \nNONE\n\n", 2},
+    // Shift-JIS lines: a 0x81 lead byte not followed by 0x40 is a character like any other.
+    {"a Japanese line with a tab after its quotes", "MSG \"\x82\xA0\x81\x41\"\tX\n",
+     "MSG \"\x82\xA0\x81\x41\" X\n\n", 1},
+    {"a comment behind Japanese text", "\t\x81\x41\x82\xA0\t// x\n", "\x81\x41\x82\xA0 \n\n", 1},
+};
+
 TEST(NormaliseSource, KeptLines) {
-  const Case cases[] = {
-      {"plain lines", "NONE\nMSG \"a\"\n", "NONE\nMSG \"a\"\n\n", 2},
-      {"leading blanks and tabs go", "  \t NONE\n", "NONE\n\n", 1},
-      {"blank lines go", "\n\n  \nNONE\n\n", "NONE\n\n", 1},
-      {"a comment line goes with its line feed", "  // note \"x\nNONE\n", "NONE\n\n", 1},
-      {"a comment after a command keeps the blank", "NONE // note\n", "NONE \n\n", 1},
-      {"slashes inside quotes are no comment", "MSG \"a//b\"\n", "MSG \"a//b\"\n\n", 1},
-      {"a quote in a comment does not count", "NONE //\"\nMSG \"a\tb\"\n", "NONE \nMSG \"a\tb\"\n\n", 2},
-      {"tab between parameters becomes a blank", "WAIT\t5\n", "WAIT 5\n\n", 1},
-      {"tab inside quotes stays", "MSG \"\tx\"\n", "MSG \"\tx\"\n\n", 1},
-      {"tab at a line start inside an open quote is dropped", "MSG \"a\n\tb\"\n", "MSG \"a\nb\"\n\n", 2},
-      {"text after the last line feed is not copied", "NONE\nTXTDELETE", "NONE\n\n", 1},
-      {"no line feed: only the first byte is looked at", "NONE", "N\n", 0},
-      {"empty text", "", "\n", 0},
-      {"comment without a line feed", "// only", "\n", 0},
-      {"full-width space inside quotes passes", "MSG \"\x81\x40\"\n", "MSG \"\x81\x40\"\n\n", 1},
-      {"hash inside quotes passes", "MSG \"#1\"\n", "MSG \"#1\"\n\n", 1},
-      {"filler behind the text is never examined", "NONE\n\xFF\xFF", "NONE\n\n", 1},
-      // Runs of plain bytes are copied sixteen at a time where the text leaves room for it.
-      {"a run of sixteen plain bytes before a line feed", "ABCDEFGHIJKLMNOP\nNONE\n",
-       "ABCDEFGHIJKLMNOP\nNONE\n\n", 2},
-      {"a long run with a tab and a comment in it", "MSG 0123456789ABCDEF\tGHIJKLMNOPQRSTUV // x\nNONE\n",
-       "MSG 0123456789ABCDEF GHIJKLMNOPQRSTUV \nNONE\n\n", 2},
-  };
-  for (const Case& c : cases) {
+  for (const Case& c : kKeptLines) {
     const Normalised result = normalise(c.source, count_line_feeds(c.source));
     EXPECT_EQ(result.code, 9) << c.name;
     EXPECT_EQ(hex(result.text), hex(c.text)) << c.name;
     EXPECT_EQ(result.lines, c.lines) << c.name;
+  }
+}
+
+TEST(NormalisedLines, KeepLineByLineWhatTheCompilerKeeps) {
+  // The checking road's normalisation, a line at a time, against the same table as the compiler's.
+  for (const Case& c : kKeptLines) {
+    if (!c.source.ends_with('\n')) {
+      continue;  // the compiler's text-end cases: the checking road leaves the last piece alone
+    }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(c.source.data());
+    EXPECT_EQ(hex(checked_kept_text(std::span(bytes, c.source.size())) + "\n"), hex(c.text)) << c.name;
   }
 }
 
