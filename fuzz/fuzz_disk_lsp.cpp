@@ -66,7 +66,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (published.size() != 1) {
     fuzz_failure("the open document's diagnostics were not published", data, size);
   }
-  const Json& diagnostics = published[0]["params"]["diagnostics"];
+  // The document's own diagnostics are check's of its text; the findings across the workspace's files
+  // (W020 to W025) come beside them and are left out of the comparison.
+  Json diagnostics = Json::array();
+  for (const Json& diagnostic : published[0]["params"]["diagnostics"]) {
+    const std::string code = diagnostic.value("code", "");
+    if (!(code.size() == 4 && code.starts_with("W02") && code[3] >= '0' && code[3] <= '5')) {
+      diagnostics.push_back(diagnostic);
+    }
+  }
   const std::vector<Diagnostic> checked = check_bytes(
       path_from_uri(uri), std::span(reinterpret_cast<const unsigned char*>(text.data()), text.size()),
       CheckOptions{.language = Language::english});
