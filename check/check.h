@@ -4,6 +4,7 @@
 // the lines reported before it were deleted from the file. Nothing is written and nothing is shown.
 
 #include <cstddef>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -34,3 +35,23 @@ std::vector<Diagnostic> check_bytes(std::string_view path, std::span<const unsig
 
 // Reads and checks one file; a file that cannot be read gives one error of line 0.
 std::vector<Diagnostic> check_file(const std::string& path, const CheckOptions& options);
+
+class ScriptRecheck;
+
+// The check of one file kept from one version of its bytes to the next, as an editor's edits make them:
+// each version gives what check_bytes gives, a script's checked again from its changed lines where the
+// last version's check can stand for the rest.
+class FileRecheck {
+ public:
+  FileRecheck(std::string path, const CheckOptions& options);
+  ~FileRecheck();
+  FileRecheck(const FileRecheck&) = delete;
+  FileRecheck& operator=(const FileRecheck&) = delete;
+
+  std::vector<Diagnostic> check(std::string bytes);
+
+ private:
+  std::string path_;
+  CheckOptions options_;
+  std::unique_ptr<ScriptRecheck> script_;
+};

@@ -45,7 +45,7 @@ Json diagnostics_json(const FeatureContext& context, const WorkspaceFile& file,
 
 // The findings across the files of the workspace (as evkit check of its folder gives them), by path;
 // none when the client named no folder.
-std::map<std::string, std::vector<Diagnostic>> findings_across(const Workspace& workspace,
+std::map<std::string, std::vector<Diagnostic>> findings_across(Workspace& workspace,
                                                                const CheckOptions& options);
 
 Json hover(const FeatureContext& context, const Json& params);

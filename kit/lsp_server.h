@@ -18,6 +18,8 @@
 #include "kit/lsp_protocol.h"
 #include "kit/lsp_workspace.h"
 
+class DocumentRechecks;
+
 struct ServerOptions {
   // How long the diagnostics of a changed document wait for the next change, in microseconds.
   std::int64_t debounce = 5000;
@@ -106,6 +108,7 @@ class LanguageServer {
   std::map<std::string, std::vector<Diagnostic>> across_;    // path, the findings across files
   std::map<std::string, Json> published_;                    // uri of an open document, what it last got
   std::optional<Time> across_due_;                           // when the findings across files are made again
+  std::unique_ptr<DocumentRechecks> rechecks_;               // without background_checks
   class BackgroundChecks;
   std::unique_ptr<BackgroundChecks> checks_;  // with background_checks; its thread ends first
 };
