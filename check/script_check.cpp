@@ -322,8 +322,11 @@ class ScriptChecker {
   // refused on its second compile, a refused line that turns the quotes, the file's own tests): the
   // checker is then to be made again.
   std::optional<std::vector<Diagnostic>> recheck(std::string_view bytes) {
+    if (!simple_ || !kept_for_recheck_) {
+      return std::nullopt;
+    }
     std::vector<StoredLine> lines = stored_lines(bytes);
-    if (!simple_ || !kept_for_recheck_ || lines.size() < 2) {
+    if (lines.size() < 2) {
       return std::nullopt;
     }
     const Changed changed = changed_lines(lines);
