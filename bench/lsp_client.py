@@ -130,7 +130,8 @@ def memory_over_edits(evkit, count):
     rss = [server.rss_kib()]
     times = []
     for start in range(2, count + 2, 1000):
-        times += time_edits(server, uri, [(version, (version * 1237) % 65533, "t" if version % 2 == 0 else "T")
+        # Each even edit turns a line's first letter to lower case, the odd one after it turns it back.
+        times += time_edits(server, uri, [(version, (version // 2 * 1237) % 65533, "t" if version % 2 == 0 else "T")
                                           for version in range(start, min(start + 1000, count + 2))])
         rss.append(server.rss_kib())
     server.stop()

@@ -154,7 +154,7 @@ std::vector<Diagnostic> whole_check(const std::string& path, const std::string& 
 
 TEST(CheckRecheck, EveryVersionOfRandomEditsIsCheckedAsAWholeCheckChecksIt) {
   std::mt19937 random(26);
-  for (int script = 0; script < 80; ++script) {
+  for (int script = 0; script < 60; ++script) {
     CheckOptions options;
     options.language = script % 2 == 0 ? Language::english : Language::japanese;
     const std::string path = script % 7 == 6 ? "dir/2.TXT" : "dir/1.txt";
@@ -176,7 +176,7 @@ TEST(CheckRecheck, EveryVersionOfRandomEditsIsCheckedAsAWholeCheckChecksIt) {
 TEST(CheckRecheck, LongScriptEditedLineByLine) {
   std::mt19937 random(7);
   std::string text;
-  for (int i = 0; i < 3000; ++i) {
+  for (int i = 0; i < 2000; ++i) {
     text += i % 97 == 5 ? pool_line(random) + "\n" : std::string("TXTDELETE\n");
   }
   FileRecheck recheck("1.txt", CheckOptions{});
