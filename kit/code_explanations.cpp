@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "base/messages.h"
+#include "check/own_errors.h"
 #include "text/codec.h"
 
 namespace {
@@ -41,6 +42,8 @@ constexpr CodeExample kExamples[] = {
     {"W005", "1.txt", "WAIT 1, 2\n", "WAIT 1\n"},
     {"W007", "1.txt", "ENDIF\nIF (FLAG(1) == 1)\n", "IF (FLAG(1) == 1)\nENDIF\n"},
     {"W015", "1.txt", "MSG \"や\"あ\"\n", "MSG \"やあ\"\n"},
+    {"K001", "ev/105.txt", "WAIT 1\n", "WAIT 1\n", "ev/105_old.txt", "ev/106.txt"},
+    {"K002", "a/12.txt", "WAIT 1\n", "WAIT 1\n", "b/12.txt", "b/13.txt"},
 };
 
 std::string cp932_text(std::string_view text) { return cp932_to_utf8(text); }
@@ -65,8 +68,12 @@ void append_example(std::string& text, std::string_view code, Language language)
     return;
   }
   const bool english = language == Language::english;
-  const auto append_source = [&](std::string_view heading, std::string_view source) {
-    text.append("\n").append(heading).append(" (").append(example->path).append("):\n");
+  const auto append_source = [&](std::string_view heading, std::string_view source, std::string_view beside) {
+    text.append("\n").append(heading).append(" (").append(example->path);
+    if (!beside.empty()) {
+      text.append(english ? " and " : cp932_text(" と ")).append(beside);
+    }
+    text.append("):\n");
     const std::string shown = cp932_text(source);
     std::size_t start = 0;
     while (start < shown.size()) {
@@ -80,8 +87,8 @@ void append_example(std::string& text, std::string_view code, Language language)
       start = end + 1;
     }
   };
-  append_source(english ? "Wrong" : cp932_text("誤り"), example->wrong);
-  append_source(english ? "Right" : cp932_text("正しい例"), example->right);
+  append_source(english ? "Wrong" : cp932_text("誤り"), example->wrong, example->beside);
+  append_source(english ? "Right" : cp932_text("正しい例"), example->right, example->beside_right);
 }
 
 }  // namespace
@@ -111,6 +118,26 @@ std::optional<std::string> explain_code(std::string_view code, Language language
                    ? "Off by default; -W" + std::string(warning->name) + " turns it on.\n"
                    : cp932_text("既定で無効。-W") + std::string(warning->name) + cp932_text(" で有効。\n"));
     append_example(text, warning->code, language);
+    return text;
+  }
+  const OwnErrorKind* error = find_own_error(code);
+  const OwnErrorKind* retired = error == nullptr ? retired_warning(code) : nullptr;
+  if (error != nullptr || retired != nullptr) {
+    std::string text;
+    if (retired != nullptr) {
+      // A former warning's code: what it became.
+      error = retired;
+      text = std::string(code) + (english ? " is now " : cp932_text(" は現在 ")) + std::string(error->code) +
+             (english ? ".\n" : cp932_text(" です。\n"));
+    }
+    text += std::string(error->code) + " (" + std::string(error->name) +
+            "): " + (english ? std::string(error->help) : cp932_text(error->japanese)) + "\n";
+    text += english ? "An error of evkit's own, which check, build and the language server tell alike; no "
+                      "setting turns it off.\n"
+                    : cp932_text(
+                          "evkit 独自のエラーで、check、build、言語サーバーが同じく報告します。設定では無効に"
+                          "できません。\n");
+    append_example(text, error->code, language);
     return text;
   }
   const std::optional<MessageCode> number = error_number(code);

@@ -40,7 +40,7 @@ std::string warnings_help() {
 std::optional<std::string> resolve_diagnostics(const DiagnosticControls& controls,
                                                const std::vector<std::string>& paths,
                                                const std::string& locale, CheckOptions& options,
-                                               ProjectSettings& project) {
+                                               ProjectSettings& project, std::ostream& notes) {
   options.language = chosen_language(controls.language, locale);
   std::vector<std::string> given;
   for (const std::string& path : paths) {
@@ -54,6 +54,9 @@ std::optional<std::string> resolve_diagnostics(const DiagnosticControls& control
     if (std::optional<std::string> bad = options.warnings.apply("-W" + flag)) {
       return bad;
     }
+  }
+  for (const std::string& note : options.warnings.notes) {
+    notes << "evkit: note: " << note << "\n";
   }
   return std::nullopt;
 }
