@@ -764,8 +764,8 @@ TEST(KitWalk, WhatCannotBeReadIsReportedAndNothingWaits) {
   const ScratchDirectory scratch;
   const fs::path directory = scratch.path / "run";
   fs::create_directories(directory / "ev/x.txt");
-  ASSERT_EQ(::mkfifo((directory / "ev/pipe.txt").c_str(), 0644), 0);
-  fs::create_symlink("nowhere", directory / "ev/dangling.txt");
+  ASSERT_EQ(::mkfifo((directory / "ev/3_pipe.txt").c_str(), 0644), 0);
+  fs::create_symlink("nowhere", directory / "ev/2_dangling.txt");
   fs::create_directory_symlink("..", directory / "ev/x.txt/up");
   const KitRun run =
       run_evkit_in(directory, {{"ev/x.txt/1.txt", "WAIT 1\r\n"}}, {"check", "--format", "json", "ev"});
@@ -778,7 +778,7 @@ TEST(KitWalk, WhatCannotBeReadIsReportedAndNothingWaits) {
                     object["notes"].back().get<std::string>());
   }
   EXPECT_EQ(found, (std::vector<std::string>{
-                       "ev/dangling.txt E102 no such file or folder", "ev/pipe.txt E102 not a regular file",
+                       "ev/2_dangling.txt E102 no such file or folder", "ev/3_pipe.txt E102 not a regular file",
                        "ev/x.txt/up E102 a link to a folder that contains it: not walked"}));
   EXPECT_EQ(run.err, "3 errors in 3 of 4 files\n");
 }

@@ -1,5 +1,5 @@
-// evkit explain: every code of the compiler's table and every warning has an explanation, and every
-// example really is what it says when the checker reads it.
+// evkit explain: every code of the compiler's table, every warning and every error of evkit's own has an
+// explanation, and every example really is what it says when the checker reads it.
 
 #include <gtest/gtest.h>
 
@@ -9,27 +9,42 @@
 
 #include "base/messages.h"
 #include "check/check.h"
+#include "check/own_errors.h"
+#include "kit/build_plan.h"
 #include "kit/code_explanations.h"
 #include "support/kit_run.h"
+#include "text/codec.h"
 
 namespace {
 
 std::string utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
 
-bool gives_code(const CodeExample& example, std::string_view source) {
+// An example of the inputs together is two paths, which the rule of outputs reads; any other one file.
+bool gives_code(const CodeExample& example, std::string_view source, std::string_view beside) {
   const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(source.data()),
                                              source.size());
   CheckOptions options;
   options.warnings.apply("all");
-  const std::vector<Diagnostic> found = check_bytes(example.path, bytes, options);
+  std::vector<Diagnostic> found;
+  if (beside.empty()) {
+    found = check_bytes(example.path, bytes, options);
+  } else {
+    std::vector<CheckInput> inputs(2);
+    inputs[0].path = example.path;
+    inputs[0].shown = example.path;
+    inputs[1].path = beside;
+    inputs[1].shown = beside;
+    found = output_conflicts(inputs, Language::english);
+  }
   return std::any_of(found.begin(), found.end(),
                      [&](const Diagnostic& diagnostic) { return diagnostic.code == example.code; });
 }
 
 TEST(Explain, EveryWrongExampleGivesItsCodeAndEveryRightOneDoesNot) {
   for (const CodeExample& example : code_examples()) {
-    EXPECT_TRUE(gives_code(example, example.wrong)) << example.code << ": " << example.wrong;
-    EXPECT_FALSE(gives_code(example, example.right)) << example.code << ": " << example.right;
+    EXPECT_TRUE(gives_code(example, example.wrong, example.beside)) << example.code << ": " << example.wrong;
+    EXPECT_FALSE(gives_code(example, example.right, example.beside_right))
+        << example.code << ": " << example.right;
   }
 }
 
@@ -49,6 +64,14 @@ TEST(Explain, EveryErrorCodeAndEveryWarningHasAnExplanationInBothLanguages) {
       EXPECT_NE(text->find(warning.help), std::string::npos) << warning.code;
     }
   }
+  for (const OwnErrorKind& error : own_error_kinds()) {
+    EXPECT_NE(example_of(error.code), nullptr) << error.code;
+    const std::optional<std::string> english = explain_code(error.code, Language::english);
+    const std::optional<std::string> japanese = explain_code(error.name, Language::japanese);
+    ASSERT_TRUE(english.has_value() && japanese.has_value()) << error.code;
+    EXPECT_NE(english->find(error.help), std::string::npos) << error.code;
+    EXPECT_NE(japanese->find(cp932_to_utf8(error.japanese)), std::string::npos) << error.code;
+  }
 }
 
 TEST(Explain, ShowsTheMessageAndTheExamplesInTheLanguageAsked) {
@@ -66,6 +89,16 @@ TEST(Explain, ShowsTheMessageAndTheExamplesInTheLanguageAsked) {
             "W001 (-Wmissing-newline): the last line of a script does not end in a line feed: it is "
             "not compiled\nOn by default; -Wno-missing-newline turns it off.\n\nWrong (1.txt):\n"
             "    WAIT 1\n    (no line feed at the end)\n\nRight (1.txt):\n    WAIT 1\n");
+
+  // A former warning's code tells what it became.
+  const RunResult retired = evkit({"explain", "--lang", "en", "W021"});
+  EXPECT_EQ(retired.status, 0);
+  EXPECT_EQ(
+      retired.out,
+      "W021 is now K001.\nK001 (output-collision): two inputs compile to one output file (one folder's "
+      "scripts of one number, or tables of one area)\nAn error of evkit's own, which check, build and the "
+      "language server tell alike; no setting turns it off.\n\nWrong (ev/105.txt and ev/105_old.txt):\n"
+      "    WAIT 1\n\nRight (ev/105.txt and ev/106.txt):\n    WAIT 1\n");
 
   for (const char* unknown : {"E105", "E99", "W999", "nonsense"}) {
     const RunResult result = evkit({"explain", unknown});
