@@ -777,9 +777,10 @@ TEST(KitWalk, WhatCannotBeReadIsReportedAndNothingWaits) {
     found.push_back(object["file"].get<std::string>() + " " + object["code"].get<std::string>() + " " +
                     object["notes"].back().get<std::string>());
   }
-  EXPECT_EQ(found, (std::vector<std::string>{
-                       "ev/2_dangling.txt E102 no such file or folder", "ev/3_pipe.txt E102 not a regular file",
-                       "ev/x.txt/up E102 a link to a folder that contains it: not walked"}));
+  EXPECT_EQ(found,
+            (std::vector<std::string>{"ev/2_dangling.txt E102 no such file or folder",
+                                      "ev/3_pipe.txt E102 not a regular file",
+                                      "ev/x.txt/up E102 a link to a folder that contains it: not walked"}));
   EXPECT_EQ(run.err, "3 errors in 3 of 4 files\n");
 }
 
