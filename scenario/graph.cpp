@@ -139,8 +139,10 @@ std::string graph_dot(const FlowGraph& graph) {
       "  edge [fontname=\"sans-serif\", fontsize=10];\n";
   if (std::any_of(graph.nodes.begin(), graph.nodes.end(),
                   [](const FlowNode& node) { return node.unreachable; })) {
-    dot += "  label=" + dot_quoted("grey, dashed: scripts that no path from a table's script row reaches") +
-           ", labelloc=b;\n";
+    dot +=
+        "  graph [label=" +
+        dot_quoted("grey, dashed: scripts that no path from an entry point (a table's script row) reaches") +
+        ", labelloc=b];\n";
   }
   std::set<std::int32_t> areas;
   for (const FlowEntry& entry : graph.entries) {

@@ -253,4 +253,27 @@ TEST(Utf8Source, LinesAreShownAsWritten) {
   }
 }
 
+// Its columns count its own characters: on `MSG "やあ" BGG` the B is the 10th, on `MSG "い" X` the X the
+// 9th. Counted as Shift-JIS pairs they would be the 11th (E3 82, 84 E3, 81 82) and the 8th (E3 81, 84 22).
+TEST(Utf8Source, ColumnsCountTheCharactersAsWritten) {
+  for (const std::string prefix : {"", "\xEF\xBB\xBF"}) {
+    SCOPED_TRACE(prefix.empty() ? "without a byte order mark" : "with a byte order mark");
+    const std::string bytes =
+        prefix + reinterpret_cast<const char*>(u8"MSG \"やあ\" BGG\r\nMSG \"い\" X\r\n");
+    std::vector<std::string> places;
+    for (const Diagnostic& diagnostic :
+         check_bytes("1.txt", std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()),
+                     CheckOptions{})) {
+      places.push_back(diagnostic.code + " " + std::to_string(diagnostic.line) + ":" +
+                       std::to_string(diagnostic.column));
+    }
+    // With the byte order mark, line 1 is an unknown command (E239) at its first character, and says
+    // nothing more.
+    const std::vector<std::string> expected =
+        prefix.empty() ? std::vector<std::string>{"W004 1:10", "W004 2:9", "W009 1:1"}
+                       : std::vector<std::string>{"E239 1:1", "W004 2:9", "W009 1:1"};
+    EXPECT_EQ(places, expected);
+  }
+}
+
 }  // namespace
