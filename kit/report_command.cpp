@@ -1,6 +1,7 @@
 #include "kit/report_command.h"
 
 #include <filesystem>
+#include <map>
 #include <system_error>
 
 #include "base/file_io.h"
@@ -12,11 +13,16 @@
 
 namespace {
 
-// The script of the report that a tracefile's SF names: the same path, or another name of its file.
-const ScriptFacts* script_named(const ScenarioIndex& index, const std::string& named) {
+// The script of the report that a tracefile's SF names: the same path, else another name of its file.
+const ScriptFacts* script_named(const ScenarioIndex& index,
+                                const std::map<std::string, const ScriptFacts*, std::less<>>& by_path,
+                                const std::string& named) {
+  if (const auto found = by_path.find(named); found != by_path.end()) {
+    return found->second;
+  }
   for (const ScriptFacts& script : index.scripts) {
     std::error_code error;
-    if (script.path == named || std::filesystem::equivalent(script.path, named, error)) {
+    if (std::filesystem::equivalent(script.path, named, error)) {
       return &script;
     }
   }
@@ -36,8 +42,12 @@ std::optional<std::string> read_played(const std::string& tracefile, const Scena
   if (!parsed.lines.has_value()) {
     return tracefile + ": " + parsed.error;
   }
+  std::map<std::string, const ScriptFacts*, std::less<>> by_path;
+  for (const ScriptFacts& script : index.scripts) {
+    by_path.emplace(script.path, &script);
+  }
   for (const auto& [file, lines] : *parsed.lines) {
-    const ScriptFacts* script = script_named(index, file);
+    const ScriptFacts* script = script_named(index, by_path, file);
     if (script == nullptr) {
       return tracefile + ": " + file + " is not a script of the report";
     }

@@ -178,7 +178,7 @@ bool never_taken(const PlayedLine* line, std::size_t k) {
   return line != nullptr && k < line->branches.size() && line->branches[k] == 0;
 }
 
-// What a test run never did at an IF: held or failed (its first and second arm), or reach it at all.
+// What the test runs never did at an IF: hold or be false (its first and second arm), or reach it at all.
 std::string untaken_arms(const PlayedLine* line) {
   if (line == nullptr || line->branches.empty()) {
     return {};
@@ -191,7 +191,7 @@ std::string untaken_arms(const PlayedLine* line) {
     arms = "never held";
   }
   if (never_taken(line, 1)) {
-    add_listed(arms, ", ", "never failed");
+    add_listed(arms, ", ", "never false");
   }
   return arms.empty() ? arms : " <span class=\"untaken\">(" + arms + ")</span>";
 }

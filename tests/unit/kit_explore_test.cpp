@@ -197,6 +197,17 @@ TEST(KitReport, MarksWhatTheTestsNeverPlayedFromATracefile) {
           "<li data-target=\"1\" class=\"untaken\"><a href=\"../scripts/1.html\">Yes</a> (script 1) "
           "(never chosen)</li><li data-target=\"4\"><a href=\"../scripts/4.html\">No</a> (script 4)</li>"),
       std::string::npos);
+  // A script the tracefile does not name has no coverage to give.
+  write_file("part.info", "SF:ev/1.txt\nDA:1,1\nDA:2,0\nend_of_record\n");
+  ASSERT_EQ(evkit({"report", "ev", "--coverage", "part.info", "-o", "part"}).status, kExitClean);
+  EXPECT_NE(
+      read_file("part/index.html").find("<td class=\"lines\">1 of 2 (50%)</td><td class=\"branches\">0 of 0"),
+      std::string::npos);
+  EXPECT_NE(read_file("part/index.html").find("ok</td><td colspan=\"2\">not in the tracefile</td></tr>"),
+            std::string::npos);
+  EXPECT_NE(read_file("part/scripts/2.html")
+                .find("<p class=\"coverage\">The tracefile says nothing of this script.</p>"),
+            std::string::npos);
   // Without a tracefile, no coverage at all.
   ASSERT_EQ(evkit({"report", "ev", "-o", "plain"}).status, kExitClean);
   EXPECT_EQ(read_file("plain/scripts/2.html").find("coverage"), std::string::npos);

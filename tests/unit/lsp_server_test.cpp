@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -410,6 +411,21 @@ TEST(LspServer, AcrossTheWorkspace) {
                                      {{"changes", {{{"uri", scenario.uri("14.txt")}, {"type", 1}}}}})});
   EXPECT_EQ(session.result("textDocument/definition", at(thirteen, 2, 29)),
             Json::array({{{"uri", scenario.uri("14.txt")}, {"range", start}}}));
+}
+
+// A file on disk saved as UTF-8 is read as UTF-8, and its places count its characters: on
+// `SELECT "どこ", "左", 12, ...` the 12 is at characters 18 to 20, in UTF-16 as in UTF-8 characters.
+TEST(LspServer, AFileOnDiskSavedAsUtf8IsCountedInItsOwnCharacters) {
+  const Scenario scenario;
+  scenario.write("15.txt", reinterpret_cast<const char*>(
+                               u8"MSG \"やあ\"\r\nSELECT \"どこ\", \"左\", 12, \"右\", 14\r\n"));
+  Session session;
+  session.start_in(scenario.folder());
+  const Json found = session.result("textDocument/references", at(scenario.uri("13.txt"), 2, 17));
+  const Json place = {
+      {"uri", scenario.uri("15.txt")},
+      {"range", {{"start", {{"line", 1}, {"character", 18}}}, {"end", {{"line", 1}, {"character", 20}}}}}};
+  EXPECT_NE(std::find(found.begin(), found.end(), place), found.end()) << found.dump();
 }
 
 TEST(LspFormat, TheCanonicalFormKeepsWhatTheCompilerReads) {
