@@ -360,3 +360,67 @@ std::optional<std::string> explain_code(std::string_view code, Language language
   append_example(text, name, language);
   return text;
 }
+
+std::vector<std::string> explained_codes() {
+  std::vector<std::string> codes;
+  for (MessageCode number = kFirstErrorCode; number < kMessageTableSize; ++number) {
+    if (explain_code(error_code_name(number), Language::english)) {
+      codes.push_back(error_code_name(number));
+    }
+  }
+  for (const WarningKind& warning : warning_kinds()) {
+    codes.emplace_back(warning.code);
+  }
+  return codes;
+}
+
+namespace {
+
+std::string html_text(std::string_view text) {
+  std::string escaped;
+  for (const char byte : text) {
+    switch (byte) {
+      case '&':
+        escaped += "&amp;";
+        break;
+      case '<':
+        escaped += "&lt;";
+        break;
+      case '>':
+        escaped += "&gt;";
+        break;
+      default:
+        escaped += byte;
+    }
+  }
+  return escaped;
+}
+
+}  // namespace
+
+std::string codes_page() {
+  std::string page =
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<title>evkit: the error and warning codes</title>\n"
+      "<style>body{font-family:sans-serif;max-width:60em;margin:auto;padding:0 1em}"
+      "pre{background:#f4f4f4;padding:.5em;white-space:pre-wrap}</style>\n</head>\n<body>\n"
+      "<h1>The error and warning codes</h1>\n"
+      "<p>What <code>evkit explain CODE</code> says of every code, in English and in Japanese, with a "
+      "wrong and a right example where a file can show one. Written by <code>evkit docs --codes</code>; "
+      "the tools are described in README.md beside this page.</p>\n";
+  page += "<nav>\n<p>";
+  for (const std::string& code : explained_codes()) {
+    page += "<a href=\"#" + code + "\">" + code + "</a>\n";
+  }
+  page += "</p>\n</nav>\n";
+  for (const std::string& code : explained_codes()) {
+    page += "<section id=\"" + code + "\">\n<h2>" + code + "</h2>\n";
+    for (const auto& [language, tag] :
+         {std::pair{Language::english, "en"}, std::pair{Language::japanese, "ja"}}) {
+      page +=
+          std::string("<pre lang=\"") + tag + "\">" + html_text(*explain_code(code, language)) + "</pre>\n";
+    }
+    page += "</section>\n";
+  }
+  return page + "</body>\n</html>\n";
+}

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "check/check.h"
 
@@ -59,3 +60,15 @@ const CodeExample* example_of(std::string_view code);
 // The explanation of a code ("E133", "133", "W001" or a warning's name) in the language, UTF-8, ending in a
 // line feed; nothing for a code that is neither an error of the compiler's table nor a warning.
 std::optional<std::string> explain_code(std::string_view code, Language language);
+
+// Every code that has an explanation: the errors in code order, then the warnings.
+std::vector<std::string> explained_codes();
+
+// The page of every code's explanation in both languages, each code's section anchored by the code
+// ("codes.html#E133"): docs/codes.html, installed beside README.md.
+inline constexpr std::string_view kCodesPage = "codes.html";
+std::string codes_page();
+
+// The installed documentation as the Debian package lays it out, for links that must read the same on
+// every machine (SARIF's): the folder of README.md and codes.html.
+inline constexpr std::string_view kInstalledDocs = "file:///usr/share/doc/evconv/";

@@ -16,6 +16,7 @@
 #include "kit/diagnostic_front.h"
 #include "scenario/index.h"
 #include "support/kit_run.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -105,15 +106,7 @@ TEST(Explain, EveryWrongExampleGivesExactlyItsCodeAtItsLineAndEveryRightOneIsCle
 }
 
 TEST(Explain, EveryCodeThatAnInputCanGiveHasAnExample) {
-  std::vector<std::string> codes;
-  for (MessageCode number = kFirstErrorCode; number < kMessageTableSize; ++number) {
-    if (explain_code(error_code_name(number), Language::english)) {
-      codes.push_back(error_code_name(number));
-    }
-  }
-  for (const WarningKind& warning : warning_kinds()) {
-    codes.emplace_back(warning.code);
-  }
+  const std::vector<std::string> codes = explained_codes();
   for (const std::string& code : codes) {
     EXPECT_EQ(example_of(code) == nullptr, without_example(code))
         << code
@@ -123,6 +116,11 @@ TEST(Explain, EveryCodeThatAnInputCanGiveHasAnExample) {
   for (const auto& [code, reason] : kWithoutExample) {
     EXPECT_NE(std::find(codes.begin(), codes.end(), code), codes.end()) << code << " is no code";
   }
+}
+
+TEST(Explain, ThePageOfTheCodesIsUpToDate) {
+  EXPECT_TRUE(read_file(EVCONV_DOCS_DIR "/codes.html") == codes_page())
+      << "docs/codes.html is out of date: run cmake --build --preset release -t docs";
 }
 
 TEST(Explain, EveryErrorCodeAndEveryWarningHasAnExplanationInBothLanguages) {
