@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "base/messages.h"
+#include "report/html.h"
 #include "text/codec.h"
 
 namespace {
@@ -24,20 +25,25 @@ constexpr CodeExample kExamples[] = {
     table("E106", 2, "10,2,5\n11,1,5\n", "11,1,5\n10,2,5\n"),
     table("E107", 1, ",1,2,3,4\n10,0,5\n", "10,0,5\n,1,2,3,4\n"),
     table("E108", 2, "10,0,5\n,1,2\n", "10,0,5\n,1,2,3,4\n"),
-    // 2 bytes of header and 23 bytes a message of ten double-byte characters: 2850 of them make 65552
-    // bytes, 2849 make 65529, within 65535.
     {.code = "E109",
      .line = 2850,
      .wrong = {{{"1.txt", "", "MSG \"今日もいい天気ですね\"\n", 2850}}},
-     .right = {{{"1.txt", "", "MSG \"今日もいい天気ですね\"\n", 2849}}}},
+     .right = {{{"1.txt", "", "MSG \"今日もいい天気ですね\"\n", 2849}}},
+     .note = "A compiled script holds at most 65535 bytes: 2 of header and 23 for each such message (ten "
+             "double-byte characters), so 2850 messages make 65552 bytes and 2849 make 65529.",
+     .note_ja =
+         "コンパイルしたスクリプトは最大 65535 バイトです。ヘッダーが 2 バイト、この MSG（全角 10 文字）が"
+         "1 行 23 バイトなので、2850 行で 65552 バイト、2849 行で 65529 バイトになります。"},
     script("E115", 1, "MSG　\"やあ\"\n", "MSG \"やあ\"\n"),
     script("E116", 1, "MSG \"#1\"\n", "MSG \"1\"\n"),
     script("E117", 1, "WAIT #1\n", "WAIT 1\n"),
     script("E118", 1, "MSG やあ\"\n", "MSG \"やあ\"\n"),
     script("E119", 1, "MSG \"やあ\n", "MSG \"やあ\"\n"),
-    // 20 double-byte characters, 40 bytes, on one line of at most 35.
-    script("E120", 1, "MSG \"今日はとても良い天気ですね。散歩に行こう\"\n",
-           "MSG \"今日はとても良い天気ですね。/散歩に行こう\"\n"),
+    {.code = "E120",
+     .wrong = {{{"1.txt", "MSG \"今日はとても良い天気ですね。散歩に行こう\"\n"}}},
+     .right = {{{"1.txt", "MSG \"今日はとても良い天気ですね。/散歩に行こう\"\n"}}},
+     .note = "A line of a message holds 35 bytes, 17 double-byte characters; this one has 20.",
+     .note_ja = "メッセージの 1 行は 35 バイト（全角 17 文字）までです。この行は全角 20 文字です。"},
     script("E121", 1, "MSG \"一/二/三/四\"\n", "MSG \"一/二/三\"\n"),
     script("E122", 1, "NAME 太郎\nMSG \"やあ\"\n", "NAME 1\nMSG \"やあ\"\n"),
     script("E123", 1, "SELECT 行く？\", \"はい\", 2\n", "SELECT \"行く？\", \"はい\", 2\n"),
@@ -52,15 +58,22 @@ constexpr CodeExample kExamples[] = {
     script("E126", 1, "SELECT \"行く？\"\n", "SELECT \"行く？\", \"はい\", 2\n"),
     script("E127", 1, "SELECT \"行く？\", \"はい\" 2\n", "SELECT \"行く？\", \"はい\", 2\n"),
     script("E128", 1, "SELECT \"行く？\", \"はい\", ２\n", "SELECT \"行く？\", \"はい\", 2\n"),
-    // A question of 7 x 19 double-byte characters, 266 bytes; 6 x 19 make 228, within 254.
-    script("E129", 1,
-           "SELECT \"ずっと前から言いたかったことがあるの。ずっと前から言いたかったことがあるの。"
-           "ずっと前から言いたかったことがあるの。ずっと前から言いたかったことがあるの。"
-           "ずっと前から言いたかったことがあるの。ずっと前から言いたかったことがあるの。"
-           "ずっと前から言いたかったことがあるの。\", \"聞く\", 2\n",
-           "SELECT \"ずっと前から言いたかったことがあるの。ずっと前から言いたかったことがあるの。"
-           "ずっと前から言いたかったことがあるの。ずっと前から言いたかったことがあるの。"
-           "ずっと前から言いたかったことがあるの。ずっと前から言いたかったことがあるの。\", \"聞く\", 2\n"),
+    {.code = "E129",
+     .wrong = {{{"1.txt",
+                 "SELECT \"ずっと前から言いたかったことがあるの。ずっと前から言いたかったことがあるの。"
+                 "ずっと前から言いたかったことがあるの。ずっと前から言いたかったことがあるの。"
+                 "ずっと前から言いたかったことがあるの。ずっと前から言いたかったことがあるの。"
+                 "ずっと前から言いたかったことがあるの。\", \"聞く\", 2\n"}}},
+     .right = {{{"1.txt",
+                 "SELECT \"ずっと前から言いたかったことがあるの。ずっと前から言いたかったことがあるの。"
+                 "ずっと前から言いたかったことがあるの。ずっと前から言いたかったことがあるの。"
+                 "ずっと前から言いたかったことがあるの。ずっと前から言いたかったことがあるの。\", \"聞く\", "
+                 "2\n"}}},
+     .note = "A question or an answer holds 254 bytes: this question is 7 times 19 double-byte characters, "
+             "266 bytes; 6 times make 228.",
+     .note_ja =
+         "質問と回答はそれぞれ 254 バイトまでです。この質問は全角 19 文字の 7 回分で 266 バイト、6 回分なら "
+         "228 バイトです。"},
     script("E130", 1, "GOTO x\n", "GOTO 2\n"),
     script("E132", 1, "WAIT +5\n", "WAIT 5\n"),
     script("E133", 1, "WAIT 0\n", "WAIT 1\n"),
@@ -182,10 +195,19 @@ constexpr CodeExample kExamples[] = {
     script("W006", 1, "IF (FLAG(1) == 1) AND (FLAG(2) == 1)\nENDIF\n",
            "IF (FLAG(1) == 1)\nIF (FLAG(2) == 1)\nENDIF\nENDIF\n"),
     script("W007", 1, "ENDIF\nIF (FLAG(1) == 1)\n", "IF (FLAG(1) == 1)\nENDIF\n"),
-    // 0xFD begins no Shift-JIS character.
-    script("W008", 1, "MSG \"やあ\xFD\"\n", "MSG \"やあ\"\n"),
-    // "やあ" in UTF-8 (E3 82 84 E3 81 82), as an editor that saves UTF-8 writes it.
-    script("W009", 1, "MSG \"\xE3\x82\x84\xE3\x81\x82\"\n", "MSG \"やあ\"\n"),
+    {.code = "W008",
+     .wrong = {{{"1.txt", "MSG \"やあ\xFD\"\n"}}},
+     .right = {{{"1.txt", "MSG \"やあ\"\n"}}},
+     .note = "The byte 0xFD after the text begins no Shift-JIS character.",
+     .note_ja = "文字列の後のバイト 0xFD は Shift-JIS のどの文字も始めません。"},
+    {.code = "W009",
+     .wrong = {{{"1.txt", "MSG \"\xE3\x82\x84\xE3\x81\x82\"\n"}}},
+     .right = {{{"1.txt", "MSG \"やあ\"\n"}}},
+     .note = "The wrong file holds \"やあ\" in UTF-8 (E3 82 84 E3 81 82), as an editor that saves UTF-8 "
+             "writes it; read as Shift-JIS it is what is shown.",
+     .note_ja =
+         "誤りのファイルは「やあ」を UTF-8（E3 82 84 E3 81 82）で保存しています。Shift-JIS として読むと"
+         "上のようになります。"},
     table("W010", 1, "10，0,5\n", "10,0,5\n"),
     table("W011", 2, "10,0,5\n11,0,\"5\"\n", "10,0,5\n11,0,5\n"),
     table("W012", 1, "script,trigger,priority\n10,0,5\n", "10,0,5\n"),
@@ -222,7 +244,6 @@ constexpr CodeExample kExamples[] = {
      .wrong = {{{"opening.txt", "MSG \"はじまり\"\n"}}},
      .right = {{{"1_opening.txt", "MSG \"はじまり\"\n"}}},
      .across_files = true},
-    // Script 2 asks whether to run itself again, and nothing that the table starts leads to it.
     {.code = "W025",
      .line = 1,
      .wrong = {{{"2.txt", "SELECT \"もう一度？\", \"はい\", 2\n"},
@@ -231,7 +252,10 @@ constexpr CodeExample kExamples[] = {
      .right = {{{"2.txt", "SELECT \"もう一度？\", \"はい\", 2\n"},
                 {"1.txt", "GOTO 2\n"},
                 {"1.csv", "1,0,5\n"}}},
-     .across_files = true},
+     .across_files = true,
+     .note = "Script 2 asks whether to run itself again, and no script that the table starts leads to it.",
+     .note_ja =
+         "スクリプト 2 は自分をもう一度実行するか尋ねますが、表が始めるスクリプトからはたどり着けません。"},
 };
 
 std::string cp932_text(std::string_view text) { return cp932_to_utf8(text); }
@@ -302,6 +326,11 @@ void append_example(std::string& text, std::string_view code, Language language)
   };
   append_folder(english ? "Wrong" : cp932_text("誤り"), example->wrong_files(), true);
   append_folder(english ? "Right" : cp932_text("正しい例"), example->right_files(), false);
+  if (!example->note.empty()) {
+    text.append("\n")
+        .append(english ? std::string(example->note) : cp932_text(example->note_ja))
+        .append("\n");
+  }
 }
 
 }  // namespace
@@ -374,30 +403,6 @@ std::vector<std::string> explained_codes() {
   return codes;
 }
 
-namespace {
-
-std::string html_text(std::string_view text) {
-  std::string escaped;
-  for (const char byte : text) {
-    switch (byte) {
-      case '&':
-        escaped += "&amp;";
-        break;
-      case '<':
-        escaped += "&lt;";
-        break;
-      case '>':
-        escaped += "&gt;";
-        break;
-      default:
-        escaped += byte;
-    }
-  }
-  return escaped;
-}
-
-}  // namespace
-
 std::string codes_page() {
   std::string page =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -417,8 +422,7 @@ std::string codes_page() {
     page += "<section id=\"" + code + "\">\n<h2>" + code + "</h2>\n";
     for (const auto& [language, tag] :
          {std::pair{Language::english, "en"}, std::pair{Language::japanese, "ja"}}) {
-      page +=
-          std::string("<pre lang=\"") + tag + "\">" + html_text(*explain_code(code, language)) + "</pre>\n";
+      page += std::string("<pre lang=\"") + tag + "\">" + escaped(*explain_code(code, language)) + "</pre>\n";
     }
     page += "</section>\n";
   }

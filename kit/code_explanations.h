@@ -38,6 +38,9 @@ struct CodeExample {
   bool across_files = false;
   // A code that the same fault always gives too, where no file can show this one alone.
   std::string_view also{};
+  // What the reader cannot see in the files (bytes, counts), in English and in Japanese (stored as CP932).
+  std::string_view note{};
+  std::string_view note_ja{};
 
   std::span<const ExampleFile> wrong_files() const { return files(wrong); }
   std::span<const ExampleFile> right_files() const { return files(right); }
