@@ -327,9 +327,7 @@ void append_example(std::string& text, std::string_view code, Language language)
   append_folder(english ? "Wrong" : cp932_text("誤り"), example->wrong_files(), true);
   append_folder(english ? "Right" : cp932_text("正しい例"), example->right_files(), false);
   if (!example->note.empty()) {
-    text.append("\n")
-        .append(english ? std::string(example->note) : cp932_text(example->note_ja))
-        .append("\n");
+    text.append("\n").append(cp932_text(english ? example->note : example->note_ja)).append("\n");
   }
 }
 

@@ -38,7 +38,8 @@ struct CodeExample {
   bool across_files = false;
   // A code that the same fault always gives too, where no file can show this one alone.
   std::string_view also{};
-  // What the reader cannot see in the files (bytes, counts), in English and in Japanese (stored as CP932).
+  // What the reader cannot see in the files (bytes, counts), in English and in Japanese (both stored as
+  // CP932, as the English may quote the files).
   std::string_view note{};
   std::string_view note_ja{};
 

@@ -118,8 +118,34 @@ TEST(Explain, EveryCodeThatAnInputCanGiveHasAnExample) {
   }
 }
 
-TEST(Explain, ThePageOfTheCodesIsUpToDate) {
-  EXPECT_TRUE(read_file(EVCONV_DOCS_DIR "/codes.html") == codes_page())
+// Whether the text is well-formed UTF-8: no byte of CP932 left in it unconverted.
+bool is_utf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80           ? 1
+                               : (lead >> 5) == 0x6  ? 2
+                               : (lead >> 4) == 0xE  ? 3
+                               : (lead >> 3) == 0x1E ? 4
+                                                     : 0;
+    if (length == 0 || i + length > text.size()) {
+      return false;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) >> 6) != 0x2) {
+        return false;
+      }
+    }
+    i += length;
+  }
+  return true;
+}
+
+// The page holds every explanation in both languages: it is UTF-8 throughout, and the committed copy is
+// the one the table gives.
+TEST(Explain, ThePageOfTheCodesIsUtf8AndUpToDate) {
+  const std::string page = codes_page();
+  EXPECT_TRUE(is_utf8(page));
+  EXPECT_TRUE(read_file(EVCONV_DOCS_DIR "/codes.html") == page)
       << "docs/codes.html is out of date: run cmake --build --preset release -t docs";
 }
 
