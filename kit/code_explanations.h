@@ -1,6 +1,7 @@
 #pragma once
 // What `evkit explain` says of a code: the code's own message (the compiler's table for an E code,
-// the warnings' table for a W code), with a wrong and a right example where one has been written.
+// the warnings' table for a W code), with a wrong and a right example for every code that a file can
+// give; and the page of every code's explanation that the links of SARIF and the language server name.
 
 #include <array>
 #include <cstdint>
