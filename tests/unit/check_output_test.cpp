@@ -191,18 +191,20 @@ TEST(Sarif, OneRunWithTheRulesItReportedAndTheirLocations) {
   EXPECT_EQ(schema_violations(sarif_schema(), log), std::vector<std::string>{}) << log.dump(2);
   const json& run = log["runs"][0];
   EXPECT_EQ(run["tool"]["driver"]["version"], "1.0.0");
+  EXPECT_EQ(run["tool"]["driver"]["informationUri"], "file:///usr/share/doc/evconv/README.md");
   const json& rules = run["tool"]["driver"]["rules"];
   EXPECT_EQ(rules[0],
             json::parse(R"j({"id":"E102","shortDescription":{"text":"The file could not be opened."},
       "fullDescription":{"text":"E102: The file could not be opened."},
-      "help":{"text":"E102: The file could not be opened.\n\nevkit explain E102 --lang ja gives it in Japanese.\n"}})j"));
+      "help":{"text":"E102: The file could not be opened.\n\nevkit explain E102 --lang ja gives it in Japanese.\n"},
+      "helpUri":"file:///usr/share/doc/evconv/codes.html#E102"})j"));
   EXPECT_EQ(rules[1]["id"], "E227");
   EXPECT_EQ(rules[1]["shortDescription"]["text"], "MOVE: a parameter is not a number.");
   EXPECT_EQ(rules[2]["id"], "W001");
   EXPECT_EQ(rules[2]["shortDescription"]["text"], "the last line has no line feed");
   EXPECT_TRUE(rules[2]["help"]["text"].get<std::string>().starts_with(
       "W001 (-Wmissing-newline): the last line of a script does not end in a line feed: it is not compiled\n"
-      "On by default; -Wno-missing-newline turns it off.\n\nWrong (1.txt):\n"));
+      "On by default; -Wno-missing-newline turns it off.\n\nWrong (1.txt, line 1):\n"));
   EXPECT_EQ(rules.size(), 3U);
   EXPECT_EQ(run["results"], json::parse(R"j([
     {"ruleId":"E227","ruleIndex":1,"level":"error","message":{"text":"MOVE: a parameter is not a number.\nx is no number"},

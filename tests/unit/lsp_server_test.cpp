@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <span>
 #include <string>
@@ -229,6 +230,36 @@ TEST(LspServer, DiagnosticsAreTheCheckersAndOnlyTheLatestVersionsAfterTheWait) {
 
   session.send({notification_message("textDocument/didClose", {{"textDocument", {{"uri", kOpened}}}})});
   EXPECT_EQ(error_code(session.call("textDocument/hover", at(kOpened, 0, 0))), rpc_error::kInvalidParams);
+}
+
+// A diagnostic's code links to its section of the page of the codes, for a client that takes such links
+// (LSP 3.16's codeDescription) and only for one; a code that is none of the compiler's gets no link.
+TEST(LspServer, EachCodeLinksToItsExplanationForAClientThatTakesTheLinks) {
+  for (const bool takes : {true, false}) {
+    std::ostringstream log;
+    LanguageServer server{ServerOptions{.debounce = 0,
+                                        .language = Language::english,
+                                        .log = &log,
+                                        .codes_page = "file:///usr/share/doc/evconv/codes.html"}};
+    const Json capabilities = {
+        {"textDocument", {{"publishDiagnostics", {{"codeDescriptionSupport", takes}}}}}};
+    server.receive({frame(request(1, "initialize", {{"capabilities", capabilities}})),
+                    frame(notification_message("initialized", Json::object())),
+                    frame(notification_message("textDocument/didOpen",
+                                               open_params("ADV\nBG x\nMSG \"\xF0\x9F\x98\x80\"\n")))},
+                   0);
+    const std::vector<Json> published = server.publish_due(0);
+    ASSERT_EQ(published.size(), 1u);
+    std::map<std::string, Json> links;  // code, its codeDescription (null without one)
+    for (const Json& diagnostic : published[0]["params"]["diagnostics"]) {
+      links[diagnostic["code"]] = diagnostic.value("codeDescription", Json());
+    }
+    EXPECT_EQ(
+        links,
+        (std::map<std::string, Json>{
+            {"E000", Json()},
+            {"E150", takes ? Json({{"href", "file:///usr/share/doc/evconv/codes.html#E150"}}) : Json()}}));
+  }
 }
 
 // A workspace folder with a link to /dev/zero and a FIFO named like scripts: initialize reads neither
