@@ -211,7 +211,7 @@ class BuildCommand final : public KitCommand {
     CheckOptions check;
     ProjectSettings project;
     if (const std::optional<std::string> bad =
-            resolve_diagnostics(controls_, paths_, io.locale, check, project)) {
+            resolve_diagnostics(controls_, paths_, io.locale, check, project, io.err)) {
       io.err << "evkit: " << *bad << "\n";
       return kExitUsage;
     }
@@ -281,12 +281,8 @@ class BuildCommand final : public KitCommand {
         index_input(input.shown, read.bytes, index, mutex);
       }
     }
-    std::vector<Diagnostic> found = cross_file_findings(index, options.check);
-    // Inputs that share an output are errors of the build's plan already, each with the others named.
-    std::erase_if(found, [](const Diagnostic& diagnostic) {
-      return diagnostic.code == kind_of(Warning::output_collision).code;
-    });
-    return found;
+    // Inputs of one number are errors of the build's plan, at their inputs.
+    return cross_file_findings(index, options.check);
   }
 
   DiagnosticControls controls_;
