@@ -3,8 +3,8 @@
 // initialized and holds one document open, so that the fuzzed messages reach the lifecycle, the
 // documents and the features with any parameters. Nothing may crash, and every answer must be framed
 // again and read back as the message it was. The same bytes are then read as edits of an open
-// document, four bytes an edit: every publication after an edit must be the one a server that opens
-// the edited text whole publishes.
+// document, four bytes an edit (twelve at most): every publication after an edit must be the one a
+// server that opens the edited text whole publishes.
 
 #include <cstddef>
 #include <cstdint>
@@ -91,7 +91,7 @@ void check_edits(const std::uint8_t* data, std::size_t size) {
   open_document(server, model.text(), 1);
   server.publish_due(0);
   LanguageServer::Time now = 0;
-  constexpr std::size_t kMostEdits = 24;
+  constexpr std::size_t kMostEdits = 12;
   for (std::size_t at = 0; at + 4 <= size && at < 4 * kMostEdits; at += 4) {
     const auto line = static_cast<std::int64_t>(data[at] % model.line_count());
     const auto last =

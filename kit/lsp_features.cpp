@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
-#include <span>
 
 #include "base/characters.h"
 #include "base/numbers.h"
@@ -446,14 +445,6 @@ std::string fix_title(const Fix& fix, Language language) {
 }
 
 }  // namespace
-
-std::vector<Diagnostic> check_document(const std::string& path, std::string_view cp932,
-                                       const CheckOptions& options) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(cp932.data());
-  std::vector<Diagnostic> found = check_bytes(path, std::span(bytes, cp932.size()), options);
-  promote_warnings(found, options.warnings);
-  return found;
-}
 
 Json diagnostics_json(const FeatureContext& context, const WorkspaceFile& file,
                       const std::vector<Diagnostic>& found) {

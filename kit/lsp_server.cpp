@@ -73,8 +73,9 @@ const Json* member(const Json& object, std::initializer_list<std::string_view> p
 
 }  // namespace
 
-// The checks of the open documents, each kept from one version of the document to the next: each gives
-// what check_document gives.
+// The checks of the open documents, each kept from one version of the document to the next, which may
+// run on any thread: each gives what evkit check gives for the document's bytes alone (check_bytes, its
+// warnings made errors as the project file asks).
 class DocumentRechecks {
  public:
   std::vector<Diagnostic> check(const std::string& uri, const std::string& path, std::string cp932,
