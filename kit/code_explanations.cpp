@@ -8,6 +8,7 @@
 namespace {
 
 // Each wrong example is the smallest file that shows its code; its right example mends only that fault.
+// A warning across files is shown by a scenario of that one file.
 constexpr CodeExample kExamples[] = {
     {"E115", "1.txt", "MSG　\"やあ\"\n", "MSG \"やあ\"\n"},
     {"E116", "1.txt", "MSG \"#1\"\n", "MSG \"1\"\n"},
@@ -41,6 +42,8 @@ constexpr CodeExample kExamples[] = {
     {"W005", "1.txt", "WAIT 1, 2\n", "WAIT 1\n"},
     {"W007", "1.txt", "ENDIF\nIF (FLAG(1) == 1)\n", "IF (FLAG(1) == 1)\nENDIF\n"},
     {"W015", "1.txt", "MSG \"や\"あ\"\n", "MSG \"やあ\"\n"},
+    {"W026", "1.txt", "FLAGSET 1, 1\nIF (FLAG(1) == 2)\nENDIF\n", "FLAGSET 1, 2\nIF (FLAG(1) == 2)\nENDIF\n"},
+    {"W027", "1.txt", "FLAGSET 1, 1\n", "FLAGSET 1, 1\nIF (FLAG(1) == 1)\nENDIF\n"},
 };
 
 std::string cp932_text(std::string_view text) { return cp932_to_utf8(text); }

@@ -9,6 +9,20 @@
 
 namespace {
 
+// Gives each file the findings across files about it, among its own as check tells them.
+void add_findings_across(LoadedScenario& scenario, const CheckOptions& options) {
+  std::vector<std::string> names;
+  for (const LoadedFile& file : scenario.files) {
+    names.push_back(file.input.path);
+  }
+  DealtFindings dealt = deal_findings(names, cross_file_findings(scenario.index, options));
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    FileFindings findings{.diagnostics = std::move(scenario.files[i].diagnostics), .file = names[i]};
+    merge_findings(findings, std::move(dealt.of_file[i]));
+    scenario.files[i].diagnostics = std::move(findings.diagnostics);
+  }
+}
+
 class ReportCommand : public KitCommand {
  public:
   CLI::App* add_to(CLI::App& app) override {
@@ -35,9 +49,12 @@ class ReportCommand : public KitCommand {
       return kExitUsage;
     }
     options.threads = jobs_;
-    const CommandScenario loaded = load_command_scenario(paths_, options, io);
+    CommandScenario loaded = load_command_scenario(paths_, options, io);
     if (loaded.missing) {
       return kExitProblems;
+    }
+    if (names_a_folder(paths_)) {
+      add_findings_across(loaded.scenario, options.check_options);
     }
     const std::filesystem::path folder(folder_);
     // Each page replaces its file whole, in folders of the site's own: a link planted at a page's name

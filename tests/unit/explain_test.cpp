@@ -10,6 +10,7 @@
 #include "base/messages.h"
 #include "check/check.h"
 #include "kit/code_explanations.h"
+#include "scenario/cross_file.h"
 #include "support/kit_run.h"
 
 namespace {
@@ -20,8 +21,17 @@ bool gives_code(const CodeExample& example, std::string_view source) {
   const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(source.data()),
                                              source.size());
   CheckOptions options;
-  options.warnings.apply("all");
-  const std::vector<Diagnostic> found = check_bytes(example.path, bytes, options);
+  EXPECT_EQ(options.warnings.apply("-Wall"), std::nullopt);
+  std::vector<Diagnostic> found = check_bytes(example.path, bytes, options);
+  // The warnings across files, of a scenario of that one file.
+  ScenarioIndex index;
+  if (is_table_path(example.path)) {
+    index.add_table(index_table(example.path, source));
+  } else {
+    index.add_script(index_script(example.path, source));
+  }
+  const std::vector<Diagnostic> across = cross_file_warnings(index, options);
+  found.insert(found.end(), across.begin(), across.end());
   return std::any_of(found.begin(), found.end(),
                      [&](const Diagnostic& diagnostic) { return diagnostic.code == example.code; });
 }
