@@ -237,6 +237,7 @@ ScenarioIndex Workspace::connections() const {
     facts.number = file.script.number;
     facts.links = file.script.links;
     facts.flags = file.script.flags;
+    facts.conditions = file.script.conditions;
     index.add_script(std::move(facts));
   }
   return index;

@@ -589,6 +589,26 @@ TEST(LspServer, TheProjectFilesWarningsHoldForTheFindingsAcrossFiles) {
   EXPECT_EQ(diagnostics[1]["range"], range_of(0, 0, 1));
 }
 
+// evkit.toml's entry scripts and the flag warnings hold in the editor as in check: 15 is an entry point,
+// so nothing tells that no row names it, and its condition on flag 1, set only to 1, is told.
+TEST(LspServer, TheProjectsEntryScriptsAndTheFlagWarningsHoldInTheEditor) {
+  const Scenario scenario;
+  scenario.write(
+      "evkit.toml",
+      "[warnings]\nenable = [\"unreferenced\", \"condition-never-holds\"]\n[scenario]\nentry = [15]\n");
+  Session session;
+  session.start_in(scenario.folder());
+  const std::string fifteen = scenario.uri("15.txt");
+  session.send({notification_message(
+      "textDocument/didOpen",
+      {{"textDocument",
+        {{"uri", fifteen}, {"version", 1}, {"text", "FLAGSET 1, 1\r\nIF (FLAG(1) == 2)\r\nENDIF\r\n"}}}})});
+  const Json diagnostics = published_for(session.server.publish_due(0), fifteen);
+  ASSERT_EQ(diagnostics.size(), 1u) << diagnostics.dump();
+  EXPECT_EQ(diagnostics[0]["code"], "W026");
+  EXPECT_EQ(diagnostics[0]["range"], range_of(1, 3, 4));
+}
+
 // A flag or a script ID is renamed only to a number that nothing uses; a script ID across its GOTOs,
 // answers and table rows, and its file with it.
 TEST(LspServer, RenameRefusesANumberInUseAndRenamesAScriptsFile) {
