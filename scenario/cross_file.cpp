@@ -20,7 +20,7 @@ class CrossFile {
   // it. The Japanese is a literal of this code (CP932).
   void add(Warning warning, const std::string& file, const SourcePlace& at, const std::string& source,
            const std::string& japanese, const std::string& english) {
-    if (!options_.warnings.reports(warning) || ignored_on_line(source, warning)) {
+    if (!reports(warning) || ignored_on_line(source, warning)) {
       return;
     }
     Diagnostic& diagnostic = found_.emplace_back();
@@ -32,6 +32,9 @@ class CrossFile {
     diagnostic.message = options_.language == Language::english ? english : cp932_to_utf8(japanese);
     diagnostic.source_line = source;
   }
+
+  // Whether the settings report the warning: a finding that takes work is worked out only then.
+  bool reports(Warning warning) const { return options_.warnings.reports(warning); }
 
   std::vector<Diagnostic> take() { return std::move(found_); }
 
@@ -229,6 +232,9 @@ std::string listed_values(const std::vector<std::int64_t>& values, std::string_v
 }
 
 void conditions_never_holding(const ScenarioIndex& index, CrossFile& out) {
+  if (!out.reports(Warning::condition_never_holds)) {
+    return;
+  }
   const FlagValues values = flag_values(index);
   for (const ScriptFacts& script : index.scripts) {
     for (const ConditionUse& condition : script.conditions) {
@@ -258,6 +264,9 @@ void conditions_never_holding(const ScenarioIndex& index, CrossFile& out) {
 }
 
 void flags_never_tested(const ScenarioIndex& index, CrossFile& out) {
+  if (!out.reports(Warning::flag_never_tested)) {
+    return;
+  }
   std::set<std::int32_t> set;
   std::set<std::int32_t> read;
   for (const ScriptFacts& script : index.scripts) {
