@@ -14,13 +14,15 @@
 // allows none), or an escape TOML does not know. It tests such characters for being whitespace with a
 // table that misses some of them (U+02DA, many kana) and reaches a point it takes for unreachable; they
 // are refused before it reads them, with their line. A quote opens a string only where a key or a value
-// begins (after a line's start, "=", "[", "{", "," or ".").
+// begins (after a line's start, "=", "[", "{", "," or "."), and not inside a bare word (a number, a
+// bare key, or a broken value such as "--[[\"", which toml++ reads on to its end as one word).
 inline std::optional<std::string> toml_text_refused(std::string_view text) {
   std::size_t line = 1;
   char last = '\n';  // the last character outside strings that is no blank
+  bool bare = false;  // inside a bare word, which ends at a blank, a line's end, ",", "]", "}" or "="
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    const bool opens = std::string_view("\n=[{,.").find(last) != std::string_view::npos;
+    const bool opens = !bare && std::string_view("\n=[{,.").find(last) != std::string_view::npos;
     if (c == '#') {
       i = std::min(text.find('\n', i), text.size()) - 1;
     } else if ((c == '"' || c == '\'') && opens) {
@@ -53,6 +55,11 @@ inline std::optional<std::string> toml_text_refused(std::string_view text) {
     }
     if (c == '\n') {
       ++line;
+    }
+    if (std::string_view(" \t\r\n,]}=").find(c) != std::string_view::npos) {
+      bare = false;
+    } else if (c != '[' && c != '{' && c != '"' && c != '\'') {
+      bare = true;
     }
     if (c != ' ' && c != '\t' && c != '\r') {
       last = c;

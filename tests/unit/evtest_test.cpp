@@ -59,6 +59,8 @@ TEST(TestPlan, NearMissesAreFaultsWithTheirLines) {
       // U+02DA in a key: refused before toml++, whose whitespace table would take it for unreachable.
       {head + "from = 1\nchoo\xCB\x9A = [1]\n",
        "line 4: a character above ASCII outside a string or a comment"},
+      // A quote inside a broken value opens no string: toml++ reads the value on as one word.
+      {head + "from = --[[\"\xCE\xAA\"\n", "line 3: a character above ASCII outside a string or a comment"},
   };
   for (const auto& [text, fault] : cases) {
     const ParsedPlan parsed = parse_plan(text);
