@@ -64,7 +64,8 @@ class ReportCommand : public KitCommand {
       return make_folders_within(folder, page.parent_path()).empty() &&
              replace_whole_file(folder / page, bytes).empty();
     };
-    if (const std::optional<std::string> failed = write_report(loaded.scenario, write, jobs_, project.cast);
+    if (const std::optional<std::string> failed =
+            write_report(loaded.scenario, write, jobs_, project.cast, project.entries);
         failed.has_value()) {
       io.err << "evkit: report: " << (folder / *failed).generic_string() << ": cannot be written\n";
       return kExitProblems;

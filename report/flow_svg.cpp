@@ -180,7 +180,8 @@ std::string flow_svg(const FlowGraph& graph, const FlowLinks& links) {
       put_node(svg, layout.script(node.number), "script missing", {}, number, "missing",
                "no file holds script " + number);
     } else {
-      put_node(svg, layout.script(node.number), "script", links.script(node.number), number, node.label,
+      put_node(svg, layout.script(node.number), node.unreached ? "script unreached" : "script",
+               links.script(node.number), number, node.label,
                node.label.empty() ? number : number + ": " + node.label);
     }
   }

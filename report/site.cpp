@@ -57,6 +57,8 @@ svg.flow rect { fill: #fff; stroke: #556; }
 svg.flow .area rect { fill: #e8eefc; }
 svg.flow .missing rect { stroke: #b00020; stroke-dasharray: 4 3; }
 svg.flow .missing text { fill: #b00020; }
+svg.flow .unreached rect { stroke: #999999; }
+svg.flow .unreached text { fill: #999999; }
 svg.flow a:hover rect { fill: #fff3b0; }
 svg.flow text { font-size: 12px; }
 svg.flow text.number { font-weight: bold; }
@@ -144,8 +146,8 @@ std::string_view mark_kind(const Command* command) {
 
 class Site {
  public:
-  Site(const LoadedScenario& scenario, const CastTable& cast)
-      : scenario_(scenario), cast_(cast), graph_(flow_graph(scenario.index)) {
+  Site(const LoadedScenario& scenario, const CastTable& cast, const std::vector<std::int32_t>& entries)
+      : scenario_(scenario), cast_(cast), graph_(flow_graph(scenario.index, entries)) {
     std::map<std::int32_t, int> seen;
     for (const ScriptFacts& script : scenario.index.scripts) {
       const int k = ++seen[script.number];
@@ -271,7 +273,8 @@ class Site {
     };
     return page(
         "Flow graph", "",
-        "<h1>Flow graph</h1>\n<p>Boxes are scripts (a dashed one is missing), arrows the GOTOs (bold) "
+        "<h1>Flow graph</h1>\n<p>Boxes are scripts (a dashed one is missing, a grey one is reached from no "
+        "entry point), arrows the GOTOs (bold) "
         "and the answers of choices; the area tables on the left start the scripts their rows "
         "name.</p>\n<div class=\"graph\">\n" +
             flow_svg(graph_, links) + "</div>\n");
@@ -505,6 +508,7 @@ std::string Site::script_page(const ScriptFacts& script) const {
 }  // namespace
 
 std::optional<std::string> write_report(const LoadedScenario& scenario, const ReportWriter& write,
-                                        unsigned threads, const CastTable& cast) {
-  return Site(scenario, cast).write(write, threads);
+                                        unsigned threads, const CastTable& cast,
+                                        const std::vector<std::int32_t>& entries) {
+  return Site(scenario, cast, entries).write(write, threads);
 }

@@ -22,6 +22,8 @@ using ReportWriter = std::function<bool(const std::string& name, const std::stri
 
 // Writes every file of the report, the pages made and written on up to `threads` threads (0: as many as
 // the machine has); the name of the first (in the order above) that could not be written, or nothing.
-// A speaker is shown by the name the cast table gives it, else as "Name N".
+// A speaker is shown by the name the cast table gives it, else as "Name N". `entries` are the project's
+// entry scripts, beside the tables' script rows: the graph draws what no entry point reaches in grey.
 std::optional<std::string> write_report(const LoadedScenario& scenario, const ReportWriter& write,
-                                        unsigned threads, const CastTable& cast = {});
+                                        unsigned threads, const CastTable& cast = {},
+                                        const std::vector<std::int32_t>& entries = {});

@@ -164,29 +164,11 @@ void unreferenced_scripts(const ScenarioIndex& index, const CheckOptions& option
 // reaches hangs off a script nothing starts. With no entry point, nothing is known to start the
 // scenario, and nothing is told.
 void unreachable_scripts(const ScenarioIndex& index, const CheckOptions& options, CrossFile& out) {
-  std::vector<std::int32_t> pending(options.entry_scripts.begin(), options.entry_scripts.end());
-  for (const TableFacts& table : index.tables) {
-    for (const TriggerEntry& trigger : table.triggers) {
-      pending.push_back(trigger.script_id);
-    }
-  }
-  if (pending.empty()) {
+  const std::set<std::int32_t> reached = scripts_reached(index, options.entry_scripts);
+  if (reached.empty()) {
     return;
   }
-  std::set<std::int32_t> reached;
   std::set<std::int32_t> named;
-  while (!pending.empty()) {
-    const std::int32_t number = pending.back();
-    pending.pop_back();
-    if (!reached.insert(number).second) {
-      continue;
-    }
-    for (const ScriptFacts* script : index.scripts_numbered(number)) {
-      for (const ScriptLink& link : script->links) {
-        pending.push_back(link.target);
-      }
-    }
-  }
   for (const ScriptFacts& script : index.scripts) {
     for (const ScriptLink& link : script.links) {
       named.insert(link.target);

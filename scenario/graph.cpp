@@ -37,7 +37,7 @@ const FlowNode* FlowGraph::node(std::int32_t number) const {
 
 std::string_view first_message_line(std::string_view text) { return text.substr(0, text.find('/')); }
 
-FlowGraph flow_graph(const ScenarioIndex& index) {
+FlowGraph flow_graph(const ScenarioIndex& index, const std::vector<std::int32_t>& entries) {
   std::map<std::int32_t, FlowNode> nodes;
   FlowGraph graph;
   for (const ScriptFacts& script : index.scripts) {
@@ -67,7 +67,9 @@ FlowGraph flow_graph(const ScenarioIndex& index) {
       graph.entries.push_back({table.number, trigger.script_id, trigger.trigger_type, trigger.priority});
     }
   }
+  const std::set<std::int32_t> reached = scripts_reached(index, entries);
   for (auto& [number, node] : nodes) {
+    node.unreached = !node.missing && !reached.empty() && !reached.contains(number & 0xFFFF);
     graph.nodes.push_back(std::move(node));
   }
   return graph;
@@ -120,6 +122,7 @@ std::optional<FlowGraph> graph_from(const FlowGraph& graph, std::int32_t from, s
 //   "a12" [label="area 12", shape=cds];                          an area table
 //   "s12" [label="12\nfirst line"];                               a script
 //   "s13" [label="13\nmissing", class=missing, style=dashed];     a number no file holds
+//   "s14" [label="14", color=gray, fontcolor=gray];             a script no entry point reaches
 //   "a12" -> "s1001" [label="type 0\npriority 10"];              a script row
 //   "s12" -> "s13" [label="answer"];                              a SELECT answer; a GOTO is bold
 // }
@@ -142,7 +145,8 @@ std::string graph_dot(const FlowGraph& graph) {
     if (node.missing) {
       dot += dot_quoted(number + "\nmissing") + ", style=dashed, color=red, fontcolor=red];\n";
     } else {
-      dot += dot_quoted(node.label.empty() ? number : number + "\n" + node.label) + "];\n";
+      dot += dot_quoted(node.label.empty() ? number : number + "\n" + node.label) +
+             (node.unreached ? ", color=gray, fontcolor=gray" : "") + "];\n";
     }
   }
   for (const FlowEntry& entry : graph.entries) {

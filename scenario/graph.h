@@ -1,7 +1,8 @@
 #pragma once
 // The flow of a scenario: a node per script number (a number that links lead to but no file holds is a
-// missing node), an edge per GOTO and per SELECT answer, and the tables' script rows as the ways into
-// it. Written as Graphviz DOT here; the report draws it itself.
+// missing node; one that no path from an entry point reaches is unreached), an edge per GOTO and per
+// SELECT answer, and the tables' script rows as the ways into it. Written as Graphviz DOT here; the report
+// draws it itself.
 
 #include <cstdint>
 #include <optional>
@@ -14,6 +15,7 @@ struct FlowNode {
   std::int32_t number = 0;
   std::string label;       // UTF-8: the first line of the script's first message; empty when none
   bool missing = false;    // no file holds the script
+  bool unreached = false;  // the scenario has entry points, and no path from them reaches the script
   std::int32_t files = 0;  // the files that claim the number
 };
 
@@ -43,7 +45,8 @@ struct FlowGraph {
 // The first line of a message ("/" breaks a message into lines).
 std::string_view first_message_line(std::string_view text);
 
-FlowGraph flow_graph(const ScenarioIndex& index);
+// The flow; `entries` are the project's entry scripts, beside the tables' script rows.
+FlowGraph flow_graph(const ScenarioIndex& index, const std::vector<std::int32_t>& entries = {});
 
 // The part of the graph that script `from` leads to in at most `depth` steps (every step with a depth
 // below 0): its nodes, the edges between them and the entries into them. Nothing when there is no node

@@ -198,3 +198,26 @@ std::vector<const ScriptFacts*> ScenarioIndex::scripts_numbered(std::int32_t num
   }
   return found;
 }
+
+std::set<std::int32_t> scripts_reached(const ScenarioIndex& index, const std::vector<std::int32_t>& entries) {
+  std::vector<std::int32_t> pending(entries.begin(), entries.end());
+  for (const TableFacts& table : index.tables) {
+    for (const TriggerEntry& trigger : table.triggers) {
+      pending.push_back(trigger.script_id);
+    }
+  }
+  std::set<std::int32_t> reached;
+  while (!pending.empty()) {
+    const std::int32_t number = pending.back();
+    pending.pop_back();
+    if (!reached.insert(number).second) {
+      continue;
+    }
+    for (const ScriptFacts* script : index.scripts_numbered(number)) {
+      for (const ScriptLink& link : script->links) {
+        pending.push_back(link.target);
+      }
+    }
+  }
+  return reached;
+}

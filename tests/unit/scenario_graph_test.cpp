@@ -167,3 +167,30 @@ TEST(ScenarioInputs, EveryFileIsReadAndIndexedCompiledOnesReadBackAndOneThatCann
 }
 
 }  // namespace
+
+TEST(FlowGraph, WhatNoEntryPointReachesIsGrey) {
+  // Area 1 starts 1, which leads to 2; 3 leads to a missing 99, which stays missing, not grey.
+  ScenarioIndex index;
+  index.add_script(index_script("1.txt", "GOTO 2\r\n"));
+  index.add_script(index_script("2.txt", "NONE\r\n"));
+  index.add_script(index_script("3.txt", "GOTO 99\r\n"));
+  index.add_table(index_table("1.csv", "1,0,5\n"));
+  const auto grey = [](const FlowGraph& graph) {
+    std::vector<std::int32_t> found;
+    for (const FlowNode& node : graph.nodes) {
+      if (node.unreached) {
+        found.push_back(node.number);
+      }
+    }
+    return found;
+  };
+  const FlowGraph graph = flow_graph(index);
+  EXPECT_EQ(grey(graph), std::vector<std::int32_t>{3});
+  EXPECT_NE(graph_dot(graph).find("  \"s3\" [label=\"3\", color=gray, fontcolor=gray];\n"),
+            std::string::npos);
+  EXPECT_EQ(grey(flow_graph(index, {3})), std::vector<std::int32_t>{});
+  // With no entry point nothing is known to start the scenario.
+  ScenarioIndex untabled;
+  untabled.add_script(index_script("3.txt", "GOTO 99\r\n"));
+  EXPECT_EQ(grey(flow_graph(untabled)), std::vector<std::int32_t>{});
+}
