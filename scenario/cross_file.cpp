@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -164,8 +165,8 @@ void unreferenced_scripts(const ScenarioIndex& index, const CheckOptions& option
 // reaches hangs off a script nothing starts. With no entry point, nothing is known to start the
 // scenario, and nothing is told.
 void unreachable_scripts(const ScenarioIndex& index, const CheckOptions& options, CrossFile& out) {
-  const std::set<std::int32_t> reached = scripts_reached(index, options.entry_scripts);
-  if (reached.empty()) {
+  const std::optional<std::set<std::int32_t>> reached = reachable_scripts(index, options.entry_scripts);
+  if (!reached.has_value()) {
     return;
   }
   std::set<std::int32_t> named;
@@ -176,7 +177,7 @@ void unreachable_scripts(const ScenarioIndex& index, const CheckOptions& options
   }
   for (const ScriptFacts& script : index.scripts) {
     const std::int32_t number = script.number & 0xFFFF;
-    if (named.contains(number) && !reached.contains(number)) {
+    if (named.contains(number) && !reached->contains(number)) {
       const std::string id = std::to_string(script.number);
       out.add(Warning::unreachable, script.path, SourcePlace{1, 1, 0}, {},
               "スクリプト " + id +
@@ -273,6 +274,33 @@ void flags_never_tested(const ScenarioIndex& index, CrossFile& out) {
 }
 
 }  // namespace
+
+std::optional<std::set<std::int32_t>> reachable_scripts(const ScenarioIndex& index,
+                                                        const std::vector<std::int32_t>& entries) {
+  std::vector<std::int32_t> pending(entries.begin(), entries.end());
+  for (const TableFacts& table : index.tables) {
+    for (const TriggerEntry& trigger : table.triggers) {
+      pending.push_back(trigger.script_id);
+    }
+  }
+  if (pending.empty()) {
+    return std::nullopt;
+  }
+  std::set<std::int32_t> reached;
+  while (!pending.empty()) {
+    const std::int32_t number = pending.back();
+    pending.pop_back();
+    if (!reached.insert(number).second) {
+      continue;
+    }
+    for (const ScriptFacts* script : index.scripts_numbered(number)) {
+      for (const ScriptLink& link : script->links) {
+        pending.push_back(link.target);
+      }
+    }
+  }
+  return reached;
+}
 
 std::vector<Diagnostic> cross_file_warnings(const ScenarioIndex& index, const CheckOptions& options) {
   CrossFile out(options);

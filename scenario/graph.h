@@ -1,8 +1,7 @@
 #pragma once
 // The flow of a scenario: a node per script number (a number that links lead to but no file holds is a
-// missing node; one that no path from an entry point reaches is unreached), an edge per GOTO and per
-// SELECT answer, and the tables' script rows as the ways into it. Written as Graphviz DOT here; the report
-// draws it itself.
+// missing node), an edge per GOTO and per SELECT answer, and the tables' script rows as the ways into
+// it. Written as Graphviz DOT here; the report draws it itself.
 
 #include <cstdint>
 #include <optional>
@@ -13,9 +12,11 @@
 
 struct FlowNode {
   std::int32_t number = 0;
-  std::string label;       // UTF-8: the first line of the script's first message; empty when none
-  bool missing = false;    // no file holds the script
-  bool unreached = false;  // the scenario has entry points, and no path from them reaches the script
+  std::string label;     // UTF-8: the first line of the script's first message; empty when none
+  bool missing = false;  // no file holds the script
+  // No path from an entry point leads to it (the reachability of warning W025); never set when nothing
+  // is known to start the scenario.
+  bool unreachable = false;
   std::int32_t files = 0;  // the files that claim the number
 };
 
@@ -53,5 +54,6 @@ FlowGraph flow_graph(const ScenarioIndex& index, const std::vector<std::int32_t>
 // of that number.
 std::optional<FlowGraph> graph_from(const FlowGraph& graph, std::int32_t from, std::int32_t depth);
 
-// The graph as a Graphviz digraph: script nodes "sN", area nodes "aN", labels in UTF-8.
+// The graph as a Graphviz digraph: script nodes "sN", area nodes "aN", labels in UTF-8; the scripts
+// that cannot be reached grey, with a legend that says so.
 std::string graph_dot(const FlowGraph& graph);

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -117,7 +116,3 @@ struct ScenarioIndex {
   // The scripts of that number (several files may claim one number).
   std::vector<const ScriptFacts*> scripts_numbered(std::int32_t number) const;
 };
-
-// The entry points (the tables' script rows and `entries`, the project's entry scripts) and every script
-// their GOTOs and answers lead to, in turn, by number; empty when there is no entry point.
-std::set<std::int32_t> scripts_reached(const ScenarioIndex& index, const std::vector<std::int32_t>& entries);
