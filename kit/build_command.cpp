@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -263,24 +262,17 @@ class BuildCommand final : public KitCommand {
   static void build_once(const BuildOptions& options, BuildPrinter& printer,
                          const std::function<bool()>& stopped) {
     const double start = clock_seconds();
-    const BuildCounts counts = run_build(options, printer, stopped);
-    if (names_a_folder(options.paths)) {
-      printer.print_held(findings_across(options));
+    const bool across = names_a_folder(options.paths);
+    ScenarioIndex index;
+    const BuildCounts counts = run_build(options, printer, stopped, across ? &index : nullptr);
+    if (across) {
+      printer.print_held(findings_across(index, options));
     }
     printer.summary(counts, clock_seconds() - start);
   }
 
-  // The findings across the files of the build: every input is read for them, built or up to date.
-  static std::vector<Diagnostic> findings_across(const BuildOptions& options) {
-    ScenarioIndex index;
-    std::mutex mutex;
-    for (const CheckInput& input : collect_inputs(options.paths, options.excluded)) {
-      const InputSize size = input_size(input.path);
-      const InputBytes read = size.problem.empty() ? read_input(input.path, size.size) : InputBytes{};
-      if (size.problem.empty() && read.problem.empty()) {
-        index_input(input.shown, read.bytes, index, mutex);
-      }
-    }
+  // The findings across the files of the build, from every input it read, built or up to date.
+  static std::vector<Diagnostic> findings_across(ScenarioIndex& index, const BuildOptions& options) {
     std::vector<Diagnostic> found = cross_file_findings(index, options.check);
     // Inputs that share an output are errors of the build's plan already, each with the others named.
     std::erase_if(found, [](const Diagnostic& diagnostic) {

@@ -16,6 +16,7 @@
 #include "base/log.h"
 #include "filter/filter_csv.h"
 #include "kit/build_plan.h"
+#include "kit/diagnostic_front.h"
 #include "kit/folder_walk.h"
 #include "kit/kit.h"
 #include "kit/manifest.h"
@@ -139,7 +140,9 @@ struct Work {
   const std::vector<PlannedOutput>& plan;
   const std::vector<std::size_t>& folder_of;  // the index of each input's output folder
   const std::vector<FolderRecord>& folders;
-  std::int64_t started;  // the time the build began, in the file system's ticks
+  std::int64_t started;   // the time the build began, in the file system's ticks
+  ScenarioIndex* across;  // what the findings across files need of every input read, or null
+  std::mutex& across_mutex;
 };
 
 struct Built {
@@ -186,7 +189,21 @@ Built build_input(const Work& work, std::size_t i) {
     }
     return built;
   }
+  // The findings across files read every input, refused or up to date too.
+  const auto index = [&](const std::string& bytes) {
+    if (work.across != nullptr) {
+      index_input(input.shown, bytes, *work.across, work.across_mutex);
+    }
+  };
+  const auto index_unread = [&] {
+    if (work.across != nullptr) {
+      if (const WholeFile read = read_whole_file(input.path); read.problem.empty()) {
+        index(read.bytes);
+      }
+    }
+  };
   if (!planned.refused.empty()) {
+    index_unread();
     outcome.diagnostics.push_back(whole_file_error(input.shown, planned.refused));
     return built;
   }
@@ -208,6 +225,7 @@ Built build_input(const Work& work, std::size_t i) {
            output_is_recorded(planned.output, recorded->second);
   };
   if (recorded_holds()) {
+    index_unread();
     outcome.result = InputResult::up_to_date;
     return built;
   }
@@ -221,6 +239,7 @@ Built build_input(const Work& work, std::size_t i) {
     }
     return built;
   }
+  index(read.bytes);
   // The identity of the file that was read, taken when it was opened.
   const std::span<const unsigned char> bytes = bytes_of(read.bytes);
   ManifestEntry entry{.input_size = static_cast<std::int64_t>(bytes.size()),
@@ -295,6 +314,17 @@ Built build_input(const Work& work, std::size_t i) {
   return built;
 }
 
+// An input left when the build was stopped: it is only read for the findings across files.
+Built not_reached(const Work& work, std::size_t i) {
+  if (work.across != nullptr && work.inputs[i].problem.empty()) {
+    if (const WholeFile read = read_whole_file(work.inputs[i].path); read.problem.empty()) {
+      index_input(work.inputs[i].shown, read.bytes, *work.across, work.across_mutex);
+    }
+  }
+  return {.outcome = {.shown = work.inputs[i].shown, .result = InputResult::not_reached, .diagnostics = {}},
+          .entry = {}};
+}
+
 // Runs build_input for every input on `jobs` threads and hands each outcome on in the order of the
 // inputs, as soon as it and every one before it are done.
 void build_in_order(const Work& work, unsigned jobs, const std::function<bool()>& stopped,
@@ -306,11 +336,7 @@ void build_in_order(const Work& work, unsigned jobs, const std::function<bool()>
   std::atomic<std::size_t> next{0};
   auto worker = [&] {
     for (std::size_t i = next++; i < count; i = next++) {
-      Built built = stopped() ? Built{.outcome = {.shown = work.inputs[i].shown,
-                                                  .result = InputResult::not_reached,
-                                                  .diagnostics = {}},
-                                      .entry = {}}
-                              : build_input(work, i);
+      Built built = stopped() ? not_reached(work, i) : build_input(work, i);
       {
         const std::lock_guard<std::mutex> lock(mutex);
         done[i] = std::move(built);
@@ -355,7 +381,7 @@ bool write_folder_record(const FolderRecord& record) {
 }  // namespace
 
 BuildCounts run_build(const BuildOptions& options, BuildListener& listener,
-                      const std::function<bool()>& stopped) {
+                      const std::function<bool()>& stopped, ScenarioIndex* across) {
   if (!options.output_folder.empty()) {
     std::error_code error;
     fs::create_directories(options.output_folder, error);
@@ -383,12 +409,15 @@ BuildCounts run_build(const BuildOptions& options, BuildListener& listener,
     remove_left_temporaries(record);
   }
   BuildCounts counts;
+  std::mutex across_mutex;
   const Work work{.options = options,
                   .inputs = inputs,
                   .plan = plan,
                   .folder_of = folder_of,
                   .folders = folders,
-                  .started = file_time_now()};
+                  .started = file_time_now(),
+                  .across = across,
+                  .across_mutex = across_mutex};
   build_in_order(work, options.jobs, stopped, [&](std::size_t i, Built&& built) {
     switch (built.outcome.result) {
       case InputResult::built:

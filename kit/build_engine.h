@@ -13,6 +13,7 @@
 
 #include "check/check.h"
 #include "check/diagnostic.h"
+#include "scenario/index.h"
 
 struct BuildOptions {
   std::vector<std::string> paths;
@@ -49,9 +50,11 @@ class BuildListener {
 };
 
 // Runs the build. Once `stopped` gives true, inputs not yet begun are left; every output is still either
-// its old file or its new one, and the manifests record what was written.
+// its old file or its new one, and the manifests record what was written. `across`, when given, learns
+// what the findings across files need of every input that could be read (built, failed, refused or up
+// to date), from the bytes the build read.
 BuildCounts run_build(const BuildOptions& options, BuildListener& listener,
-                      const std::function<bool()>& stopped);
+                      const std::function<bool()>& stopped, ScenarioIndex* across = nullptr);
 
 // Whether an input under a watched folder is one that a build of these options reads: a script or a
 // table by its name, or a file named on the command line.
