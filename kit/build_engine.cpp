@@ -35,6 +35,19 @@ std::string utf8_of(const fs::path& path) {
   return std::string(text.begin(), text.end());
 }
 
+fs::path path_of(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+
+// The input's path as its output folder's manifest records it: from that folder, "/" between folders.
+std::string recorded_input(const fs::path& input, const fs::path& folder, const fs::path& current) {
+  const auto absolute = [&](const fs::path& path) {
+    return (path.is_absolute() ? path : current / path).lexically_normal();
+  };
+  const fs::path whole = absolute(input);
+  const fs::path relative = whole.lexically_relative(absolute(folder));
+  const std::u8string text = (relative.empty() ? whole : relative).generic_u8string();
+  return std::string(text.begin(), text.end());
+}
+
 std::span<const unsigned char> bytes_of(const std::string& text) {
   return {reinterpret_cast<const unsigned char*>(text.data()), text.size()};
 }
@@ -51,7 +64,8 @@ struct FolderRecord {
   fs::path manifest_path;
   Manifest read;  // empty when there was none, or one of another version
   std::int64_t read_time = 0;
-  std::set<std::string> planned;  // the outputs this build plans in the folder: the others' entries go
+  std::set<std::string> planned;  // the outputs this build plans in the folder
+  std::set<std::string> kept;     // outputs it does not plan whose entries stay: their files are there
   std::map<std::string, ManifestEntry> changed;
 };
 
@@ -60,6 +74,7 @@ FolderRecord read_folder_record(const fs::path& folder) {
                       .manifest_path = folder / fs::path(std::string(kManifestName)),
                       .read = {},
                       .planned = {},
+                      .kept = {},
                       .changed = {}};
   const WholeFile file = read_whole_file(record.manifest_path, kManifestReadLimit);
   if (file.problem.empty()) {
@@ -141,6 +156,7 @@ struct Work {
   const std::vector<std::size_t>& folder_of;  // the index of each input's output folder
   const std::vector<FolderRecord>& folders;
   std::int64_t started;   // the time the build began, in the file system's ticks
+  fs::path current;       // the current folder, absolute
   ScenarioIndex* across;  // what the findings across files need of every input read, or null
   std::mutex& across_mutex;
 };
@@ -242,7 +258,8 @@ Built build_input(const Work& work, std::size_t i) {
   index(read.bytes);
   // The identity of the file that was read, taken when it was opened.
   const std::span<const unsigned char> bytes = bytes_of(read.bytes);
-  ManifestEntry entry{.input_size = static_cast<std::int64_t>(bytes.size()),
+  ManifestEntry entry{.input = recorded_input(input.path, folder.folder, work.current),
+                      .input_size = static_cast<std::int64_t>(bytes.size()),
                       .input_time = read.identity.modified,
                       .input_changed = read.identity.changed,
                       .input_file_id = read.identity.file_id,
@@ -358,13 +375,57 @@ void build_in_order(const Work& work, unsigned jobs, const std::function<bool()>
   }
 }
 
-// Writes a folder's manifest when the build changed it: the entries it read of the outputs it planned,
-// with those of the outputs written or found unchanged. An output that failed keeps its old entry, which
-// describes the old file that is still there; the entry of an output no longer planned is dropped.
+// Looks at the entries of the outputs the build did not plan: an entry that does not name its input, or
+// whose output is gone, is dropped; the output of an input that is gone is told, and with `prune`
+// removed while it is the file the build wrote; the others stay.
+void settle_unplanned(FolderRecord& record, bool prune, BuildListener& listener) {
+  for (const auto& [name, entry] : record.read.outputs) {
+    if (record.planned.contains(name) || entry.input.empty()) {
+      continue;
+    }
+    std::error_code error;
+    const fs::path output = (record.folder / path_of(name)).lexically_normal();
+    const fs::file_status output_status = fs::symlink_status(output, error);
+    if (output_status.type() == fs::file_type::not_found) {
+      continue;
+    }
+    const fs::path input = (record.folder / path_of(entry.input)).lexically_normal();
+    if (fs::status(input, error).type() != fs::file_type::not_found) {
+      record.kept.insert(name);
+      continue;
+    }
+    GoneInput gone{
+        .output = utf8_of(output), .input = utf8_of(input), .fate = GoneInput::Fate::left, .reason = {}};
+    if (prune) {
+      const std::optional<FileIdentity> stamp =
+          output_status.type() == fs::file_type::regular ? identify_file(output) : std::nullopt;
+      if (!stamp) {
+        gone.fate = GoneInput::Fate::not_removed;
+        gone.reason = "it is no longer a regular file";
+      } else if (stamp->size != entry.output_size || stamp->modified != entry.output_time) {
+        gone.fate = GoneInput::Fate::not_removed;
+        gone.reason = "it was changed since the build wrote it";
+      } else if (fs::remove(output, error); error) {
+        gone.fate = GoneInput::Fate::not_removed;
+        gone.reason = reason_of(error);
+      } else {
+        gone.fate = GoneInput::Fate::removed;
+      }
+    }
+    if (gone.fate != GoneInput::Fate::removed) {
+      record.kept.insert(name);
+    }
+    listener.gone_input(gone);
+  }
+}
+
+// Writes a folder's manifest when the build changed it: the entries it read of the outputs it planned
+// or kept, with those of the outputs written or found unchanged. An output that failed keeps its old
+// entry, which describes the old file that is still there.
 bool write_folder_record(const FolderRecord& record) {
   Manifest manifest{.version = kToolVersion, .outputs = {}};
   for (const auto& [name, entry] : record.read.outputs) {
-    if (record.planned.contains(name)) {
+    if (record.planned.contains(name) || record.kept.contains(name)) {
       manifest.outputs.emplace(name, entry);
     }
   }
@@ -410,12 +471,14 @@ BuildCounts run_build(const BuildOptions& options, BuildListener& listener,
   }
   BuildCounts counts;
   std::mutex across_mutex;
+  std::error_code current_error;
   const Work work{.options = options,
                   .inputs = inputs,
                   .plan = plan,
                   .folder_of = folder_of,
                   .folders = folders,
                   .started = file_time_now(),
+                  .current = fs::current_path(current_error),
                   .across = across,
                   .across_mutex = across_mutex};
   build_in_order(work, options.jobs, stopped, [&](std::size_t i, Built&& built) {
@@ -438,6 +501,9 @@ BuildCounts run_build(const BuildOptions& options, BuildListener& listener,
     }
     listener.finished(built.outcome, i, inputs.size());
   });
+  for (FolderRecord& record : folders) {
+    settle_unplanned(record, options.prune, listener);
+  }
   for (const FolderRecord& record : folders) {
     if (!write_folder_record(record)) {
       listener.build_fault(

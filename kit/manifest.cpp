@@ -29,6 +29,35 @@ std::optional<std::uint64_t> hash_value(const std::string& text) {
   return hash;
 }
 
+// Whether the bytes are UTF-8 throughout: a path that is not (a name in another character set on POSIX)
+// cannot be written in JSON as it is, and a path changed on the way would name another file.
+bool whole_utf8(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = lead < 0x80                   ? 1
+                               : lead >= 0xC2 && lead < 0xE0 ? 2
+                               : lead >= 0xE0 && lead < 0xF0 ? 3
+                               : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                             : 0;
+    if (length == 0 || at + length > text.size()) {
+      return false;
+    }
+    // No overlong form, no surrogate, nothing past U+10FFFF.
+    const auto second = length > 1 ? static_cast<unsigned char>(text[at + 1]) : 0x80;
+    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) ||
+        (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second >= 0x90)) {
+      return false;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) {
+        return false;
+      }
+    }
+    at += length;
+  }
+  return true;
+}
+
 std::optional<std::int64_t> integer_field(const nlohmann::json& object, const char* name) {
   const auto found = object.find(name);
   if (found == object.end() || !found->is_number_integer()) {
@@ -59,11 +88,14 @@ std::optional<ManifestEntry> parse_entry(const nlohmann::json& object) {
   const std::optional<std::int64_t> input_time = integer_field(object, "input_time");
   const std::optional<std::int64_t> output_size = integer_field(object, "output_size");
   const std::optional<std::int64_t> output_time = integer_field(object, "output_time");
-  if ((hashed && !hash_number) || !file_id || !device || !input_changed || !input_size || !input_time ||
-      !output_size || !output_time) {
+  const auto input = object.find("input");
+  const bool input_named = input != object.end();
+  if ((input_named && !input->is_string()) || (hashed && !hash_number) || !file_id || !device ||
+      !input_changed || !input_size || !input_time || !output_size || !output_time) {
     return std::nullopt;
   }
-  return ManifestEntry{.input_size = *input_size,
+  return ManifestEntry{.input = input_named ? input->get<std::string>() : std::string(),
+                       .input_size = *input_size,
                        .input_time = *input_time,
                        .input_changed = *input_changed,
                        .input_file_id = *file_id,
@@ -147,6 +179,9 @@ std::string manifest_text(const Manifest& manifest) {
                              {"output_time", entry.output_time}};
     if (entry.input_hash) {
       fields["input_hash"] = hash_text(*entry.input_hash);
+    }
+    if (!entry.input.empty() && whole_utf8(entry.input)) {
+      fields["input"] = entry.input;
     }
     text += separator + nlohmann::json(name).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
             ":" + fields.dump();

@@ -1,7 +1,7 @@
 #pragma once
 // The record an incremental build keeps beside its outputs: for every output it wrote, what its input
-// was when it was written (size, time, the file system's identity of the file, a hash of its bytes when
-// the build needed one) and
+// was when it was written (its path, size, time, the file system's identity of the file, a hash of its
+// bytes when the build needed one) and
 // what the output itself was (size, time), under the version of the tool that wrote it. An output is up
 // to date while all of that still holds; a record of another version, or one that cannot be read, holds
 // nothing.
@@ -18,6 +18,10 @@
 inline constexpr std::string_view kManifestName = ".evkit-build.json";
 
 struct ManifestEntry {
+  // The input's path from the manifest's folder, UTF-8 with "/" between folders (an absolute path where
+  // there is none from there); empty in a record that does not tell, whose output is never taken for one
+  // whose input is gone.
+  std::string input;
   std::int64_t input_size = 0;
   std::int64_t input_time = 0;  // modification times: nanoseconds on POSIX, 100 ns ticks on Windows
   // What else tells the input from another file of its size and time (copied with its time kept, or
