@@ -1109,6 +1109,63 @@ INSTANTIATE_TEST_SUITE_P(Files, KitHostile, ::testing::ValuesIn(hostile_cases())
 INSTANTIATE_TEST_SUITE_P(ProjectFile, KitHostile, ::testing::ValuesIn(deep_project_files()),
                          case_name<HostileCase>);
 
+// Outputs an earlier build wrote whose input is gone: each is noted after the diagnostics (the exit
+// status is the build's), and --prune removes it, but not one edited since, nor a file the build did not
+// write. Beside the inputs and in an output folder, whose manifest names the input from there.
+TEST(KitBuild, OutputsWhoseInputIsGoneAreNotedAndPrunedUnlessEditedSince) {
+  const ScratchDirectory scratch;
+  const fs::path directory = scratch.path / "run";
+  for (const char* name : {"ev/12.txt", "ev/13.txt", "ev/14.txt"}) {
+    put(directory / name, "WAIT 1\r\n");
+  }
+  const Settings found = settings();
+  // The exit status, then the output up to the summary's time.
+  const auto build = [&](std::vector<std::string> arguments) {
+    std::vector<std::string> command = found.launcher;
+    command.push_back(found.exe);
+    command.emplace_back("build");
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    const RunOutcome outcome = run_command(directory, command, 120);
+    EXPECT_EQ(outcome.failure, "");
+    EXPECT_EQ(outcome.errors, "");
+    const std::string out = without_crs(outcome.console);
+    return std::to_string(outcome.exit_status) + "\n" + out.substr(0, out.rfind(" in "));
+  };
+  // "ev/13.dat: note: its input ev/13.txt is gone…", with the platform's separator.
+  const auto note = [&](const std::string& folder, const std::string& number, const std::string& fate) {
+    const std::string s = found.windows() ? "\\" : "/";
+    return folder + s + number + ".dat: note: its input ev" + s + number + ".txt is gone" + fate + "\n";
+  };
+  const std::string left = " (--prune removes the output)";
+  const std::string removed = ": the output is removed";
+  const std::string edited = ", but the output is not removed: it was changed since the build wrote it";
+  EXPECT_EQ(build({"ev"}), "0\nbuilt 3, failed 0, up to date 0");
+  EXPECT_EQ(build({"-o", "out", "ev"}), "0\nbuilt 3, failed 0, up to date 0");
+  fs::remove(directory / "ev/13.txt");
+  fs::remove(directory / "ev/14.txt");
+  const std::string edited_bytes = read_file(directory / "ev/14.dat") + "x";
+  write_file(directory / "ev/14.dat", edited_bytes);
+  put(directory / "ev/15.dat", "by hand");
+
+  const std::string listed =
+      "0\n" + note("ev", "13", left) + note("ev", "14", left) + "built 0, failed 0, up to date 1";
+  EXPECT_EQ(build({"ev"}), listed);
+  EXPECT_EQ(build({"ev"}), listed);
+  EXPECT_EQ(build({"--prune", "ev"}),
+            "0\n" + note("ev", "13", removed) + note("ev", "14", edited) + "built 0, failed 0, up to date 1");
+  EXPECT_FALSE(fs::exists(directory / "ev/13.dat"));
+  EXPECT_EQ(read_file(directory / "ev/14.dat"), edited_bytes);
+  EXPECT_EQ(read_file(directory / "ev/15.dat"), "by hand");
+  EXPECT_EQ(
+      build({"-o", "out", "--prune", "ev"}),
+      "0\n" + note("out", "13", removed) + note("out", "14", removed) + "built 0, failed 0, up to date 1");
+  EXPECT_EQ(snapshot(directory / "out").size(), 2U);  // 12.dat and the manifest
+  // Once the edited output is gone too, its record goes with it.
+  fs::remove(directory / "ev/14.dat");
+  EXPECT_EQ(build({"--prune", "ev"}), "0\nbuilt 0, failed 0, up to date 1");
+  EXPECT_EQ(read_file(directory / "ev/.evkit-build.json").find("14.dat"), std::string::npos);
+}
+
 // `-o -Tpng.svg` is a file's name, never one of dot's options: dot draws onto its standard output and
 // evkit writes the file.
 TEST(KitHostileGraph, AnOutputNamedLikeAnOptionIsAFile) {

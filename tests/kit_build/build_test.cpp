@@ -325,36 +325,44 @@ TEST(BuildOutputs, AnOutputThatIsTheInputIsNotWritten) {
   }
 }
 
-// The manifest keeps the entries of the outputs the build plans; what a killed build left (temporaries
-// of the folder's planned outputs and of its manifest, by the writer's names) is removed, and nothing
-// else.
-TEST(BuildManifest, DropsOutputsNoLongerPlannedAndRemovesTheTemporariesOfAKilledBuild) {
+// The manifest keeps the entries of the outputs the build plans, and of those it does not plan while
+// their input and output are there (a build of some of the inputs forgets none of the others); what a
+// killed build left (temporaries of the folder's planned outputs and of its manifest, by the writer's
+// names) is removed, and nothing else.
+TEST(BuildManifest, KeepsOutputsNotPlannedWhileTheyStandAndRemovesTheTemporariesOfAKilledBuild) {
   ScratchDirectory scratch;
   write_file("5.txt", wait_script(1, 1));
   write_file("6.txt", wait_script(1, 2));
-  ASSERT_EQ(run_kit({"build", "-o", "out", "5.txt", "6.txt"}).status, kExitClean);
-  EXPECT_EQ(parse_manifest(read_file("out/.evkit-build.json"))->outputs.size(), 2U);
+  write_file("7.txt", wait_script(1, 3));
+  ASSERT_EQ(run_kit({"build", "-o", "out", "5.txt", "6.txt", "7.txt"}).status, kExitClean);
+  EXPECT_EQ(parse_manifest(read_file("out/.evkit-build.json"))->outputs.size(), 3U);
   const std::vector<std::string> removed = {"5.dat.0123456789ab.tmp", ".evkit-build.json.vvvvvvvvvvvv.tmp"};
-  const std::vector<std::string> kept = {"7.dat.0123456789ab.tmp", "5.dat.0123456789aB.tmp",
+  const std::vector<std::string> kept = {"8.dat.0123456789ab.tmp", "5.dat.0123456789aB.tmp",
                                          "5.dat.0123456789a.tmp"};
   for (const std::vector<std::string>* names : {&removed, &kept}) {
     for (const std::string& name : *names) {
       write_file("out/" + name, "left");
     }
   }
-  ASSERT_EQ(run_kit({"build", "-o", "out", "5.txt"}).status, kExitClean);
+  fs::remove("out/7.dat");
+  const KitRun some = run_kit({"build", "-o", "out", "5.txt"});
+  ASSERT_EQ(some.status, kExitClean);
+  EXPECT_EQ(without_time(some.out), "built 0, failed 0, up to date 1 in <t> s\n");
   const Manifest manifest = *parse_manifest(read_file("out/.evkit-build.json"));
   std::vector<std::string> entries;
   for (const auto& [name, entry] : manifest.outputs) {
-    entries.push_back(name);
+    entries.push_back(name + " " + entry.input);
   }
-  EXPECT_EQ(entries, std::vector<std::string>{"5.dat"});
+  EXPECT_EQ(entries, (std::vector<std::string>{"5.dat ../5.txt", "6.dat ../6.txt"}));
   for (const std::string& name : removed) {
     EXPECT_FALSE(fs::exists("out/" + name)) << name;
   }
   for (const std::string& name : kept) {
     EXPECT_TRUE(fs::exists("out/" + name)) << name;
   }
+  // The entry that stayed still holds: 6.txt is up to date.
+  EXPECT_EQ(without_time(run_kit({"build", "-o", "out", "6.txt"}).out),
+            "built 0, failed 0, up to date 1 in <t> s\n");
 }
 
 TEST(BuildManifest, RecordsEachOutputsInputAndReadsBackWhatItWrote) {
@@ -363,7 +371,8 @@ TEST(BuildManifest, RecordsEachOutputsInputAndReadsBackWhatItWrote) {
   EXPECT_EQ(content_hash(a), 0xaf63dc4c8601ec8cU);
   const Manifest manifest{.version = "1.0.0",
                           .outputs = {{"12.dat",
-                                       {.input_size = 336,
+                                       {.input = "../ev/\xe7\x94\xba/12.txt",
+                                        .input_size = 336,
                                         .input_time = -46398246724964,
                                         .input_changed = 1766300000123456789,
                                         .input_file_id = 0xfedcba9876543210,
@@ -373,6 +382,16 @@ TEST(BuildManifest, RecordsEachOutputsInputAndReadsBackWhatItWrote) {
                                         .output_time = 1}},
                                       {"area0.dat", {}}}};
   EXPECT_EQ(parse_manifest(manifest_text(manifest)), manifest);
+  // An input's path that is not UTF-8 (a Shift-JIS name on Linux) is not recorded rather than changed;
+  // a path that is no string makes the entry incomplete.
+  Manifest shift_jis = manifest;
+  shift_jis.outputs["12.dat"].input = "ev/\x92\xac/12.txt";
+  Manifest unnamed = manifest;
+  unnamed.outputs["12.dat"].input.clear();
+  EXPECT_EQ(parse_manifest(manifest_text(shift_jis)), unnamed);
+  std::string numbered = manifest_text(unnamed);
+  numbered.replace(numbered.find("\"input_size\""), 0, "\"input\":12,");
+  EXPECT_EQ(parse_manifest(numbered)->outputs.size(), 1U);
   // An entry without all its fields is left out; a document without its version or outputs is none.
   EXPECT_EQ(parse_manifest(R"({"version": "1", "outputs": {"1.dat": {"input_size": 1, "input_time": 2,
             "input_hash": "00000000000000zz", "output_size": 3, "output_time": 4}, "2.dat": {"input_size": 1}}})")
@@ -386,7 +405,8 @@ TEST(BuildManifest, RecordsEachOutputsInputAndReadsBackWhatItWrote) {
                      R"(}, "4.dat": {"input_hash": "zz", )" + fields + "}}}");
   ASSERT_TRUE(unhashed.has_value());
   ASSERT_EQ(unhashed->outputs.size(), 1U);
-  EXPECT_EQ(unhashed->outputs.at("3.dat"), (ManifestEntry{.input_size = 1,
+  EXPECT_EQ(unhashed->outputs.at("3.dat"), (ManifestEntry{.input = {},
+                                                          .input_size = 1,
                                                           .input_time = 2,
                                                           .input_changed = 3,
                                                           .input_file_id = 4,
