@@ -156,6 +156,7 @@ struct Work {
   const std::vector<std::size_t>& folder_of;  // the index of each input's output folder
   const std::vector<FolderRecord>& folders;
   std::int64_t started;   // the time the build began, in the file system's ticks
+  std::string check_key;  // check_key() of the options
   fs::path current;       // the current folder, absolute
   ScenarioIndex* across;  // what the findings across files need of every input read, or null
   std::mutex& across_mutex;
@@ -187,6 +188,28 @@ bool fails_on_promoted_warning(const std::string& shown, std::span<const unsigne
   promote_warnings(outcome.diagnostics, options.warnings);
   return std::any_of(outcome.diagnostics.begin(), outcome.diagnostics.end(),
                      [](const Diagnostic& diagnostic) { return !promoted_by(diagnostic).empty(); });
+}
+
+// The record keeps the diagnostics of the input when they read back as they are.
+void keep_diagnostics(ManifestEntry& entry, const std::string& checked_as,
+                      const std::vector<Diagnostic>& diagnostics) {
+  if (std::optional<std::string> text = diagnostics_text(diagnostics)) {
+    entry.checked_as = checked_as;
+    entry.diagnostics = std::move(*text);
+  }
+}
+
+// What an input's diagnostics depend on besides its bytes and its name: the options of the check.
+std::string check_key(const CheckOptions& options) {
+  std::string key =
+      std::to_string(static_cast<int>(options.language)) + " " + std::to_string(options.max_errors);
+  for (const std::set<std::string>* codes : {&options.warnings.enabled, &options.warnings.disabled}) {
+    key += " :";
+    for (const std::string& code : *codes) {
+      key += " " + code;
+    }
+  }
+  return key;
 }
 
 Built build_input(const Work& work, std::size_t i) {
@@ -240,9 +263,38 @@ Built build_input(const Work& work, std::size_t i) {
            stamp->modified < folder.read_time - kRacySeconds * kTicksPerSecond &&
            output_is_recorded(planned.output, recorded->second);
   };
+  const std::string checked_as = input.shown + "\n" + work.check_key;
+  // The diagnostics the record kept of the input, when they were given under the same name and options.
+  const auto kept_diagnostics = [&]() -> std::optional<std::vector<Diagnostic>> {
+    if (!has_record || recorded->second.checked_as != checked_as) {
+      return std::nullopt;
+    }
+    return parse_diagnostics(recorded->second.diagnostics);
+  };
   if (recorded_holds()) {
-    index_unread();
+    // Up to date: its diagnostics are shown again as the record kept them, or found again from its bytes
+    // (without compiling it), and then kept.
     outcome.result = InputResult::up_to_date;
+    std::optional<std::vector<Diagnostic>> kept = kept_diagnostics();
+    if (kept && work.across == nullptr) {
+      outcome.diagnostics = std::move(*kept);
+      return built;
+    }
+    const WholeFile read = read_whole_file(input.path);
+    if (read.problem.empty()) {
+      index(read.bytes);
+    }
+    if (kept) {
+      outcome.diagnostics = std::move(*kept);
+    } else if (read.problem.empty()) {
+      outcome.diagnostics = check_bytes(input.shown, bytes_of(read.bytes), work.options.check);
+      if (std::optional<std::string> text = diagnostics_text(outcome.diagnostics)) {
+        ManifestEntry entry = recorded->second;
+        entry.checked_as = checked_as;
+        entry.diagnostics = std::move(*text);
+        built.entry = std::move(entry);
+      }
+    }
     return built;
   }
   const WholeFile read = read_whole_file(input.path);
@@ -266,7 +318,9 @@ Built build_input(const Work& work, std::size_t i) {
                       .input_device = read.identity.device,
                       .input_hash = std::nullopt,
                       .output_size = 0,
-                      .output_time = 0};
+                      .output_time = 0,
+                      .checked_as = {},
+                      .diagnostics = {}};
   // Its bytes are hashed only where its size and time cannot tell: against a record of its size, or when
   // it was written so shortly before this build that it may change again within one tick of the clock.
   const bool same_size = has_record && entry.input_size == recorded->second.input_size &&
@@ -279,9 +333,14 @@ Built build_input(const Work& work, std::size_t i) {
     if (strict && fails_on_promoted_warning(input.shown, bytes, work.options.check, outcome)) {
       return built;
     }
+    if (!strict) {
+      std::optional<std::vector<Diagnostic>> kept = kept_diagnostics();
+      outcome.diagnostics = kept ? std::move(*kept) : check_bytes(input.shown, bytes, work.options.check);
+    }
     outcome.result = InputResult::up_to_date;
     entry.output_size = recorded->second.output_size;
     entry.output_time = recorded->second.output_time;
+    keep_diagnostics(entry, checked_as, outcome.diagnostics);
     if (!(entry == recorded->second)) {
       built.entry = entry;
     }
@@ -312,6 +371,7 @@ Built build_input(const Work& work, std::size_t i) {
     outcome.result = InputResult::up_to_date;
     entry.output_size = recorded->second.output_size;
     entry.output_time = recorded->second.output_time;
+    keep_diagnostics(entry, checked_as, outcome.diagnostics);
     ManifestEntry unhashed = entry;
     unhashed.input_hash.reset();
     if (!(unhashed == recorded->second)) {
@@ -326,6 +386,7 @@ Built build_input(const Work& work, std::size_t i) {
   }
   entry.output_size = output_stamp->size;
   entry.output_time = output_stamp->modified;
+  keep_diagnostics(entry, checked_as, outcome.diagnostics);
   outcome.result = InputResult::built;
   built.entry = entry;
   return built;
@@ -478,6 +539,7 @@ BuildCounts run_build(const BuildOptions& options, BuildListener& listener,
                   .folder_of = folder_of,
                   .folders = folders,
                   .started = file_time_now(),
+                  .check_key = check_key(options.check),
                   .current = fs::current_path(current_error),
                   .across = across,
                   .across_mutex = across_mutex};
