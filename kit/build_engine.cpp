@@ -190,6 +190,15 @@ bool fails_on_promoted_warning(const std::string& shown, std::span<const unsigne
                      [](const Diagnostic& diagnostic) { return !promoted_by(diagnostic).empty(); });
 }
 
+// Reads an input only for the findings across files, when they are wanted.
+void index_from_disk(const Work& work, const CheckInput& input) {
+  if (work.across != nullptr && input.problem.empty()) {
+    if (const WholeFile read = read_whole_file(input.path); read.problem.empty()) {
+      index_input(input.shown, read.bytes, *work.across, work.across_mutex);
+    }
+  }
+}
+
 // The record keeps the diagnostics of the input when they read back as they are.
 void keep_diagnostics(ManifestEntry& entry, const std::string& checked_as,
                       const std::vector<Diagnostic>& diagnostics) {
@@ -234,15 +243,8 @@ Built build_input(const Work& work, std::size_t i) {
       index_input(input.shown, bytes, *work.across, work.across_mutex);
     }
   };
-  const auto index_unread = [&] {
-    if (work.across != nullptr) {
-      if (const WholeFile read = read_whole_file(input.path); read.problem.empty()) {
-        index(read.bytes);
-      }
-    }
-  };
   if (!planned.refused.empty()) {
-    index_unread();
+    index_from_disk(work, input);
     outcome.diagnostics.push_back(whole_file_error(input.shown, planned.refused));
     return built;
   }
@@ -288,10 +290,9 @@ Built build_input(const Work& work, std::size_t i) {
       outcome.diagnostics = std::move(*kept);
     } else if (read.problem.empty()) {
       outcome.diagnostics = check_bytes(input.shown, bytes_of(read.bytes), work.options.check);
-      if (std::optional<std::string> text = diagnostics_text(outcome.diagnostics)) {
-        ManifestEntry entry = recorded->second;
-        entry.checked_as = checked_as;
-        entry.diagnostics = std::move(*text);
+      ManifestEntry entry = recorded->second;
+      keep_diagnostics(entry, checked_as, outcome.diagnostics);
+      if (!(entry == recorded->second)) {
         built.entry = std::move(entry);
       }
     }
@@ -394,11 +395,7 @@ Built build_input(const Work& work, std::size_t i) {
 
 // An input left when the build was stopped: it is only read for the findings across files.
 Built not_reached(const Work& work, std::size_t i) {
-  if (work.across != nullptr && work.inputs[i].problem.empty()) {
-    if (const WholeFile read = read_whole_file(work.inputs[i].path); read.problem.empty()) {
-      index_input(work.inputs[i].shown, read.bytes, *work.across, work.across_mutex);
-    }
-  }
+  index_from_disk(work, work.inputs[i]);
   return {.outcome = {.shown = work.inputs[i].shown, .result = InputResult::not_reached, .diagnostics = {}},
           .entry = {}};
 }
