@@ -256,7 +256,7 @@ class BuildCommand final : public KitCommand {
     CheckOptions check;
     ProjectSettings project;
     if (const std::optional<std::string> bad =
-            resolve_diagnostics(controls_, paths_, io.locale, check, project)) {
+            resolve_diagnostics(controls_, paths_, io.locale, check, project, io.err)) {
       io.err << "evkit: " << *bad << "\n";
       return kExitUsage;
     }
@@ -318,14 +318,10 @@ class BuildCommand final : public KitCommand {
     printer.summary(counts, clock_seconds() - start);
   }
 
-  // The findings across the files of the build, from every input it read, built or up to date.
+  // The findings across the files of the build, from every input it read, built or up to date. Inputs
+  // of one number are errors of the build's plan, at their inputs.
   static std::vector<Diagnostic> findings_across(ScenarioIndex& index, const BuildOptions& options) {
-    std::vector<Diagnostic> found = cross_file_findings(index, options.check);
-    // Inputs that share an output are errors of the build's plan already, each with the others named.
-    std::erase_if(found, [](const Diagnostic& diagnostic) {
-      return diagnostic.code == kind_of(Warning::output_collision).code;
-    });
-    return found;
+    return cross_file_findings(index, options.check);
   }
 
   DiagnosticControls controls_;

@@ -245,7 +245,7 @@ Built build_input(const Work& work, std::size_t i) {
   };
   if (!planned.refused.empty()) {
     index_from_disk(work, input);
-    outcome.diagnostics.push_back(whole_file_error(input.shown, planned.refused));
+    outcome.diagnostics = planned.refused;
     return built;
   }
   const FolderRecord& folder = work.folders[work.folder_of[i]];
@@ -509,7 +509,7 @@ BuildCounts run_build(const BuildOptions& options, BuildListener& listener,
     }
   }
   const std::vector<CheckInput> inputs = collect_inputs(options.paths, options.excluded);
-  const std::vector<PlannedOutput> plan = plan_outputs(inputs, options.output_folder);
+  const std::vector<PlannedOutput> plan = plan_outputs(inputs, options.output_folder, options.check.language);
   std::vector<FolderRecord> folders;
   std::map<std::string, std::size_t> folder_index;
   std::vector<std::size_t> folder_of(inputs.size(), 0);

@@ -1,12 +1,11 @@
 #include "scenario/cross_file.h"
 
 #include <algorithm>
-#include <map>
+#include <optional>
 #include <set>
 #include <string>
 
 #include "check/warnings.h"
-#include "script/script_file.h"
 #include "text/codec.h"
 
 namespace {
@@ -61,24 +60,6 @@ void undefined_scripts(const ScenarioIndex& index, CrossFile& out) {
                 "the table starts script " + id + ", and no input is script " + id);
       }
     }
-  }
-}
-
-void output_collisions(const ScenarioIndex& index, CrossFile& out) {
-  std::map<std::string, const std::string*> outputs;
-  auto claim = [&](const std::string& output, const std::string& path) {
-    const auto [it, fresh] = outputs.emplace(output, &path);
-    if (!fresh) {
-      out.add(Warning::output_collision, path, SourcePlace{1, 1, 0}, {},
-              *it->second + " と同じ出力 " + output + " を書きます。",
-              "writes " + output + ", as " + *it->second + " does");
-    }
-  };
-  for (const ScriptFacts& script : index.scripts) {
-    claim(script_file_name(script.path), script.path);
-  }
-  for (const TableFacts& table : index.tables) {
-    claim("area" + std::to_string(table.number) + ".dat", table.path);
   }
 }
 
@@ -155,10 +136,33 @@ void unreferenced_scripts(const ScenarioIndex& index, CrossFile& out) {
   }
 }
 
-// The scripts that the tables' script rows start and those their GOTOs and answers lead to, in turn: a
-// script that something names but no such path reaches hangs off a script nothing starts. With no
-// table, nothing is known to start the scenario, and nothing is told.
+// A script that something names but that no path from an entry point reaches hangs off a script
+// nothing starts.
 void unreachable_scripts(const ScenarioIndex& index, CrossFile& out) {
+  const std::optional<std::set<std::int32_t>> reached = reachable_scripts(index);
+  if (!reached.has_value()) {
+    return;
+  }
+  std::set<std::int32_t> named;
+  for (const ScriptFacts& script : index.scripts) {
+    for (const ScriptLink& link : script.links) {
+      named.insert(link.target);
+    }
+  }
+  for (const ScriptFacts& script : index.scripts) {
+    const std::int32_t number = script.number & 0xFFFF;
+    if (named.contains(number) && !reached->contains(number)) {
+      const std::string id = std::to_string(script.number);
+      out.add(Warning::unreachable, script.path, SourcePlace{1, 1, 0}, {},
+              "スクリプト " + id + " はどのエリアのスクリプト行からもたどり着けません。",
+              "no path of GOTOs and answers from a table's script row reaches script " + id);
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<std::set<std::int32_t>> reachable_scripts(const ScenarioIndex& index) {
   std::vector<std::int32_t> pending;
   for (const TableFacts& table : index.tables) {
     for (const TriggerEntry& trigger : table.triggers) {
@@ -166,10 +170,9 @@ void unreachable_scripts(const ScenarioIndex& index, CrossFile& out) {
     }
   }
   if (pending.empty()) {
-    return;
+    return std::nullopt;
   }
   std::set<std::int32_t> reached;
-  std::set<std::int32_t> named;
   while (!pending.empty()) {
     const std::int32_t number = pending.back();
     pending.pop_back();
@@ -182,29 +185,13 @@ void unreachable_scripts(const ScenarioIndex& index, CrossFile& out) {
       }
     }
   }
-  for (const ScriptFacts& script : index.scripts) {
-    for (const ScriptLink& link : script.links) {
-      named.insert(link.target);
-    }
-  }
-  for (const ScriptFacts& script : index.scripts) {
-    const std::int32_t number = script.number & 0xFFFF;
-    if (named.contains(number) && !reached.contains(number)) {
-      const std::string id = std::to_string(script.number);
-      out.add(Warning::unreachable, script.path, SourcePlace{1, 1, 0}, {},
-              "スクリプト " + id + " はどのエリアのスクリプト行からもたどり着けません。",
-              "no path of GOTOs and answers from a table's script row reaches script " + id);
-    }
-  }
+  return reached;
 }
-
-}  // namespace
 
 std::vector<Diagnostic> cross_file_warnings(const ScenarioIndex& index, const CheckOptions& options) {
   CrossFile out(options);
   undefined_scripts(index, out);
   unnumbered_names(index, out);
-  output_collisions(index, out);
   flags_never_set(index, out);
   unreferenced_scripts(index, out);
   unreachable_scripts(index, out);

@@ -1,5 +1,5 @@
-// evkit build against the compiler and across builds: every output is the compiler's own bytes, outputs
-// that would collide are refused, and a rebuild touches only what changed.
+// evkit build against the compiler and across builds: every output is the compiler's own bytes, inputs
+// of one number are refused, and a rebuild touches only what changed.
 
 #include <gtest/gtest.h>
 
@@ -103,34 +103,36 @@ struct PlanCase {
   std::vector<std::string> refused;  // the refusals, one per refused input, in input order
 };
 
-TEST(BuildPlan, RefusesInputsThatShareAnOutputOrWouldWriteOverAnInput) {
+// Two inputs of one number are refused at each, named alike; so is an output over an input.
+TEST(BuildPlan, RefusesInputsOfOneNumberOrThatWouldWriteOverAnInput) {
+  const std::string k002 = ", and the game has one script of each number";
   const std::vector<PlanCase> cases = {
       {.name = "two names without a number",
        .inputs = {"town_evening.txt", "town_morning.txt", "5.txt"},
-       .refused = {"town_evening.txt: its output 0.dat is also the output of town_morning.txt: none of them "
-                   "is built",
-                   "town_morning.txt: its output 0.dat is also the output of town_evening.txt: none of them "
-                   "is built"}},
+       .refused =
+           {"town_evening.txt: K001 town_evening.txt and town_morning.txt compile to one output, 0.dat",
+            "town_morning.txt: K001 town_evening.txt and town_morning.txt compile to one output, 0.dat"}},
       {.name = "one number written two ways",
        .inputs = {"ev/012.txt", "ev/12b.txt", "ev/13.txt"},
-       .refused =
-           {"ev/012.txt: its output ev/12.dat is also the output of ev/12b.txt: none of them is built",
-            "ev/12b.txt: its output ev/12.dat is also the output of ev/012.txt: none of them is built"}},
+       .refused = {"ev/012.txt: K001 ev/012.txt and ev/12b.txt compile to one output, ev/12.dat",
+                   "ev/12b.txt: K001 ev/012.txt and ev/12b.txt compile to one output, ev/12.dat"}},
       {.name = "a script and a table of one number", .inputs = {"12.txt", "12.csv"}, .refused = {}},
       {.name = "three tables of one number in different folders",
        .inputs = {"a/7.csv", "b/7.csv", "c/7x.csv"},
-       .refused =
-           {"a/7.csv: its output area7.dat is also the output of b/7.csv, c/7x.csv: none of them is built",
-            "b/7.csv: its output area7.dat is also the output of a/7.csv, c/7x.csv: none of them is built",
-            "c/7x.csv: its output area7.dat is also the output of a/7.csv, b/7.csv: none of them is built"}},
+       .refused = {"a/7.csv: K001 a/7.csv, b/7.csv and c/7x.csv compile to one output, area7.dat",
+                   "b/7.csv: K001 a/7.csv, b/7.csv and c/7x.csv compile to one output, area7.dat",
+                   "c/7x.csv: K001 a/7.csv, b/7.csv and c/7x.csv compile to one output, area7.dat"}},
+      {.name = "one number in two folders, given in another order",
+       .inputs = {"b/12.txt", "a/12.txt", "a/13.txt"},
+       .refused = {"b/12.txt: K002 a/12.txt and b/12.txt are each script 12" + k002,
+                   "a/12.txt: K002 a/12.txt and b/12.txt are each script 12" + k002}},
       {.name = "an input that is its own output",
        .inputs = {"12.dat"},
        .refused = {"12.dat: it would be its own output: not built"}},
-      {.name = "an output over another input",
-       .inputs = {"4.txt", "ev/4.dat.txt", "ev/4.dat"},
-       .refused =
-           {"ev/4.dat.txt: its output ev/4.dat is also the output of ev/4.dat: none of them is built",
-            "ev/4.dat: its output ev/4.dat is also the output of ev/4.dat.txt: none of them is built"}},
+      {.name = "an output over another input of its number",
+       .inputs = {"ev/4.dat.txt", "ev/4.dat"},
+       .refused = {"ev/4.dat.txt: K001 ev/4.dat and ev/4.dat.txt compile to one output, ev/4.dat",
+                   "ev/4.dat: K001 ev/4.dat and ev/4.dat.txt compile to one output, ev/4.dat"}},
       {.name = "a table whose output is a script given",
        .inputs = {"x/3.csv", "area3.dat"},
        .refused = {"x/3.csv: its output area3.dat would be written over the input area3.dat: not built"}},
@@ -147,10 +149,12 @@ TEST(BuildPlan, RefusesInputsThatShareAnOutputOrWouldWriteOverAnInput) {
       inputs.push_back({.path = name, .shown = name, .problem = {}});
     }
     std::vector<std::string> refused;
-    const std::vector<PlannedOutput> plan = plan_outputs(inputs, "");
+    const std::vector<PlannedOutput> plan = plan_outputs(inputs, "", Language::english);
     for (std::size_t i = 0; i < plan.size(); ++i) {
-      if (!plan[i].refused.empty()) {
-        refused.push_back(inputs[i].shown + ": " + plan[i].refused);
+      for (const Diagnostic& refusal : plan[i].refused) {
+        EXPECT_EQ(refusal.file, inputs[i].shown);
+        refused.push_back(inputs[i].shown + ": " + (refusal.code.empty() ? "" : refusal.code + " ") +
+                          refusal.message);
       }
     }
     EXPECT_EQ(refused, plan_case.refused);
@@ -163,13 +167,13 @@ TEST(BuildPlan, NothingIsWrittenForInputsThatShareAnOutputAndTheRestIsBuilt) {
   write_file("ev/012.txt", wait_script(1, 1));
   write_file("ev/12b.txt", wait_script(1, 2));
   write_file("ev/13.txt", wait_script(1, 3));
-  const KitRun run = run_kit({"build", "ev"});
+  const KitRun run = run_kit({"build", "--lang", "en", "ev"});
   EXPECT_EQ(run.status, kExitProblems);
-  EXPECT_EQ(
-      without_time(run.out),
-      "ev/012.txt: error: its output ev/12.dat is also the output of ev/12b.txt: none of them is built\n"
-      "ev/12b.txt: error: its output ev/12.dat is also the output of ev/012.txt: none of them is built\n"
-      "built 1, failed 2, up to date 0 in <t> s\n");
+  const std::string error = "error: ev/012.txt and ev/12b.txt compile to one output, ev/12.dat [K001]\n";
+  const std::string note =
+      "note: give all but one a number of their own, or leave them out with [files] exclude in evkit.toml\n";
+  EXPECT_EQ(without_time(run.out), "ev/012.txt: " + error + "ev/012.txt: " + note + "ev/12b.txt: " + error +
+                                       "ev/12b.txt: " + note + "built 1, failed 2, up to date 0 in <t> s\n");
   EXPECT_FALSE(fs::exists("ev/12.dat"));
   EXPECT_EQ(read_file("ev/13.dat"), wait_image(1, 3));
 }
