@@ -1,8 +1,8 @@
 #pragma once
-// The warnings that only the files together can tell: a script that is named but that no input has, two
-// inputs that write one output, a flag that is tested but never set, and (off by default) a script that
-// nothing names, one that no entry point reaches, a condition that can never hold and a flag that is
-// set but never tested.
+// The warnings that only the files together can tell: a script that is named but that no input has, a
+// flag that is tested but never set, and (off by default) a script that nothing names, one that no entry
+// point reaches, a condition that can never hold and a flag that is set but never tested. (Two inputs of
+// one output or of one number are errors of evkit's own, told by the plan of the outputs.)
 
 #include <cstdint>
 #include <optional>
