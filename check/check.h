@@ -4,6 +4,7 @@
 // the lines reported before it were deleted from the file. Nothing is written and nothing is shown.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -23,6 +24,9 @@ struct CheckOptions {
   Language language = Language::japanese;
   std::size_t max_errors = 0;  // errors reported per file; 0 for all
   WarningSettings warnings{};
+  // The scripts the game starts besides those the tables' script rows name (evkit.toml's [scenario]
+  // entry): what the findings across files take for entry points.
+  std::vector<std::int32_t> entry_scripts{};
 };
 
 // How the compiler decides what a path holds: a table when its last four characters are ".csv".

@@ -85,11 +85,12 @@ class LanguageServer {
   // has replaced the text.
   void checked(const std::string& uri, std::uint64_t edit, std::vector<Diagnostic> found,
                std::vector<Json>& out);
-  // The check's options: the messages' language, evkit.toml's warnings.
+  // The check's options: the messages' language, evkit.toml's warnings and entry points.
   CheckOptions check_options() const {
     CheckOptions options;
     options.language = language_;
     options.warnings = project_.warnings;
+    options.entry_scripts = project_.entries;
     return options;
   }
   // A file of the workspace changed: the findings across files are due after the wait.

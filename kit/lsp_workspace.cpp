@@ -315,6 +315,7 @@ ScenarioIndex Workspace::connections() {
     facts.number = file.script.number;
     facts.links = file.script.links;
     facts.flags = file.script.flags;
+    facts.conditions = file.script.conditions;
     index.add_script(std::move(facts));
   }
   return index;

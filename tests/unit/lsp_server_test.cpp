@@ -702,24 +702,40 @@ TEST(LspServer, FindingsAcrossFilesFollowTheOtherFiles) {
   EXPECT_EQ(diagnostics[0]["range"], range_of(1, 9, 10));
 }
 
-// evkit.toml's warnings hold in the editor as in check: a warning made an error, another turned on.
-TEST(LspServer, TheProjectFilesWarningsHoldForTheFindingsAcrossFiles) {
+// The diagnostics published for 15.txt, opened with the text in the scenario's folder under the project
+// file.
+Json published_for_fifteen(const std::string& project, const std::string& text) {
   const Scenario scenario;
-  scenario.write("evkit.toml", "[warnings]\nerror = true\nenable = [\"unreferenced\"]\n");
+  scenario.write("evkit.toml", project);
   Session session;
   session.start_in(scenario.folder());
   const std::string fifteen = scenario.uri("15.txt");
   session.send({notification_message(
-      "textDocument/didOpen",
-      {{"textDocument",
-        {{"uri", fifteen}, {"version", 1}, {"text", "SELECT \"q\", \"a\", 12, \"b\", 14\r\n"}}}})});
+      "textDocument/didOpen", {{"textDocument", {{"uri", fifteen}, {"version", 1}, {"text", text}}}})});
+  return published_for(session.server.publish_due(0), fifteen);
+}
+
+// evkit.toml's warnings hold in the editor as in check: a warning made an error, another turned on.
+TEST(LspServer, TheProjectFilesWarningsHoldForTheFindingsAcrossFiles) {
   // 14 leads nowhere, an error now; nothing names 15.txt.
-  const Json diagnostics = published_for(session.server.publish_due(0), fifteen);
+  const Json diagnostics = published_for_fifteen("[warnings]\nerror = true\nenable = [\"unreferenced\"]\n",
+                                                 "SELECT \"q\", \"a\", 12, \"b\", 14\r\n");
   ASSERT_EQ(diagnostics.size(), 2u) << diagnostics.dump();
   EXPECT_EQ(diagnostics[0]["code"], "W020");
   EXPECT_EQ(diagnostics[0]["severity"], 1);
   EXPECT_EQ(diagnostics[1]["code"], "W023");
   EXPECT_EQ(diagnostics[1]["range"], range_of(0, 0, 1));
+}
+
+// evkit.toml's entry scripts and the flag warnings hold in the editor as in check: 15 is an entry point,
+// so nothing tells that no row names it, and its condition on flag 1, set only to 1, is told.
+TEST(LspServer, TheProjectsEntryScriptsAndTheFlagWarningsHoldInTheEditor) {
+  const Json diagnostics = published_for_fifteen(
+      "[warnings]\nenable = [\"unreferenced\", \"condition-never-holds\"]\n[scenario]\nentry = [15]\n",
+      "FLAGSET 1, 1\r\nIF (FLAG(1) == 2)\r\nENDIF\r\n");
+  ASSERT_EQ(diagnostics.size(), 1u) << diagnostics.dump();
+  EXPECT_EQ(diagnostics[0]["code"], "W026");
+  EXPECT_EQ(diagnostics[0]["range"], range_of(1, 3, 4));
 }
 
 // A flag or a script ID is renamed only to a number that nothing uses; a script ID across its GOTOs,
