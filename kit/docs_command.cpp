@@ -1,5 +1,6 @@
 // evkit docs (hidden): writes the language reference from the command table.
 
+#include <CLI/CLI.hpp>
 #include <string>
 
 #include "kit/decompile_commands.h"

@@ -1,5 +1,6 @@
 #include "kit/report_command.h"
 
+#include <CLI/CLI.hpp>
 #include <filesystem>
 
 #include "base/file_io.h"
