@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -155,10 +156,33 @@ void unreferenced_scripts(const ScenarioIndex& index, CrossFile& out) {
   }
 }
 
-// The scripts that the tables' script rows start and those their GOTOs and answers lead to, in turn: a
-// script that something names but no such path reaches hangs off a script nothing starts. With no
-// table, nothing is known to start the scenario, and nothing is told.
+// A script that something names but that no path from an entry point reaches hangs off a script
+// nothing starts.
 void unreachable_scripts(const ScenarioIndex& index, CrossFile& out) {
+  const std::optional<std::set<std::int32_t>> reached = reachable_scripts(index);
+  if (!reached.has_value()) {
+    return;
+  }
+  std::set<std::int32_t> named;
+  for (const ScriptFacts& script : index.scripts) {
+    for (const ScriptLink& link : script.links) {
+      named.insert(link.target);
+    }
+  }
+  for (const ScriptFacts& script : index.scripts) {
+    const std::int32_t number = script.number & 0xFFFF;
+    if (named.contains(number) && !reached->contains(number)) {
+      const std::string id = std::to_string(script.number);
+      out.add(Warning::unreachable, script.path, SourcePlace{1, 1, 0}, {},
+              "スクリプト " + id + " はどのエリアのスクリプト行からもたどり着けません。",
+              "no path of GOTOs and answers from a table's script row reaches script " + id);
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<std::set<std::int32_t>> reachable_scripts(const ScenarioIndex& index) {
   std::vector<std::int32_t> pending;
   for (const TableFacts& table : index.tables) {
     for (const TriggerEntry& trigger : table.triggers) {
@@ -166,10 +190,9 @@ void unreachable_scripts(const ScenarioIndex& index, CrossFile& out) {
     }
   }
   if (pending.empty()) {
-    return;
+    return std::nullopt;
   }
   std::set<std::int32_t> reached;
-  std::set<std::int32_t> named;
   while (!pending.empty()) {
     const std::int32_t number = pending.back();
     pending.pop_back();
@@ -182,23 +205,8 @@ void unreachable_scripts(const ScenarioIndex& index, CrossFile& out) {
       }
     }
   }
-  for (const ScriptFacts& script : index.scripts) {
-    for (const ScriptLink& link : script.links) {
-      named.insert(link.target);
-    }
-  }
-  for (const ScriptFacts& script : index.scripts) {
-    const std::int32_t number = script.number & 0xFFFF;
-    if (named.contains(number) && !reached.contains(number)) {
-      const std::string id = std::to_string(script.number);
-      out.add(Warning::unreachable, script.path, SourcePlace{1, 1, 0}, {},
-              "スクリプト " + id + " はどのエリアのスクリプト行からもたどり着けません。",
-              "no path of GOTOs and answers from a table's script row reaches script " + id);
-    }
-  }
+  return reached;
 }
-
-}  // namespace
 
 std::vector<Diagnostic> cross_file_warnings(const ScenarioIndex& index, const CheckOptions& options) {
   CrossFile out(options);

@@ -4,7 +4,7 @@
 
 #include "base/numbers.h"
 #include "script/normalised_lines.h"
-#include "text/codec.h"
+#include "text/source_text.h"
 
 namespace {
 
@@ -13,8 +13,8 @@ std::int32_t low16(std::int64_t value) { return static_cast<std::int32_t>(value 
 // Reads the facts of one script's records.
 class ScriptIndexer {
  public:
-  ScriptIndexer(const ScriptRecords& records, IndexDetail detail, ScriptFacts& facts)
-      : records_(records), detail_(detail), facts_(facts) {}
+  ScriptIndexer(const ScriptRecords& records, IndexDetail detail, SourceEncoding encoding, ScriptFacts& facts)
+      : records_(records), detail_(detail), facts_(facts), decoder_(encoding) {}
 
   void lines() {
     std::int32_t depth = 0;
@@ -31,7 +31,7 @@ class ScriptIndexer {
       }
       facts_.lines.push_back({line.line, decoder_.decode(text.substr(0, name_end)), row,
                               decoder_.decode(text.substr(parameters)), depth,
-                              source_place(line, {0, name_end})});
+                              source_place(line, {0, name_end}, decoder_.encoding())});
       if (row != nullptr && has_role(*row, Role::opens_block)) {
         ++depth;
       }
@@ -83,12 +83,12 @@ class ScriptIndexer {
   // The place of the `nth` number from the line's parameter `parameter` on, or of the line's start.
   SourcePlace number_at(std::size_t parameter, std::size_t nth) const {
     const std::vector<TextSpan> numbers = number_spans(line_->text, parameter);
-    return source_place(*line_, nth < numbers.size() ? numbers[nth] : TextSpan{});
+    return source_place(*line_, nth < numbers.size() ? numbers[nth] : TextSpan{}, decoder_.encoding());
   }
 
   const std::string& source() {
     if (source_.empty()) {
-      source_ = cp932_to_utf8(line_->stored);
+      source_ = decoder_.decode(line_->stored);
     }
     return source_;
   }
@@ -102,13 +102,14 @@ class ScriptIndexer {
     const std::optional<TextSpan> text =
         parameter_span(line_->text, static_cast<std::size_t>(command.layout->parameter_count) - 1);
     const TextSpan quoted{text ? text->at : 0, values.text.size() + 2};
-    facts_.messages.push_back({speaker_, decoder_.decode(values.text), source_place(*line_, quoted)});
+    facts_.messages.push_back(
+        {speaker_, decoder_.decode(values.text), source_place(*line_, quoted, decoder_.encoding())});
   }
 
   const ScriptRecords& records_;
   IndexDetail detail_;
   ScriptFacts& facts_;
-  Cp932Decoder decoder_;
+  SourceDecoder decoder_;
   std::int32_t speaker_ = -1;
   const KeptLine* line_ = nullptr;
   std::string source_;
@@ -121,7 +122,7 @@ ScriptFacts index_script(std::string_view path, std::string_view bytes, IndexDet
   facts.path = std::string(path);
   facts.number = file_name_number(path);
   const ScriptRecords records = source_records(bytes);
-  ScriptIndexer indexer(records, detail, facts);
+  ScriptIndexer indexer(records, detail, source_encoding(bytes), facts);
   if (detail == IndexDetail::full) {
     indexer.lines();
   }
@@ -136,6 +137,8 @@ TableFacts index_table(std::string_view path, std::string_view bytes) {
   facts.path = std::string(path);
   facts.number = file_name_number(path);
   const std::vector<StoredLine> lines = stored_lines(bytes);
+  const SourceEncoding encoding = source_encoding(bytes);
+  SourceDecoder decoder(encoding);
   // Only rows that end in LF are read, but a text without any LF is one row.
   const std::size_t rows = lines.size() == 1 ? 1 : lines.size() - 1;
   for (std::size_t i = 0; i < rows; ++i) {
@@ -164,8 +167,8 @@ TableFacts index_table(std::string_view path, std::string_view bytes) {
                               column(1),
                               priority > 255 ? 255 : priority,
                               0,
-                              {static_cast<std::int32_t>(i + 1), 1, cp932_columns(row, id_length)},
-                              cp932_to_utf8(row)});
+                              {static_cast<std::int32_t>(i + 1), 1, source_columns(row, id_length, encoding)},
+                              decoder.decode(row)});
   }
   return facts;
 }
