@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include "check/check.h"
+#include "kit/build_plan.h"
 #include "kit/diagnostic_front.h"
 #include "kit/folder_walk.h"
 
@@ -173,7 +175,7 @@ class CheckCommand final : public KitCommand {
     CheckOptions options{.max_errors = max_errors_ == 0 ? 0 : max_errors_ + 1};
     ProjectSettings project;
     if (const std::optional<std::string> bad =
-            resolve_diagnostics(controls_, paths_, io.locale, options, project)) {
+            resolve_diagnostics(controls_, paths_, io.locale, options, project, io.err)) {
       io.err << "evkit: " << *bad << "\n";
       return kExitUsage;
     }
@@ -190,10 +192,11 @@ class CheckCommand final : public KitCommand {
     const unsigned jobs = static_cast<unsigned>(
         std::min<std::size_t>(jobs_ != 0 ? jobs_ : std::max(1u, std::thread::hardware_concurrency()),
                               std::max<std::size_t>(inputs.size(), 1)));
-    // Given a folder, every file is first indexed, then the findings across files are dealt out to
-    // their files, so that each file's findings are whole when its worker has checked it: they are
-    // printed in order as soon as those before them are, and freed.
-    DealtFindings across{.of_file = std::vector<std::vector<Diagnostic>>(inputs.size()), .others = {}};
+    // The inputs of one number are errors whatever the paths, as a build refuses them. Given a folder,
+    // every file is first indexed for the findings across files too. They are dealt out to their files,
+    // so that each file's findings are whole when its worker has checked it: they are printed in order
+    // as soon as those before them are, and freed.
+    std::vector<Diagnostic> found = output_conflicts(inputs, options.language);
     if (any_folder) {
       ScenarioIndex connections;
       std::mutex index_mutex;
@@ -206,12 +209,14 @@ class CheckCommand final : public KitCommand {
             return true;
           },
           [](bool /*indexed*/) {});
-      std::vector<std::string> names;
-      for (const CheckInput& input : inputs) {
-        names.push_back(input.shown);
-      }
-      across = deal_findings(names, cross_file_findings(connections, options));
+      std::vector<Diagnostic> connected = cross_file_findings(connections, options);
+      std::move(connected.begin(), connected.end(), std::back_inserter(found));
     }
+    std::vector<std::string> names;
+    for (const CheckInput& input : inputs) {
+      names.push_back(input.shown);
+    }
+    DealtFindings across = deal_findings(names, std::move(found));
     run_in_order<CheckedFile>(
         inputs.size(), jobs,
         [&](std::size_t i) {

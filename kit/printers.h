@@ -57,6 +57,10 @@ std::unique_ptr<FindingsPrinter> make_printer(OutputFormat format, bool color, s
 // One diagnostic as the text output prints it, every line ended by LF.
 std::string diagnostic_text(const Diagnostic& diagnostic, bool color);
 
+// A note of its own about a file (line 0 of `note`, no code): "PATH: note: TEXT" as the notes under a
+// diagnostic print, LF-ended.
+std::string note_text(const Diagnostic& note, bool color);
+
 // One diagnostic as a JSON Lines object.
 nlohmann::ordered_json diagnostic_json(const Diagnostic& diagnostic);
 

@@ -1,13 +1,11 @@
 #include "scenario/cross_file.h"
 
 #include <algorithm>
-#include <map>
 #include <optional>
 #include <set>
 #include <string>
 
 #include "check/warnings.h"
-#include "script/script_file.h"
 #include "text/codec.h"
 
 namespace {
@@ -62,24 +60,6 @@ void undefined_scripts(const ScenarioIndex& index, CrossFile& out) {
                 "the table starts script " + id + ", and no input is script " + id);
       }
     }
-  }
-}
-
-void output_collisions(const ScenarioIndex& index, CrossFile& out) {
-  std::map<std::string, const std::string*> outputs;
-  auto claim = [&](const std::string& output, const std::string& path) {
-    const auto [it, fresh] = outputs.emplace(output, &path);
-    if (!fresh) {
-      out.add(Warning::output_collision, path, SourcePlace{1, 1, 0}, {},
-              *it->second + " と同じ出力 " + output + " を書きます。",
-              "writes " + output + ", as " + *it->second + " does");
-    }
-  };
-  for (const ScriptFacts& script : index.scripts) {
-    claim(script_file_name(script.path), script.path);
-  }
-  for (const TableFacts& table : index.tables) {
-    claim("area" + std::to_string(table.number) + ".dat", table.path);
   }
 }
 
@@ -212,7 +192,6 @@ std::vector<Diagnostic> cross_file_warnings(const ScenarioIndex& index, const Ch
   CrossFile out(options);
   undefined_scripts(index, out);
   unnumbered_names(index, out);
-  output_collisions(index, out);
   flags_never_set(index, out);
   unreferenced_scripts(index, out);
   unreachable_scripts(index, out);

@@ -1,7 +1,7 @@
 #pragma once
-// The warnings that only the files together can tell: a script that is named but that no input has, two
-// inputs that write one output, a flag that is tested but never set, and (off by default) a script that
-// nothing names.
+// The warnings that only the files together can tell: a script that is named but that no input has, a
+// flag that is tested but never set, and (off by default) a script that nothing names. (Two inputs of one
+// output or of one number are errors of evkit's own, told by the plan of the outputs.)
 
 #include <cstdint>
 #include <optional>
