@@ -36,6 +36,8 @@ enum class Warning : std::uint8_t {
   unreferenced,
   unnumbered_name,
   unreachable,
+  condition_never_holds,
+  flag_never_tested,
 };
 
 struct WarningKind {
