@@ -1,5 +1,6 @@
 #include "kit/check_command.h"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>

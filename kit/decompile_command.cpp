@@ -1,5 +1,6 @@
 // evkit decompile: compiled files back to their canonical source, proven by compiling it again.
 
+#include <CLI/CLI.hpp>
 #include <filesystem>
 #include <string>
 #include <vector>

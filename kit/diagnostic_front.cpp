@@ -1,5 +1,6 @@
 #include "kit/diagnostic_front.h"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <iterator>
 #include <map>

@@ -4,7 +4,6 @@
 // -Werror alike, and given in one order (by path, then line; a finding across files with the file it
 // is about).
 
-#include <CLI/CLI.hpp>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -18,6 +17,12 @@
 #include "kit/printers.h"
 #include "kit/project_settings.h"
 #include "scenario/index.h"
+
+// The command-line parser's application, which each command's source fills with its options
+// (including <CLI/CLI.hpp>); what only runs or lists the commands does without the parser's header.
+namespace CLI {
+class App;
+}  // namespace CLI
 
 // What a command line says of the diagnostics.
 struct DiagnosticControls {

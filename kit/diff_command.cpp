@@ -4,6 +4,7 @@
 
 #include "kit/diff_command.h"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
 #include <filesystem>

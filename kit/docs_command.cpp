@@ -1,6 +1,7 @@
 // evkit docs (hidden): writes the language reference from the command table, or with --codes the page of
 // every code's explanation.
 
+#include <CLI/CLI.hpp>
 #include <string>
 
 #include "kit/code_explanations.h"

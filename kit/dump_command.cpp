@@ -1,6 +1,7 @@
 // evkit dump: a compiled file as one record (or table header) a line, with its offset and bytes; a
 // script or table beside the bytes each of its lines compiles to.
 
+#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>
 #include <string>

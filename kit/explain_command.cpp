@@ -1,5 +1,7 @@
 // evkit explain CODE: what an error or warning code means, with a wrong and a right example.
 
+#include <CLI/CLI.hpp>
+
 #include "kit/code_explanations.h"
 #include "kit/decompile_commands.h"
 

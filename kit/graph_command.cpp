@@ -1,5 +1,7 @@
 #include "kit/graph_command.h"
 
+#include <CLI/CLI.hpp>
+
 #include "base/file_io.h"
 #include "kit/folder_walk.h"
 #include "kit/graphviz.h"

@@ -3,12 +3,17 @@
 // options on the command line and runs once a parse has chosen it; what it prints goes to the streams of
 // KitIo, so tests run it in process.
 
-#include <CLI/CLI.hpp>
 #include <istream>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
+
+// The command-line parser's application, which each command's source fills with its options
+// (including <CLI/CLI.hpp>); what only runs or lists the commands does without the parser's header.
+namespace CLI {
+class App;
+}  // namespace CLI
 
 // Exit statuses of every command.
 inline constexpr int kExitClean = 0;     // nothing wrong (warnings allowed)

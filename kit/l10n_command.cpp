@@ -1,5 +1,6 @@
 #include "kit/l10n_command.h"
 
+#include <CLI/CLI.hpp>
 #include <filesystem>
 #include <map>
 #include <set>

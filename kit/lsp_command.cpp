@@ -5,6 +5,7 @@
 
 #include "kit/lsp_command.h"
 
+#include <CLI/CLI.hpp>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>

@@ -1,5 +1,6 @@
 #include "kit/play_command.h"
 
+#include <CLI/CLI.hpp>
 #include <charconv>
 #include <fstream>
 #include <iostream>

@@ -1,5 +1,6 @@
 #include "kit/report_command.h"
 
+#include <CLI/CLI.hpp>
 #include <filesystem>
 #include <map>
 #include <system_error>

@@ -1,6 +1,7 @@
 // evkit roundtrip: compiled files (or, with --source, scripts and tables) through the decompiler and the
 // compiler in memory, compared byte for byte, many files at a time.
 
+#include <CLI/CLI.hpp>
 #include <array>
 #include <string>
 #include <vector>

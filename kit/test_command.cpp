@@ -1,5 +1,6 @@
 #include "kit/test_command.h"
 
+#include <CLI/CLI.hpp>
 #include <array>
 #include <filesystem>
 #include <nlohmann/json.hpp>

@@ -187,9 +187,16 @@ std::string generated_table(std::mt19937& rng) {
                    std::to_string(percent(rng) * 3) + (percent(rng) < 20 ? ",,,,a note" : ""));
     const int filters = std::uniform_int_distribution<int>(0, 4)(rng);
     for (int f = 0; f < filters; ++f) {
-      rows.push_back(percent(rng) < 2 ? ",1,2"
-                                      : "," + std::to_string(percent(rng) % 5) + "," +
-                                            std::to_string(percent(rng)) + "," + std::to_string(f) + ",0");
+      if (percent(rng) < 2) {
+        rows.push_back(",1,2");
+        continue;
+      }
+      // Appended to a row that holds its comma already: g++ 12 at -O3 warns falsely (-Wrestrict) of
+      // the string a literal is prepended to.
+      std::string row = ",";
+      row += std::to_string(percent(rng) % 5) + "," + std::to_string(percent(rng)) + "," + std::to_string(f) +
+             ",0";
+      rows.push_back(row);
     }
     if (percent(rng) < 10) {
       rows.emplace_back();
