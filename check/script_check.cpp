@@ -17,6 +17,7 @@
 #include "script/normalised_lines.h"
 #include "script/pipeline.h"
 #include "text/codec.h"
+#include "text/source_text.h"
 
 // The checking road compiles a script line by line with the compiler's own encoders. A line that fails is
 // reported, then taken out as if it had been deleted from the file: the compiler's state goes back to
@@ -248,7 +249,9 @@ class ScriptChecker {
         read_at_(line_count_, 0),
         line_command_(line_count_, nullptr),
         diag_(console_, sink_),
-        run_(diag_) {
+        run_(diag_),
+        source_(
+            source_encoding(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
     start_image(run_.image);
   }
 
@@ -708,11 +711,14 @@ class ScriptChecker {
     const Failure& failure = run_.failure;
     std::vector<ProducerLine> producer;
     if (code == code::unknown_command) {
-      producer = {{"スクリプト命令が間違っています。", "unknown command"},
-                  {std::string(name), cp932_to_utf8(name)}};
+      producer = {{"スクリプト命令が間違っています。", "unknown command"}};
     }
     Diagnostic& diagnostic =
         findings_.error(code, line_number(i), text_of(i), forms_[i].dropped + failure.at, producer);
+    if (code == code::unknown_command) {
+      // The producer's second line, the command as the line writes it: in the file's own encoding.
+      diagnostic.detail.push_back(source_.decode(name));
+    }
     if (const Command* command = find_command(name); command != nullptr) {
       diagnostic.command = std::string(name);
       name_command_as_written(diagnostic, *command, findings_.language());
@@ -951,6 +957,7 @@ class ScriptChecker {
   KeepingStopSink sink_;
   Diagnostics diag_;
   ScriptRun run_;
+  SourceDecoder source_;  // the file's text as its writer sees it
 };
 
 }  // namespace

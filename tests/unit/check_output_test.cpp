@@ -255,6 +255,25 @@ TEST(Utf8Source, LinesAreShownAsWritten) {
   }
 }
 
+// The unknown command's name, the line under E239, reads as written in either encoding of the file: a
+// Shift-JIS file's through the codec, a UTF-8 file's (W009) as it stands, not as Shift-JIS read wrongly.
+TEST(Utf8Source, UnknownCommandIsNamedAsWritten) {
+  const std::string written = reinterpret_cast<const char*>(u8"表示");
+  const std::string utf8 = "ADV\r\n" + written + " 1\r\n";
+  for (const std::string& bytes : {std::string("ADV\r\n表示 1\r\n"), utf8}) {
+    SCOPED_TRACE(bytes == utf8 ? "UTF-8" : "Shift-JIS");
+    std::vector<std::string> named;
+    for (const Diagnostic& diagnostic :
+         check_bytes("1.txt", std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()),
+                     CheckOptions{})) {
+      if (diagnostic.code == "E239") {
+        named.push_back(diagnostic.detail.empty() ? std::string() : diagnostic.detail.back());
+      }
+    }
+    EXPECT_EQ(named, std::vector<std::string>{written});
+  }
+}
+
 // Its columns count its own characters: on `MSG "やあ" BGG` the B is the 10th, on `MSG "い" X` the X the
 // 9th. Counted as Shift-JIS pairs they would be the 11th (E3 82, 84 E3, 81 82) and the 8th (E3 81, 84 22).
 TEST(Utf8Source, ColumnsCountTheCharactersAsWritten) {
