@@ -14,6 +14,7 @@
 #include "check/check.h"
 #include "kit/diagnostic_front.h"
 #include "kit/folder_walk.h"
+#include "scenario/cross_file.h"
 
 namespace {
 
@@ -113,13 +114,25 @@ std::string read_within(const CheckInput& input, InputBudget& budget,
   return read.problem;
 }
 
+// The findings of one input, its own and (given the digest of a folder) those across files; `slot` is
+// the input's place in the digest.
 FileFindings check_input(const CheckInput& input, const CheckOptions& options, std::size_t max_errors,
-                         InputBudget& budget) {
+                         InputBudget& budget, const ScenarioConnections* across, std::size_t slot) {
   FileFindings findings{.file = input.shown};
+  std::optional<ScriptFacts> script;
+  std::optional<TableFacts> table;
+  const bool is_table = is_table_path(input.shown);
   const std::string problem = read_within(input, budget, [&](const std::string& read) {
     const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(read.data()),
                                                read.size());
     findings.diagnostics = check_bytes(input.shown, bytes, options);
+    if (across != nullptr && across->needs_places(slot, options)) {
+      if (is_table) {
+        table = index_table(input.shown, read, IndexDetail::connections);
+      } else {
+        script = index_script(input.shown, read, IndexDetail::connections);
+      }
+    }
   });
   if (!problem.empty()) {
     // The compiler's own error for a file it cannot open, and why.
@@ -131,7 +144,57 @@ FileFindings check_input(const CheckInput& input, const CheckOptions& options, s
   if (max_errors != 0) {
     keep_errors_up_to(findings, max_errors);
   }
+  promote_warnings(findings.diagnostics, options.warnings);
+  if (across != nullptr) {
+    std::vector<Diagnostic> found = is_table
+                                        ? across->table_warnings(slot, table ? &*table : nullptr, options)
+                                        : across->script_warnings(slot, script ? &*script : nullptr, options);
+    promote_warnings(found, options.warnings);
+    merge_findings(findings, std::move(found));
+  }
   return findings;
+}
+
+// Given a folder, what every file's contents connect is gathered first, for the warnings across files
+// that each file's worker then tells of its file. The files have their slots in the order of their
+// paths, scripts and tables apart, as their outputs are claimed.
+struct FolderDigest {
+  std::vector<std::string> paths;
+  std::vector<std::size_t> slot_of;  // by input
+  std::unique_ptr<ScenarioConnections> connections;
+};
+
+FolderDigest digest_folder(const std::vector<CheckInput>& inputs, unsigned jobs, InputBudget& budget) {
+  std::vector<std::size_t> order(inputs.size());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    order[i] = i;
+  }
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return inputs[a].shown < inputs[b].shown; });
+  FolderDigest digest;
+  digest.slot_of.resize(inputs.size());
+  for (std::size_t slot = 0; slot < order.size(); ++slot) {
+    digest.paths.push_back(inputs[order[slot]].shown);
+    digest.slot_of[order[slot]] = slot;
+  }
+  digest.connections = std::make_unique<ScenarioConnections>(digest.paths);
+  ScenarioConnections& connections = *digest.connections;
+  run_in_order<bool>(
+      inputs.size(), jobs,
+      [&](std::size_t i) {
+        read_within(inputs[i], budget, [&](const std::string& bytes) {
+          const std::size_t slot = digest.slot_of[i];
+          if (is_table_path(inputs[i].shown)) {
+            connections.add_table(slot, index_table(inputs[i].shown, bytes, IndexDetail::numbers));
+          } else {
+            connections.add_script(slot, index_script(inputs[i].shown, bytes, IndexDetail::numbers));
+          }
+        });
+        return true;
+      },
+      [](bool /*indexed*/) {});
+  connections.finish();
+  return digest;
 }
 
 // A file's findings as its worker leaves them: counted, and formatted unless the printer takes them
@@ -189,36 +252,17 @@ class CheckCommand final : public KitCommand {
     const unsigned jobs = static_cast<unsigned>(
         std::min<std::size_t>(jobs_ != 0 ? jobs_ : std::max(1u, std::thread::hardware_concurrency()),
                               std::max<std::size_t>(inputs.size(), 1)));
-    // Given a folder, every file is first indexed, then the findings across files are dealt out to
-    // their files, so that each file's findings are whole when its worker has checked it: they are
-    // printed in order as soon as those before them are, and freed.
-    DealtFindings across{.of_file = std::vector<std::vector<Diagnostic>>(inputs.size()), .others = {}};
-    if (any_folder) {
-      ScenarioIndex connections;
-      std::mutex index_mutex;
-      run_in_order<bool>(
-          inputs.size(), jobs,
-          [&](std::size_t i) {
-            read_within(inputs[i], budget, [&](const std::string& bytes) {
-              index_input(inputs[i].shown, bytes, connections, index_mutex);
-            });
-            return true;
-          },
-          [](bool /*indexed*/) {});
-      std::vector<std::string> names;
-      for (const CheckInput& input : inputs) {
-        names.push_back(input.shown);
-      }
-      across = deal_findings(names, cross_file_findings(connections, options));
-    }
+    // Each file's findings are whole when its worker has checked it: they are printed in order as soon
+    // as those before them are, and freed.
+    const FolderDigest digest = any_folder ? digest_folder(inputs, jobs, budget) : FolderDigest{};
     run_in_order<CheckedFile>(
         inputs.size(), jobs,
         [&](std::size_t i) {
-          CheckedFile checked{.counts = {},
-                              .output = std::nullopt,
-                              .findings = check_input(inputs[i], options, max_errors_, budget)};
-          promote_warnings(checked.findings.diagnostics, options.warnings);
-          merge_findings(checked.findings, std::move(across.of_file[i]));
+          CheckedFile checked{
+              .counts = {},
+              .output = std::nullopt,
+              .findings = check_input(inputs[i], options, max_errors_, budget, digest.connections.get(),
+                                      any_folder ? digest.slot_of[i] : 0)};
           add_to_summary(checked.counts, checked.findings);
           checked.output = printer->format(checked.findings);
           if (checked.output) {
@@ -234,10 +278,6 @@ class CheckCommand final : public KitCommand {
             printer->print(checked.findings);
           }
         });
-    for (const FileFindings& findings : across.others) {
-      add_to_summary(summary, findings);
-      printer->print(findings);
-    }
     printer->finish(summary);
     io.out.flush();
     return summary.errors > 0 ? kExitProblems : kExitClean;

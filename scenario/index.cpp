@@ -41,7 +41,7 @@ class ScriptIndexer {
   void record(const ScriptRecord& record) {
     const Command& command = *record.command;
     const RecordValues& values = record.values;
-    line_ = &records_.lines[record.line];
+    line_ = detail_ == IndexDetail::numbers ? nullptr : &records_.lines[record.line];
     source_.clear();
     if (has_role(command, Role::names_speaker)) {
       speaker_ = static_cast<std::int32_t>(values.parameters[0] & 0xFF);
@@ -54,11 +54,13 @@ class ScriptIndexer {
           {LinkKind::go_to, &command, low16(values.parameters[0]), {}, {}, number_at(0, 0), source()});
     }
     if (has_role(command, Role::asks_choice)) {
-      const std::string question = decoder_.decode(values.text);
+      const bool texts = detail_ != IndexDetail::numbers;
+      const std::string question = texts ? decoder_.decode(values.text) : std::string();
       for (std::size_t k = 0; k < values.answers.size(); ++k) {
         const ChoiceAnswer& answer = values.answers[k];
         facts_.links.push_back({LinkKind::answer, &command, low16(answer.script),
-                                decoder_.decode(answer.text), question, number_at(2 + 2 * k, 0), source()});
+                                texts ? decoder_.decode(answer.text) : std::string(), question,
+                                number_at(2 + 2 * k, 0), source()});
       }
     }
     if (has_role(command, Role::sets_flag)) {
@@ -82,12 +84,15 @@ class ScriptIndexer {
  private:
   // The place of the `nth` number from the line's parameter `parameter` on, or of the line's start.
   SourcePlace number_at(std::size_t parameter, std::size_t nth) const {
+    if (detail_ == IndexDetail::numbers) {
+      return {};
+    }
     const std::vector<TextSpan> numbers = number_spans(line_->text, parameter);
     return source_place(*line_, nth < numbers.size() ? numbers[nth] : TextSpan{});
   }
 
   const std::string& source() {
-    if (source_.empty()) {
+    if (source_.empty() && detail_ != IndexDetail::numbers) {
       source_ = cp932_to_utf8(line_->stored);
     }
     return source_;
@@ -120,7 +125,13 @@ ScriptFacts index_script(std::string_view path, std::string_view bytes, IndexDet
   ScriptFacts facts;
   facts.path = std::string(path);
   facts.number = file_name_number(path);
-  const ScriptRecords records = source_records(bytes);
+  // Without places, the records need not stand on their lines: a script that compiles whole is read
+  // from the compiler's own kept text.
+  std::optional<ScriptRecords> compiled;
+  if (detail == IndexDetail::numbers) {
+    compiled = compiled_records(bytes);
+  }
+  const ScriptRecords records = compiled ? std::move(*compiled) : source_records(bytes);
   ScriptIndexer indexer(records, detail, facts);
   if (detail == IndexDetail::full) {
     indexer.lines();
@@ -131,7 +142,7 @@ ScriptFacts index_script(std::string_view path, std::string_view bytes, IndexDet
   return facts;
 }
 
-TableFacts index_table(std::string_view path, std::string_view bytes) {
+TableFacts index_table(std::string_view path, std::string_view bytes, IndexDetail detail) {
   TableFacts facts;
   facts.path = std::string(path);
   facts.number = file_name_number(path);
@@ -160,12 +171,14 @@ TableFacts index_table(std::string_view path, std::string_view bytes) {
     auto column = [&](std::size_t k) { return k < columns.size() ? decimal_value(columns[k]) : 0; };
     const std::int32_t priority = column(2) & 0xFFFF;
     const std::size_t id_length = std::max<std::size_t>(1, columns[0].size());
-    facts.triggers.push_back({low16(column(0)),
-                              column(1),
-                              priority > 255 ? 255 : priority,
-                              0,
-                              {static_cast<std::int32_t>(i + 1), 1, cp932_columns(row, id_length)},
-                              cp932_to_utf8(row)});
+    const bool places = detail != IndexDetail::numbers;
+    facts.triggers.push_back(
+        {low16(column(0)),
+         column(1),
+         priority > 255 ? 255 : priority,
+         0,
+         {static_cast<std::int32_t>(i + 1), 1, places ? cp932_columns(row, id_length) : 0},
+         places ? cp932_to_utf8(row) : std::string()});
   }
   return facts;
 }
