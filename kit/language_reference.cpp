@@ -145,7 +145,7 @@ void write_record(std::string& out, const Command& row, std::span<const Command*
   }
   const std::int32_t size = record_size(layout);
   out += size == 0 ? std::string("\nRecord, its size set by its texts:\n")
-                   : cat("\nRecord, ", std::to_string(size), " bytes:\n");
+                   : cat("\nRecord, ", std::to_string(size), size == 1 ? " byte:\n" : " bytes:\n");
   out += "\n| Offset | Width | Field |\n|---|---|---|\n";
   const bool own_opcode =
       layout.shape != RecordShape::background_change && layout.shape != RecordShape::name_and_message;

@@ -22,8 +22,9 @@ std::optional<std::string> text_box_markdown(std::string_view source, std::int32
     for (const std::string_view shown : lines) {
       const std::int32_t left = budget.line_bytes - static_cast<std::int32_t>(shown.size());
       box.append(decoder.decode(shown)).append("\n  ");
-      box.append(std::to_string(left >= 0 ? left : -left))
-          .append(left >= 0 ? " bytes left\n" : " bytes too many\n");
+      const std::int32_t count = left >= 0 ? left : -left;
+      box.append(std::to_string(count)).append(count == 1 ? " byte" : " bytes");
+      box.append(left >= 0 ? " left\n" : " too many\n");
     }
     box.append("```\n");
     if (static_cast<std::int32_t>(lines.size()) > budget.lines) {

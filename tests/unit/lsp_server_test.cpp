@@ -492,7 +492,7 @@ TEST(LspServer, HoverOnATextShowsItsBoxWithTheBytesEachLineHasLeft) {
   text = session.result("textDocument/hover", at(kOpened, 2, 5))["contents"]["value"];
   EXPECT_EQ(
       text,
-      "**MSG** message: 3 lines of 35 bytes\n\n```text\naaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\n  1 bytes too "
+      "**MSG** message: 3 lines of 35 bytes\n\n```text\naaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\n  1 byte too "
       "many\n```\n");
   EXPECT_EQ(session.result("textDocument/hover", at(kOpened, 1, 21))["contents"]["value"],
             "`13`: script ID 13");
