@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -23,7 +24,7 @@ namespace {
 template <typename Result>
 void run_in_order(std::size_t count, unsigned jobs, const std::function<Result(std::size_t)>& work,
                   const std::function<void(Result&)>& take) {
-  std::vector<std::optional<Result>> done(count);
+  std::map<std::size_t, Result> done;  // those not yet taken
   std::mutex mutex;
   std::condition_variable ready;
   std::atomic<std::size_t> next{0};
@@ -32,7 +33,7 @@ void run_in_order(std::size_t count, unsigned jobs, const std::function<Result(s
       Result result = work(i);
       {
         const std::lock_guard<std::mutex> lock(mutex);
-        done[i] = std::move(result);
+        done.emplace(i, std::move(result));
       }
       ready.notify_one();
     }
@@ -43,9 +44,8 @@ void run_in_order(std::size_t count, unsigned jobs, const std::function<Result(s
   }
   for (std::size_t i = 0; i < count; ++i) {
     std::unique_lock<std::mutex> lock(mutex);
-    ready.wait(lock, [&] { return done[i].has_value(); });
-    Result result = std::move(*done[i]);
-    done[i].reset();
+    ready.wait(lock, [&] { return done.contains(i); });
+    Result result = std::move(done.extract(i).mapped());
     lock.unlock();
     take(result);
   }
@@ -68,27 +68,37 @@ void keep_errors_up_to(FileFindings& findings, std::size_t limit) {
 // as many of them into memory as there are cores, each with the check's own working memory (about four
 // times the table, measured on tables of 1 MB); with it, memory grows with the largest file, not with
 // the cores. A file larger than the bound is checked alone. Scripts (a few KB each) never meet it.
+//
+// A file's bytes stay counted until its findings are printed, so that files checked ahead of their turn
+// to print hold no more than the bound either (a table's findings can take several times its bytes). The
+// file whose turn has come is never kept waiting: the files ahead of it wait for it, never it for them.
 class InputBudget {
  public:
   explicit InputBudget(std::uintmax_t limit) : limit_(limit) {}
 
-  void take(std::uintmax_t bytes) {
+  // Takes room for the bytes of the input of that turn (kNoTurn: any).
+  void take(std::uintmax_t bytes, std::size_t turn) {
     std::unique_lock<std::mutex> lock(mutex_);
-    freed_.wait(lock, [&] { return used_ == 0 || used_ + bytes <= limit_; });
+    freed_.wait(lock, [&] { return used_ == 0 || used_ + bytes <= limit_ || turn == turn_; });
     used_ += bytes;
   }
 
-  void give_back(std::uintmax_t bytes) {
+  // Gives the bytes back; `next_turn`, when given, is the input to be printed next.
+  void give_back(std::uintmax_t bytes, std::optional<std::size_t> next_turn = std::nullopt) {
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       used_ -= bytes;
+      turn_ = next_turn.value_or(turn_);
     }
     freed_.notify_all();
   }
 
+  static constexpr std::size_t kNoTurn = static_cast<std::size_t>(-1);
+
  private:
   std::uintmax_t limit_;
   std::uintmax_t used_ = 0;
+  std::size_t turn_ = 0;
   std::mutex mutex_;
   std::condition_variable freed_;
 };
@@ -96,8 +106,10 @@ class InputBudget {
 constexpr std::uintmax_t kInputBudget = 4 * 1024 * 1024;
 
 // Reads the input within the budget and hands its bytes to use(); why it could not be read, or empty.
+// Given `held`, the input of turn `turn` keeps its bytes counted, and `held` says how many they are.
 std::string read_within(const CheckInput& input, InputBudget& budget,
-                        const std::function<void(const std::string&)>& use) {
+                        const std::function<void(const std::string&)>& use,
+                        std::size_t turn = InputBudget::kNoTurn, std::uintmax_t* held = nullptr) {
   if (!input.problem.empty()) {
     return input.problem;
   }
@@ -105,24 +117,29 @@ std::string read_within(const CheckInput& input, InputBudget& budget,
   if (!size.problem.empty()) {
     return size.problem;
   }
-  budget.take(size.size);
+  budget.take(size.size, turn);
   const InputBytes read = read_input(input.path, size.size);
   if (read.problem.empty()) {
     use(read.bytes);
   }
-  budget.give_back(size.size);
+  if (held != nullptr) {
+    *held = size.size;
+  } else {
+    budget.give_back(size.size);
+  }
   return read.problem;
 }
 
 // The findings of one input, its own and (given the digest of a folder) those across files; `slot` is
-// the input's place in the digest.
+// the input's place in the digest. The input's bytes stay in the budget (`held` of them) for `turn`.
 FileFindings check_input(const CheckInput& input, const CheckOptions& options, std::size_t max_errors,
-                         InputBudget& budget, const ScenarioConnections* across, std::size_t slot) {
+                         InputBudget& budget, std::size_t turn, std::uintmax_t& held,
+                         const ScenarioConnections* across, std::size_t slot) {
   FileFindings findings{.file = input.shown};
   std::optional<ScriptFacts> script;
   std::optional<TableFacts> table;
   const bool is_table = is_table_path(input.shown);
-  const std::string problem = read_within(input, budget, [&](const std::string& read) {
+  const auto check_read = [&](const std::string& read) {
     const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(read.data()),
                                                read.size());
     findings.diagnostics = check_bytes(input.shown, bytes, options);
@@ -133,7 +150,8 @@ FileFindings check_input(const CheckInput& input, const CheckOptions& options, s
         script = index_script(input.shown, read, IndexDetail::connections);
       }
     }
-  });
+  };
+  const std::string problem = read_within(input, budget, check_read, turn, &held);
   if (!problem.empty()) {
     // The compiler's own error for a file it cannot open, and why.
     findings.diagnostics = check_file(input.shown, options);
@@ -159,25 +177,25 @@ FileFindings check_input(const CheckInput& input, const CheckOptions& options, s
 // that each file's worker then tells of its file. The files have their slots in the order of their
 // paths, scripts and tables apart, as their outputs are claimed.
 struct FolderDigest {
-  std::vector<std::string> paths;
-  std::vector<std::size_t> slot_of;  // by input
+  std::vector<std::uint32_t> slot_of;  // by input
   std::unique_ptr<ScenarioConnections> connections;
 };
 
 FolderDigest digest_folder(const std::vector<CheckInput>& inputs, unsigned jobs, InputBudget& budget) {
-  std::vector<std::size_t> order(inputs.size());
+  std::vector<std::uint32_t> order(inputs.size());
   for (std::size_t i = 0; i < order.size(); ++i) {
-    order[i] = i;
+    order[i] = static_cast<std::uint32_t>(i);
   }
   std::sort(order.begin(), order.end(),
-            [&](std::size_t a, std::size_t b) { return inputs[a].shown < inputs[b].shown; });
+            [&](std::uint32_t a, std::uint32_t b) { return inputs[a].shown < inputs[b].shown; });
   FolderDigest digest;
   digest.slot_of.resize(inputs.size());
+  std::vector<std::string_view> paths;
   for (std::size_t slot = 0; slot < order.size(); ++slot) {
-    digest.paths.push_back(inputs[order[slot]].shown);
-    digest.slot_of[order[slot]] = slot;
+    paths.push_back(inputs[order[slot]].shown);
+    digest.slot_of[order[slot]] = static_cast<std::uint32_t>(slot);
   }
-  digest.connections = std::make_unique<ScenarioConnections>(digest.paths);
+  digest.connections = std::make_unique<ScenarioConnections>(std::move(paths));
   ScenarioConnections& connections = *digest.connections;
   run_in_order<bool>(
       inputs.size(), jobs,
@@ -200,6 +218,8 @@ FolderDigest digest_folder(const std::vector<CheckInput>& inputs, unsigned jobs,
 // A file's findings as its worker leaves them: counted, and formatted unless the printer takes them
 // whole (then kept).
 struct CheckedFile {
+  std::size_t turn = 0;
+  std::uintmax_t held = 0;  // bytes of the budget, given back once printed
   CheckSummary counts;
   std::optional<std::string> output;
   FileFindings findings;
@@ -258,11 +278,9 @@ class CheckCommand final : public KitCommand {
     run_in_order<CheckedFile>(
         inputs.size(), jobs,
         [&](std::size_t i) {
-          CheckedFile checked{
-              .counts = {},
-              .output = std::nullopt,
-              .findings = check_input(inputs[i], options, max_errors_, budget, digest.connections.get(),
-                                      any_folder ? digest.slot_of[i] : 0)};
+          CheckedFile checked{.turn = i, .held = 0, .counts = {}, .output = std::nullopt, .findings = {}};
+          checked.findings = check_input(inputs[i], options, max_errors_, budget, i, checked.held,
+                                         digest.connections.get(), any_folder ? digest.slot_of[i] : 0);
           add_to_summary(checked.counts, checked.findings);
           checked.output = printer->format(checked.findings);
           if (checked.output) {
@@ -277,6 +295,7 @@ class CheckCommand final : public KitCommand {
           } else {
             printer->print(checked.findings);
           }
+          budget.give_back(checked.held, checked.turn + 1);
         });
     printer->finish(summary);
     io.out.flush();

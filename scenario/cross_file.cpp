@@ -15,16 +15,16 @@ std::size_t low16(std::int32_t number) { return static_cast<std::size_t>(number 
 
 // The compiler numbers an output by the digits at the start of the input's file name, 0 without any: a
 // writer's note (memo.txt) in the folder would be compiled to 0.dat.
-bool begins_with_number(const std::string& path) {
+bool begins_with_number(std::string_view path) {
   const std::size_t slash = path.find_last_of("/\\");
-  std::string_view name = std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
+  std::string_view name = path.substr(slash == std::string_view::npos ? 0 : slash + 1);
   if (name.starts_with('-') || name.starts_with('+')) {
     name.remove_prefix(1);
   }
   return !name.empty() && name.front() >= '0' && name.front() <= '9';
 }
 
-std::string output_of(const std::string& path) {
+std::string output_of(std::string_view path) {
   return is_table_path(path) ? "area" + std::to_string(file_name_number(path)) + ".dat"
                              : script_file_name(path);
 }
@@ -37,13 +37,13 @@ class ScenarioConnections::Out {
 
   // A warning at a place whose column is known, unless the settings or the line's own comment silence
   // it. The Japanese is a literal of this code (CP932).
-  void add(Warning warning, const std::string& file, const SourcePlace& at, const std::string& source,
+  void add(Warning warning, std::string_view file, const SourcePlace& at, const std::string& source,
            const std::string& japanese, const std::string& english) {
     if (!options_.warnings.reports(warning) || ignored_on_line(source, warning)) {
       return;
     }
     Diagnostic& diagnostic = found_.emplace_back();
-    diagnostic.file = file;
+    diagnostic.file = std::string(file);
     diagnostic.line = at.line;
     diagnostic.column = at.column;
     diagnostic.severity = Severity::warning;
@@ -71,42 +71,41 @@ void ScenarioConnections::add_script(std::size_t slot, const ScriptFacts& facts)
       set_here.insert(use.flag);
     }
   }
-  std::set<std::uint16_t> tested_elsewhere;
+  std::set<std::uint16_t> tested_here;
   for (const FlagUse& use : facts.flags) {
     if (!use.sets && !set_here.contains(use.flag)) {
-      tested_elsewhere.insert(static_cast<std::uint16_t>(use.flag));
+      tested_here.insert(static_cast<std::uint16_t>(use.flag));
     }
   }
-  FileDigest& digest = digests_[slot];
-  digest.added = true;
-  digest.number = facts.number;
-  digest.tested_elsewhere.assign(tested_elsewhere.begin(), tested_elsewhere.end());
-  for (const ScriptLink& link : facts.links) {
-    digest.named.push_back(static_cast<std::uint16_t>(link.target));
-  }
+  const auto at = static_cast<std::uint32_t>(slot);
   const std::lock_guard<std::mutex> lock(mutex_);
+  digests_[slot] = {.number = facts.number, .added = true, .leads_nowhere = false};
   for (const std::int32_t flag : set_here) {
     flags_set_[low16(flag)] = true;
   }
-  for (const std::uint16_t target : digest.named) {
+  for (const std::uint16_t flag : tested_here) {
+    tested_here_.push_back({at, flag});
+  }
+  const bool numbered = facts.number >= 0 && static_cast<std::size_t>(facts.number) < kNumbers;
+  for (const ScriptLink& link : facts.links) {
+    const auto target = static_cast<std::uint16_t>(link.target);
+    scripts_named_.push_back({at, target});
     named_[target] = true;
     linked_[target] = true;
-  }
-  if (!digest.named.empty()) {
-    std::vector<std::uint16_t>& leads = leads_to_[digest.number];
-    leads.insert(leads.end(), digest.named.begin(), digest.named.end());
+    if (numbered) {
+      // Only a script whose number is an ID can be reached.
+      links_.push_back(static_cast<std::uint32_t>(facts.number) << 16 | target);
+    }
   }
 }
 
 void ScenarioConnections::add_table(std::size_t slot, const TableFacts& facts) {
-  FileDigest& digest = digests_[slot];
-  digest.added = true;
-  digest.number = facts.number;
-  for (const TriggerEntry& trigger : facts.triggers) {
-    digest.named.push_back(static_cast<std::uint16_t>(trigger.script_id));
-  }
+  const auto at = static_cast<std::uint32_t>(slot);
   const std::lock_guard<std::mutex> lock(mutex_);
-  for (const std::uint16_t script : digest.named) {
+  digests_[slot] = {.number = facts.number, .added = true, .leads_nowhere = false};
+  for (const TriggerEntry& trigger : facts.triggers) {
+    const auto script = static_cast<std::uint16_t>(trigger.script_id);
+    scripts_named_.push_back({at, script});
     named_[script] = true;
     started_[script] = true;
     any_start_ = true;
@@ -121,24 +120,54 @@ void ScenarioConnections::finish() {
       scripts_[static_cast<std::size_t>(digest.number)] = true;
     }
   }
-  // The outputs are claimed by the scripts, then by the tables.
-  std::map<std::string, std::size_t> claimed;
-  for (const bool tables : {false, true}) {
-    for (std::size_t slot = 0; slot < paths_.size(); ++slot) {
-      FileDigest& digest = digests_[slot];
-      if (!digest.added || is_table_path(paths_[slot]) != tables) {
-        continue;
-      }
-      digest.leads_nowhere = std::any_of(digest.named.begin(), digest.named.end(),
-                                         [&](std::uint16_t number) { return !is_script(number); });
-      digest.named = {};
-      const auto [first, fresh] = claimed.emplace(output_of(paths_[slot]), slot);
-      if (!fresh) {
-        collides_with_.emplace(slot, first->second);
-      }
+  for (const Named& named : scripts_named_) {
+    digests_[named.slot].leads_nowhere = digests_[named.slot].leads_nowhere || !is_script(named.number);
+  }
+  scripts_named_ = {};
+  std::sort(tested_here_.begin(), tested_here_.end(),
+            [](const Named& a, const Named& b) { return a.slot < b.slot; });
+  find_collisions();
+  follow_links();
+}
+
+// The outputs are claimed by the scripts, then by the tables, each in the order of their slots. The
+// outputs are compared by their hashes first, so that only the names of one hash are made twice.
+void ScenarioConnections::find_collisions() {
+  struct Claim {
+    bool table = false;
+    std::size_t hash = 0;
+    std::uint32_t slot = 0;
+    auto operator<=>(const Claim&) const = default;
+  };
+  std::vector<Claim> claims;
+  for (std::size_t slot = 0; slot < paths_.size(); ++slot) {
+    if (digests_[slot].added) {
+      claims.push_back({is_table_path(paths_[slot]), std::hash<std::string>{}(output_of(paths_[slot])),
+                        static_cast<std::uint32_t>(slot)});
     }
   }
-  // The scripts that the tables' script rows start and those their GOTOs and answers lead to, in turn.
+  std::sort(claims.begin(), claims.end());
+  for (std::size_t first = 0; first < claims.size();) {
+    std::size_t end = first + 1;
+    while (end < claims.size() && claims[end].hash == claims[first].hash &&
+           claims[end].table == claims[first].table) {
+      ++end;
+    }
+    // Within a run of one hash, in the order of the slots: each output goes to the first that claims it.
+    std::map<std::string, std::uint32_t> claimed;
+    for (std::size_t k = first; end - first > 1 && k < end; ++k) {
+      const auto [it, fresh] = claimed.emplace(output_of(paths_[claims[k].slot]), claims[k].slot);
+      if (!fresh) {
+        collides_with_.emplace(claims[k].slot, it->second);
+      }
+    }
+    first = end;
+  }
+}
+
+// The scripts that the tables' script rows start and those their GOTOs and answers lead to, in turn.
+void ScenarioConnections::follow_links() {
+  std::sort(links_.begin(), links_.end());
   std::vector<std::uint16_t> pending;
   for (std::size_t number = 0; number < kNumbers; ++number) {
     if (started_[number]) {
@@ -152,20 +181,26 @@ void ScenarioConnections::finish() {
       continue;
     }
     reached_[number] = true;
-    if (const auto leads = leads_to_.find(number); leads != leads_to_.end()) {
-      pending.insert(pending.end(), leads->second.begin(), leads->second.end());
+    const std::uint32_t from = static_cast<std::uint32_t>(number) << 16;
+    for (auto link = std::lower_bound(links_.begin(), links_.end(), from);
+         link != links_.end() && (*link >> 16) == number; ++link) {
+      pending.push_back(static_cast<std::uint16_t>(*link & 0xFFFF));
     }
   }
+  links_ = {};
 }
 
 bool ScenarioConnections::needs_places(std::size_t slot, const CheckOptions& options) const {
-  const FileDigest& digest = digests_[slot];
-  if (digest.leads_nowhere && options.warnings.reports(Warning::undefined_script)) {
+  if (digests_[slot].leads_nowhere && options.warnings.reports(Warning::undefined_script)) {
     return true;
   }
-  return options.warnings.reports(Warning::flag_never_set) &&
-         std::any_of(digest.tested_elsewhere.begin(), digest.tested_elsewhere.end(),
-                     [&](std::uint16_t flag) { return !flags_set_[flag]; });
+  if (!options.warnings.reports(Warning::flag_never_set)) {
+    return false;
+  }
+  const auto [first, last] =
+      std::equal_range(tested_here_.begin(), tested_here_.end(), Named{static_cast<std::uint32_t>(slot), 0},
+                       [](const Named& a, const Named& b) { return a.slot < b.slot; });
+  return std::any_of(first, last, [&](const Named& flag) { return !flags_set_[flag.number]; });
 }
 
 void ScenarioConnections::undefined_scripts(const ScriptFacts& facts, Out& out) const {
@@ -193,7 +228,7 @@ void ScenarioConnections::undefined_scripts(const TableFacts& facts, Out& out) c
 }
 
 void ScenarioConnections::unnumbered_name(std::size_t slot, Out& out) const {
-  const std::string& path = paths_[slot];
+  const std::string_view path = paths_[slot];
   if (begins_with_number(path)) {
     return;
   }
@@ -210,11 +245,12 @@ void ScenarioConnections::unnumbered_name(std::size_t slot, Out& out) const {
 
 void ScenarioConnections::output_collision(std::size_t slot, Out& out) const {
   if (const auto first = collides_with_.find(slot); first != collides_with_.end()) {
-    const std::string& path = paths_[slot];
+    const std::string_view path = paths_[slot];
     const std::string output = output_of(path);
+    const std::string earlier(paths_[first->second]);
     out.add(Warning::output_collision, path, SourcePlace{1, 1, 0}, {},
-            paths_[first->second] + " と同じ出力 " + output + " を書きます。",
-            "writes " + output + ", as " + paths_[first->second] + " does");
+            earlier + " と同じ出力 " + output + " を書きます。",
+            "writes " + output + ", as " + earlier + " does");
   }
 }
 
@@ -287,7 +323,7 @@ std::vector<Diagnostic> ScenarioConnections::table_warnings(std::size_t slot, co
 }
 
 std::vector<Diagnostic> cross_file_warnings(const ScenarioIndex& index, const CheckOptions& options) {
-  std::vector<std::string> paths;
+  std::vector<std::string_view> paths;
   for (const ScriptFacts& script : index.scripts) {
     paths.push_back(script.path);
   }
@@ -295,7 +331,8 @@ std::vector<Diagnostic> cross_file_warnings(const ScenarioIndex& index, const Ch
     paths.push_back(table.path);
   }
   const std::size_t scripts = index.scripts.size();
-  ScenarioConnections connections(paths);
+  const std::size_t files = paths.size();
+  ScenarioConnections connections(std::move(paths));
   for (std::size_t i = 0; i < scripts; ++i) {
     connections.add_script(i, index.scripts[i]);
   }
@@ -311,10 +348,10 @@ std::vector<Diagnostic> cross_file_warnings(const ScenarioIndex& index, const Ch
   for (const TableFacts& table : index.tables) {
     connections.undefined_scripts(table, out);
   }
-  for (std::size_t slot = 0; slot < paths.size(); ++slot) {
+  for (std::size_t slot = 0; slot < files; ++slot) {
     connections.unnumbered_name(slot, out);
   }
-  for (std::size_t slot = 0; slot < paths.size(); ++slot) {
+  for (std::size_t slot = 0; slot < files; ++slot) {
     connections.output_collision(slot, out);
   }
   for (const ScriptFacts& script : index.scripts) {

@@ -12,9 +12,8 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
-#include <span>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "check/check.h"
@@ -24,8 +23,9 @@ class ScenarioConnections {
  public:
   // The scenario's files, scripts and tables (".csv"), in the order their outputs are claimed: a file
   // that writes the output of one before it is told. A file is known by its place in `paths`, its slot.
-  // `paths` must outlive the digest.
-  explicit ScenarioConnections(std::span<const std::string> paths) : paths_(paths), digests_(paths.size()) {}
+  // The texts of `paths` must outlive the digest.
+  explicit ScenarioConnections(std::vector<std::string_view> paths)
+      : paths_(std::move(paths)), digests_(paths_.size()) {}
 
   // What a file's contents connect; from any thread, once a file, in any order. Facts of
   // IndexDetail::numbers are enough. A file never added (one that cannot be read) is no part of the
@@ -53,13 +53,17 @@ class ScenarioConnections {
   class Out;
   static constexpr std::size_t kNumbers = 0x10000;  // the script IDs the game gets (low 16 bits)
 
-  // What stays of a file once it is folded in.
+  // What stays of a file once it is folded in: a few bytes, whatever the file holds.
   struct FileDigest {
+    std::int32_t number = 0;  // the number its name begins with
     bool added = false;
-    std::int32_t number = 0;                      // the number its name begins with
-    std::vector<std::uint16_t> named;             // by its links or its script rows (until finished)
-    std::vector<std::uint16_t> tested_elsewhere;  // flags it tests and does not set itself
-    bool leads_nowhere = false;                   // it names a script that no input is (once finished)
+    bool leads_nowhere = false;  // it names a script that no input is (once finished)
+  };
+  // A number that the file in `slot` names: a script (a link's or a script row's), or a flag it tests
+  // and does not set itself.
+  struct Named {
+    std::uint32_t slot = 0;
+    std::uint16_t number = 0;
   };
 
   void undefined_scripts(const ScriptFacts& facts, Out& out) const;
@@ -70,17 +74,21 @@ class ScenarioConnections {
   void unreferenced(std::size_t slot, Out& out) const;
   void unreachable(std::size_t slot, Out& out) const;
   bool is_script(std::int32_t number) const;
+  void find_collisions();
+  void follow_links();
 
-  std::span<const std::string> paths_;
+  std::vector<std::string_view> paths_;
   std::vector<FileDigest> digests_;
+  std::vector<Named> scripts_named_;  // by links and script rows, until finished
+  std::vector<Named> tested_here_;    // flags tested and not set by the file; by slot once finished
+  std::vector<std::uint32_t> links_;  // a script's number (an ID) above the ID it leads to, until finished
   std::map<std::size_t, std::size_t> collides_with_;  // a slot that writes the output of an earlier one
-  std::vector<bool> scripts_ = std::vector<bool>(kNumbers);                // the numbers of the scripts
-  std::vector<bool> flags_set_ = std::vector<bool>(kNumbers);              // by any script
-  std::vector<bool> named_ = std::vector<bool>(kNumbers);                  // by a link or a table row
-  std::vector<bool> linked_ = std::vector<bool>(kNumbers);                 // by a link
-  std::vector<bool> started_ = std::vector<bool>(kNumbers);                // by a table row
-  std::vector<bool> reached_ = std::vector<bool>(kNumbers);                // from a table row, through links
-  std::unordered_map<std::int32_t, std::vector<std::uint16_t>> leads_to_;  // by a script's number
+  std::vector<bool> scripts_ = std::vector<bool>(kNumbers);    // the numbers of the scripts
+  std::vector<bool> flags_set_ = std::vector<bool>(kNumbers);  // by any script
+  std::vector<bool> named_ = std::vector<bool>(kNumbers);      // by a link or a table row
+  std::vector<bool> linked_ = std::vector<bool>(kNumbers);     // by a link
+  std::vector<bool> started_ = std::vector<bool>(kNumbers);    // by a table row
+  std::vector<bool> reached_ = std::vector<bool>(kNumbers);    // from a table row, through links
   bool any_start_ = false;
   std::mutex mutex_;
 };
