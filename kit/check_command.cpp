@@ -79,7 +79,8 @@ class InputBudget {
   // Takes room for the bytes of the input of that turn (kNoTurn: any).
   void take(std::uintmax_t bytes, std::size_t turn) {
     std::unique_lock<std::mutex> lock(mutex_);
-    freed_.wait(lock, [&] { return used_ == 0 || used_ + bytes <= limit_ || turn == turn_; });
+    freed_.wait(lock,
+                [&] { return bytes <= kSmall || used_ + bytes <= limit_ || used_ == 0 || turn == turn_; });
     used_ += bytes;
   }
 
@@ -94,6 +95,9 @@ class InputBudget {
   }
 
   static constexpr std::size_t kNoTurn = static_cast<std::size_t>(-1);
+  // A file this small never waits (a script of a few KB): the threads hold no more than their number
+  // of them, and their findings are as small.
+  static constexpr std::uintmax_t kSmall = 64 * 1024;
 
  private:
   std::uintmax_t limit_;
