@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <type_traits>
 
 #include "base/numbers.h"
 #include "check/warnings.h"
@@ -289,8 +290,11 @@ void ScenarioConnections::unreachable(std::size_t slot, Out& out) const {
   }
 }
 
-std::vector<Diagnostic> ScenarioConnections::script_warnings(std::size_t slot, const ScriptFacts* facts,
-                                                             const CheckOptions& options) const {
+// The kinds in the order of cross_file_warnings(); those of a table are the kinds about any file.
+template <typename Facts>
+std::vector<Diagnostic> ScenarioConnections::file_warnings(std::size_t slot, const Facts* facts,
+                                                           const CheckOptions& options) const {
+  constexpr bool script = std::is_same_v<Facts, ScriptFacts>;
   Out out(options);
   if (!digests_[slot].added) {
     return {};
@@ -300,26 +304,24 @@ std::vector<Diagnostic> ScenarioConnections::script_warnings(std::size_t slot, c
   }
   unnumbered_name(slot, out);
   output_collision(slot, out);
-  if (facts != nullptr) {
-    flags_never_set(*facts, out);
+  if constexpr (script) {
+    if (facts != nullptr) {
+      flags_never_set(*facts, out);
+    }
+    unreferenced(slot, out);
+    unreachable(slot, out);
   }
-  unreferenced(slot, out);
-  unreachable(slot, out);
   return out.take();
+}
+
+std::vector<Diagnostic> ScenarioConnections::script_warnings(std::size_t slot, const ScriptFacts* facts,
+                                                             const CheckOptions& options) const {
+  return file_warnings(slot, facts, options);
 }
 
 std::vector<Diagnostic> ScenarioConnections::table_warnings(std::size_t slot, const TableFacts* facts,
                                                             const CheckOptions& options) const {
-  Out out(options);
-  if (!digests_[slot].added) {
-    return {};
-  }
-  if (facts != nullptr) {
-    undefined_scripts(*facts, out);
-  }
-  unnumbered_name(slot, out);
-  output_collision(slot, out);
-  return out.take();
+  return file_warnings(slot, facts, options);
 }
 
 std::vector<Diagnostic> cross_file_warnings(const ScenarioIndex& index, const CheckOptions& options) {

@@ -66,6 +66,9 @@ class ScenarioConnections {
     std::uint16_t number = 0;
   };
 
+  template <typename Facts>
+  std::vector<Diagnostic> file_warnings(std::size_t slot, const Facts* facts,
+                                        const CheckOptions& options) const;
   void undefined_scripts(const ScriptFacts& facts, Out& out) const;
   void undefined_scripts(const TableFacts& facts, Out& out) const;
   void unnumbered_name(std::size_t slot, Out& out) const;

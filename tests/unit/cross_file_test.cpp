@@ -107,3 +107,49 @@ TEST(CrossFileWarnings, UnreachableScriptsHangOffAScriptNothingStarts) {
   untabled.add_script(index_script("5.txt", "GOTO 4\r\n"));
   EXPECT_EQ(described(cross_file_warnings(untabled, options)), std::vector<std::string>{});
 }
+
+TEST(CrossFileWarnings, EachFileIsToldOnItsOwnFromTheDigestOfTheScenario) {
+  CheckOptions options;
+  options.language = Language::english;
+  // The files of scenario(), and ev/99.txt that could not be read: never added, it is no script 99.
+  const std::vector<std::string> files = {"ev/12.txt", "ev/13.txt", "ev/013_again.txt", "12.csv",
+                                          "ev/99.txt"};
+  const std::vector<std::string> sources = {
+      "FLAGSET 3,1\r\nIF (FLAG(3) == 1)\r\nIF (FLAG(4) == 1)\r\n"
+      "IF (FLAG(4) == 2)\r\nENDIF\r\nENDIF\r\nENDIF\r\n"
+      "SELECT \"q\", \"a\", 13, \"b\", 99\r\nGOTO 13\r\n",
+      "GOTO 12  // evkit: ignore W020\r\n", "NONE\r\n", "12,0,5\n77,1,5\n"};
+  ScenarioConnections connections(std::vector<std::string_view>(files.begin(), files.end()));
+  for (std::size_t slot = 0; slot < sources.size(); ++slot) {
+    if (is_table_path(files[slot])) {
+      connections.add_table(slot, index_table(files[slot], sources[slot], IndexDetail::numbers));
+    } else {
+      connections.add_script(slot, index_script(files[slot], sources[slot], IndexDetail::numbers));
+    }
+  }
+  connections.finish();
+  std::vector<std::string> told;
+  std::vector<bool> placed;
+  for (std::size_t slot = 0; slot < files.size(); ++slot) {
+    placed.push_back(connections.needs_places(slot, options));
+    const std::string source = slot < sources.size() ? sources[slot] : "";
+    std::vector<Diagnostic> found;
+    if (is_table_path(files[slot])) {
+      const TableFacts facts = index_table(files[slot], source, IndexDetail::connections);
+      found = connections.table_warnings(slot, placed.back() ? &facts : nullptr, options);
+    } else {
+      const ScriptFacts facts = index_script(files[slot], source, IndexDetail::connections);
+      found = connections.script_warnings(slot, placed.back() ? &facts : nullptr, options);
+    }
+    for (const std::string& line : described(found)) {
+      told.push_back(line);
+    }
+  }
+  EXPECT_EQ(placed, (std::vector<bool>{true, false, false, true, false}));
+  EXPECT_EQ(told, (std::vector<std::string>{
+                      "ev/12.txt:8:27 W020 SELECT leads to script 99, and no input is script 99",
+                      "ev/12.txt:3:10 W022 flag 4 is tested, and no input sets it",
+                      "ev/013_again.txt:1:1 W021 writes ev\\13.dat, as ev/13.txt does",
+                      "12.csv:2:1 W020 the table starts script 77, and no input is script 77",
+                  }));
+}
