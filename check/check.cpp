@@ -6,12 +6,14 @@
 #include <limits>
 #include <system_error>
 
+#include "base/characters.h"
 #include "base/file_io.h"
 #include "check/findings.h"
 #include "check/line_warnings.h"
 #include "check/script_check.h"
 #include "check/table_check.h"
 #include "text/codec.h"
+#include "text/source_text.h"
 
 std::string error_code_name(std::uint16_t code) {
   char name[8];
@@ -98,21 +100,48 @@ std::vector<Diagnostic> check_in_rounds(std::string_view path, std::string_view 
   }
 }
 
-// The source lines of a file written in UTF-8 are shown as they are, not read as Shift-JIS.
-void show_lines_as_utf8(std::vector<Diagnostic>& diagnostics, std::string_view text) {
-  if (text.starts_with("\xEF\xBB\xBF")) {
-    text.remove_prefix(3);
+// The byte of a line at a column counted in Shift-JIS characters (a lead byte and the byte after it
+// count once), as the checker counts them.
+std::size_t cp932_byte_at(std::string_view line, std::int32_t columns) {
+  std::size_t at = 0;
+  for (std::int32_t k = 0; k < columns && at < line.size(); ++k) {
+    at += is_cp932_lead_byte(static_cast<unsigned char>(line[at])) && at + 1 < line.size() ? 2 : 1;
   }
+  return at;
+}
+
+// A file written in UTF-8 is shown as its writer wrote it: its source lines as UTF-8, and its columns
+// (of the diagnostics and of their fixes) in its own characters, not in the Shift-JIS the checker read.
+void show_as_utf8(std::vector<Diagnostic>& diagnostics, std::string_view text) {
   const std::vector<std::string_view> lines = lines_with_ends(text);
+  auto line_of = [&](std::int32_t number) {
+    std::string_view line = number > 0 && static_cast<std::size_t>(number) <= lines.size()
+                                ? lines[static_cast<std::size_t>(number) - 1]
+                                : std::string_view();
+    while (line.ends_with('\n') || line.ends_with('\r')) {
+      line.remove_suffix(1);
+    }
+    return line;
+  };
+  auto column_in = [](std::string_view line, std::int32_t cp932_column) {
+    return source_columns(line, cp932_byte_at(line, cp932_column - 1), SourceEncoding::utf8) + 1;
+  };
+  SourceDecoder decoder(SourceEncoding::utf8);
   for (Diagnostic& diagnostic : diagnostics) {
     if (diagnostic.line <= 0 || static_cast<std::size_t>(diagnostic.line) > lines.size()) {
       continue;
     }
-    std::string_view line = lines[static_cast<std::size_t>(diagnostic.line) - 1];
-    while (line.ends_with('\n') || line.ends_with('\r')) {
-      line.remove_suffix(1);
+    const std::string_view line = line_of(diagnostic.line);
+    diagnostic.source_line = decoder.decode(line);
+    if (diagnostic.column > 0) {
+      diagnostic.column = column_in(line, diagnostic.column);
     }
-    diagnostic.source_line = std::string(line);
+    for (Fix& fix : diagnostic.fixes) {
+      const std::string_view fixed = line_of(fix.line);
+      const std::int32_t end = column_in(fixed, fix.column + fix.length);
+      fix.column = column_in(fixed, fix.column);
+      fix.length = end - fix.column;
+    }
   }
 }
 
@@ -131,8 +160,8 @@ std::vector<Diagnostic> check_bytes(std::string_view path, std::span<const unsig
   for (Diagnostic& warning : file.take()) {
     diagnostics.push_back(std::move(warning));
   }
-  if (detected_as_utf8(text)) {
-    show_lines_as_utf8(diagnostics, text);
+  if (source_encoding(text) == SourceEncoding::utf8) {
+    show_as_utf8(diagnostics, text);
   }
   return diagnostics;
 }

@@ -11,6 +11,7 @@
 #include "commands/encoders.h"
 #include "language/command_table.h"
 #include "text/codec.h"
+#include "text/source_text.h"
 
 namespace {
 
@@ -229,26 +230,6 @@ std::size_t invalid_shift_jis(std::string_view line) {
   return std::string_view::npos;
 }
 
-// Whether the text is well-formed UTF-8 with at least one character of three bytes (as Japanese is).
-bool looks_like_utf8(std::string_view text) {
-  bool wide = false;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    const std::size_t size = utf8_sequence_length(byte);
-    if (size == 0 || i + size > text.size()) {
-      return false;
-    }
-    for (std::size_t k = 1; k < size; ++k) {
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
-        return false;
-      }
-    }
-    wide = wide || size >= 3;
-    i += size;
-  }
-  return wide;
-}
-
 }  // namespace
 
 const Command* script_line_warnings(Findings& findings, std::int32_t line, std::string_view stored,
@@ -358,10 +339,6 @@ void value_changes(Findings& findings, std::int32_t line, std::string_view store
                            .c_str());
     }
   }
-}
-
-bool detected_as_utf8(std::string_view bytes) {
-  return bytes.starts_with("\xEF\xBB\xBF") || looks_like_utf8(bytes);
 }
 
 void file_warnings(Findings& findings, std::string_view path, std::string_view bytes) {

@@ -19,9 +19,6 @@ const Command* script_line_warnings(Findings& findings, std::int32_t line, std::
 void value_changes(Findings& findings, std::int32_t line, std::string_view stored, std::string_view kept,
                    std::size_t dropped, std::string_view read_back);
 
-// Whether a file's bytes begin with a UTF-8 byte order mark or read as UTF-8 (W009's test).
-bool detected_as_utf8(std::string_view bytes);
-
 // The bytes of any input: invalid Shift-JIS (W008), a UTF-8 byte order mark or UTF-8 text (W009), and an
 // upper-case extension in the path (W014).
 void file_warnings(Findings& findings, std::string_view path, std::string_view bytes);

@@ -1,5 +1,5 @@
 # Installing and packaging both tools: a zip for 32-bit Windows (the executables side by side with the
-# README, the language reference and a short note), a Debian package for Linux (the commands, a manual
+# README, the language reference, the page of the codes and a short note), a Debian package for Linux (the commands, a manual
 # page each, the package's documents). `cpack` in a build folder makes its package.
 
 if(WIN32)
@@ -14,6 +14,8 @@ endif()
 install(TARGETS evconv evkit RUNTIME DESTINATION ${EVCONV_BIN_DIR})
 install(FILES README.md DESTINATION ${EVCONV_DOC_DIR})
 install(FILES docs/language.md DESTINATION ${EVCONV_DOC_DIR} OPTIONAL)
+# The page of the codes, which SARIF's rules and the language server's diagnostics link to.
+install(FILES docs/codes.html DESTINATION ${EVCONV_DOC_DIR})
 
 if(WIN32)
   install(FILES packaging/how-to-use.txt DESTINATION .)

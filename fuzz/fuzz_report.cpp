@@ -1,7 +1,9 @@
-// The report of one file read both as a script and as a table: every page is written, and no byte of
-// the file becomes markup. The same file with each <, >, & and ' turned into x (none of them is ever the
+// The report of one file read both as a script and as a table, with a coverage that leaves every other
+// line unplayed and every first branch untaken: every page is written, and no byte of the file becomes
+// markup. The same file with each <, >, & and ' turned into x (none of them is ever the
 // second byte of a Shift-JIS character) must give pages of the same tags with the same attributes.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -20,6 +22,11 @@ std::map<std::string, std::string> report_pages(const std::string& bytes) {
     add_scenario_file(scenario, index_scenario_file({path, input_kind(path)}, bytes, {}));
   }
   graph_dot(flow_graph(scenario.index));
+  PlayedLines played;
+  const auto lines = static_cast<std::int32_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
+  for (std::int32_t line = 1; line <= lines; ++line) {
+    played["ev/12.txt"][line] = {.hits = line % 2, .branches = {0, line % 2, 1}};
+  }
   std::map<std::string, std::string> pages;
   write_report(
       scenario,
@@ -27,7 +34,7 @@ std::map<std::string, std::string> report_pages(const std::string& bytes) {
         pages[name] = page;
         return true;
       },
-      1);
+      1, {}, &played);
   return pages;
 }
 

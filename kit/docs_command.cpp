@@ -1,7 +1,9 @@
-// evkit docs (hidden): writes the language reference from the command table.
+// evkit docs (hidden): writes the language reference from the command table, or with --codes the page of
+// every code's explanation.
 
 #include <string>
 
+#include "kit/code_explanations.h"
 #include "kit/decompile_commands.h"
 #include "kit/file_bytes.h"
 #include "kit/language_reference.h"
@@ -14,11 +16,12 @@ class DocsCommand final : public KitCommand {
     CLI::App* command = app.add_subcommand("docs", "Writes the language reference (docs/language.md)");
     command->group("");  // hidden from --help
     command->add_option("-o,--output", output_, "The file to write; standard output without");
+    command->add_flag("--codes", codes_, "Writes the page of the codes' explanations (docs/codes.html)");
     return command;
   }
 
   int run(KitIo& io) override {
-    const std::string reference = language_reference();
+    const std::string reference = codes_ ? codes_page() : language_reference();
     if (output_.empty()) {
       io.out << reference;
       return kExitClean;
@@ -32,6 +35,7 @@ class DocsCommand final : public KitCommand {
 
  private:
   std::string output_;
+  bool codes_ = false;
 };
 
 }  // namespace

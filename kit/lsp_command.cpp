@@ -8,16 +8,20 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
 #include <thread>
 
+#include "kit/code_explanations.h"
 #include "kit/lsp_server.h"
+#include "kit/printers.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -32,6 +36,37 @@ struct FrameQueue {
   bool ended = false;
   bool checked = false;  // a background check has ended
 };
+
+// The running executable, or empty when the system does not say.
+std::filesystem::path running_executable() {
+#ifdef _WIN32
+  wchar_t name[MAX_PATH];
+  const DWORD size = GetModuleFileNameW(nullptr, name, MAX_PATH);
+  return size == 0 || size == MAX_PATH ? std::filesystem::path() : std::filesystem::path(name, name + size);
+#else
+  std::error_code error;
+  return std::filesystem::read_symlink("/proc/self/exe", error);
+#endif
+}
+
+// The page of the codes as installed with the executable: beside it (the Windows zip, the build folder)
+// or in the package's documents (bin/../share/doc/evconv); as a file: URI, empty when there is none.
+std::string installed_codes_page() {
+  const std::filesystem::path executable = running_executable();
+  if (executable.empty()) {
+    return {};
+  }
+  const std::filesystem::path folder = executable.parent_path();
+  for (const std::filesystem::path& page :
+       {folder / kCodesPage, folder.parent_path() / "share" / "doc" / "evconv" / kCodesPage}) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(page, error)) {
+      const std::u8string text = page.lexically_normal().generic_u8string();
+      return artifact_uri(std::string(text.begin(), text.end()));
+    }
+  }
+  return {};
+}
 
 long read_input(char* buffer, unsigned size) {
 #ifdef _WIN32
@@ -137,6 +172,7 @@ class LspCommand final : public KitCommand {
     ServerOptions options;
     options.language = chosen_language({}, io.locale);
     options.log = log_path_.empty() ? &io.err : &file;
+    options.codes_page = installed_codes_page();
     // The documents are checked on a thread of their own, which wakes the loop when a check has ended.
     const auto shared = std::make_shared<FrameQueue>();
     options.background_checks = true;

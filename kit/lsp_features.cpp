@@ -8,6 +8,7 @@
 #include "base/characters.h"
 #include "base/numbers.h"
 #include "commands/encoders.h"
+#include "kit/code_explanations.h"
 #include "kit/diagnostic_front.h"
 #include "kit/language_reference.h"
 #include "kit/lsp_format.h"
@@ -319,6 +320,9 @@ Json diagnostic_json(const FeatureContext& context, const WorkspaceFile& file, c
                {"message", diagnostic.message.empty() ? diagnostic.code : diagnostic.message}};
   if (!related.empty()) {
     item["relatedInformation"] = std::move(related);
+  }
+  if (!context.codes_page.empty() && explain_code(diagnostic.code, Language::english)) {
+    item["codeDescription"] = {{"href", std::string(context.codes_page) + "#" + diagnostic.code}};
   }
   return item;
 }

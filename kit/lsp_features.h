@@ -33,6 +33,8 @@ struct FeatureContext {
   bool renames_files = false;
   // Messages for the user that go out with the answer (window/showMessage), when the server takes them.
   std::vector<Json>* notices = nullptr;
+  // The page of the codes' explanations that each diagnostic's code links to, or empty for no links.
+  std::string_view codes_page = {};
 };
 
 // The check of a file's bytes alone, as evkit check gives it, which may run on any thread over a copy of

@@ -274,6 +274,11 @@ Json LanguageServer::initialize(const Json& params) {
       operations != nullptr && operations->is_array()) {
     renames_files_ = std::find(operations->begin(), operations->end(), Json("rename")) != operations->end();
   }
+  if (const Json* links =
+          member(params, {"capabilities", "textDocument", "publishDiagnostics", "codeDescriptionSupport"});
+      links != nullptr && links->is_boolean()) {
+    links_codes_ = links->get<bool>();
+  }
   std::vector<std::string> folders;
   if (const Json* named = member(params, {"workspaceFolders"}); named != nullptr && named->is_array()) {
     for (const Json& folder : *named) {

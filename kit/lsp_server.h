@@ -29,6 +29,9 @@ struct ServerOptions {
   // itself) whenever results wait for take_checked.
   bool background_checks = false;
   std::function<void()> checked = {};
+  // The file: URI of the page of the codes' explanations (codes.html), which each diagnostic's code links
+  // to when the client takes such links; empty when there is none.
+  std::string codes_page = {};
 };
 
 class LanguageServer {
@@ -68,7 +71,8 @@ class LanguageServer {
   void did_change(const Json& params, Time now);
   void log(const std::string& line) const;
   FeatureContext context(std::vector<Json>* notices = nullptr) {
-    return {workspace_, encoding_, language_, &project_, &findings_, renames_files_, notices};
+    return {workspace_, encoding_,      language_, &project_,
+            &findings_, renames_files_, notices,   links_codes_ ? options_.codes_page : std::string_view()};
   }
   // The document's findings as they are now published: its own check's, then those across files.
   Json publication(const WorkspaceFile& file);
@@ -96,6 +100,7 @@ class LanguageServer {
   Language language_;
   bool watch_by_registration_ = false;
   bool renames_files_ = false;
+  bool links_codes_ = false;  // the client takes a diagnostic's codeDescription
   std::vector<Json> cancelled_;
   Workspace workspace_;
   ProjectSettings project_;                     // the evkit.toml of the first workspace folder

@@ -7,6 +7,7 @@
 #include "base/file_io.h"
 #include "check/check.h"
 #include "text/codec.h"
+#include "text/source_text.h"
 
 namespace {
 
@@ -139,7 +140,8 @@ bool Workspace::read_from_disk(std::string_view uri, const std::string& path) {
   file.path = path;
   file.open = false;
   file.version = 0;
-  file.text = TextLines(cp932_to_utf8(bytes));
+  // The text as the editor would show the file: a file saved as UTF-8 as UTF-8.
+  file.text = TextLines(SourceDecoder(source_encoding(bytes)).decode(bytes));
   file.cp932 = std::move(bytes);
   file.unmappable.clear();
   index(file);

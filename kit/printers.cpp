@@ -382,11 +382,13 @@ Json sarif_log(const std::vector<Diagnostic>& diagnostics) {
   for (const auto& [code, message] : rule_messages) {
     rule_index[code] = rules.size();
     Json rule = {{"id", code}, {"shortDescription", {{"text", message.empty() ? code : message}}}};
-    // What `evkit explain` says of the code, in English: the tool has no page of its own to link to.
+    // What `evkit explain` says of the code, in English, and its section of the page of the codes as
+    // the package installs it (the same link on every machine).
     if (const std::optional<std::string> explanation = explain_code(code, Language::english)) {
       rule["fullDescription"] = {{"text", explanation->substr(0, explanation->find('\n'))}};
       rule["help"] = {
           {"text", *explanation + "\nevkit explain " + code + " --lang ja gives it in Japanese.\n"}};
+      rule["helpUri"] = std::string(kInstalledDocs) + std::string(kCodesPage) + "#" + code;
     }
     rules.push_back(std::move(rule));
   }
@@ -405,7 +407,10 @@ Json sarif_log(const std::vector<Diagnostic>& diagnostics) {
                        {"message", {{"text", full_message(diagnostic)}}},
                        {"locations", Json::array({{{"physicalLocation", location}}})}});
   }
-  Json driver = {{"name", "evkit"}, {"version", kToolVersion}, {"rules", rules}};
+  Json driver = {{"name", "evkit"},
+                 {"version", kToolVersion},
+                 {"informationUri", std::string(kInstalledDocs) + "README.md"},
+                 {"rules", rules}};
   return {{"$schema", "https://json.schemastore.org/sarif-2.1.0.json"},
           {"version", "2.1.0"},
           {"runs",

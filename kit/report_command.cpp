@@ -1,13 +1,63 @@
 #include "kit/report_command.h"
 
 #include <filesystem>
+#include <map>
+#include <system_error>
 
 #include "base/file_io.h"
 #include "kit/diagnostic_front.h"
+#include "kit/file_bytes.h"
 #include "kit/scenario_command.h"
+#include "play/coverage.h"
 #include "report/site.h"
 
 namespace {
+
+// The script of the report that a tracefile's SF names: the same path, else another name of its file.
+const ScriptFacts* script_named(const ScenarioIndex& index,
+                                const std::map<std::string, const ScriptFacts*, std::less<>>& by_path,
+                                const std::string& named) {
+  if (const auto found = by_path.find(named); found != by_path.end()) {
+    return found->second;
+  }
+  for (const ScriptFacts& script : index.scripts) {
+    std::error_code error;
+    if (std::filesystem::equivalent(script.path, named, error)) {
+      return &script;
+    }
+  }
+  return nullptr;
+}
+
+// The lines of a tracefile (`evkit test --coverage`), each file under the path the report knows it by;
+// or what is wrong with it: a file that cannot be read, a record of no form LCOV has, a file that is no
+// script of the report.
+std::optional<std::string> read_played(const std::string& tracefile, const ScenarioIndex& index,
+                                       PlayedLines& played) {
+  const WholeFile read = read_file_bytes(tracefile);
+  if (!read.problem.empty()) {
+    return tracefile + ": cannot be read: " + read.problem;
+  }
+  const ParsedCoverage parsed = parse_lcov(read.bytes);
+  if (!parsed.lines.has_value()) {
+    return tracefile + ": " + parsed.error;
+  }
+  std::map<std::string, const ScriptFacts*, std::less<>> by_path;
+  for (const ScriptFacts& script : index.scripts) {
+    by_path.emplace(script.path, &script);
+  }
+  for (const auto& [file, lines] : *parsed.lines) {
+    const ScriptFacts* script = script_named(index, by_path, file);
+    if (script == nullptr) {
+      return tracefile + ": " + file + " is not a script of the report";
+    }
+    std::map<std::int32_t, PlayedLine>& into = played[script->path];
+    for (const auto& [number, line] : lines) {
+      into[number] = {.hits = line.hits, .branches = line.branches};
+    }
+  }
+  return std::nullopt;
+}
 
 class ReportCommand : public KitCommand {
  public:
@@ -19,6 +69,9 @@ class ReportCommand : public KitCommand {
     command->add_option("PATH", paths_, "Scripts, tables and folders")->required();
     command->add_option("-o,--output", folder_, "The folder to write the site into")->required();
     add_diagnostic_options(*command, controls_);
+    command->add_option("--coverage", coverage_,
+                        "An LCOV tracefile of evkit test --coverage: mark the lines, answers and IF arms "
+                        "never played");
     command->add_option("-j,--jobs", jobs_, "Files read, checked and written at once (0: one per processor)")
         ->check(CLI::NonNegativeNumber);
     return command;
@@ -39,6 +92,13 @@ class ReportCommand : public KitCommand {
     if (loaded.missing) {
       return kExitProblems;
     }
+    PlayedLines played;
+    if (!coverage_.empty()) {
+      if (const std::optional<std::string> bad = read_played(coverage_, loaded.scenario.index, played)) {
+        io.err << "evkit: report: " << *bad << "\n";
+        return kExitUsage;
+      }
+    }
     const std::filesystem::path folder(folder_);
     // Each page replaces its file whole, in folders of the site's own: a link planted at a page's name
     // is replaced, never followed, and a link or file where a folder belongs stops the report.
@@ -47,7 +107,8 @@ class ReportCommand : public KitCommand {
       return make_folders_within(folder, page.parent_path()).empty() &&
              replace_whole_file(folder / page, bytes).empty();
     };
-    if (const std::optional<std::string> failed = write_report(loaded.scenario, write, jobs_, project.cast);
+    if (const std::optional<std::string> failed =
+            write_report(loaded.scenario, write, jobs_, project.cast, coverage_.empty() ? nullptr : &played);
         failed.has_value()) {
       io.err << "evkit: report: " << (folder / *failed).generic_string() << ": cannot be written\n";
       return kExitProblems;
@@ -61,6 +122,7 @@ class ReportCommand : public KitCommand {
  private:
   std::vector<std::string> paths_;
   std::string folder_;
+  std::string coverage_;
   DiagnosticControls controls_;
   unsigned jobs_ = 0;
 };

@@ -180,8 +180,10 @@ std::string flow_svg(const FlowGraph& graph, const FlowLinks& links) {
       put_node(svg, layout.script(node.number), "script missing", {}, number, "missing",
                "no file holds script " + number);
     } else {
-      put_node(svg, layout.script(node.number), "script", links.script(node.number), number, node.label,
-               node.label.empty() ? number : number + ": " + node.label);
+      const std::string shown = node.label.empty() ? number : number + ": " + node.label;
+      put_node(svg, layout.script(node.number), node.unreachable ? "script unreachable" : "script",
+               links.script(node.number), number, node.label,
+               node.unreachable ? shown + " (no path from a table's script row reaches it)" : shown);
     }
   }
   svg += "</svg>\n";

@@ -11,7 +11,7 @@
 #include "report/flow_svg.h"
 #include "report/html.h"
 #include "scenario/graph.h"
-#include "text/codec.h"
+#include "text/source_text.h"
 
 namespace {
 
@@ -52,11 +52,16 @@ div.if { border: 1px dashed #aa8; border-radius: 6px; padding: .2em .6em; margin
 .source tr.warning th { background: #fdf0d5; color: #6b4500; border-left: 4px solid #8a5a00; }
 .source tr.error th { background: #fde8ea; color: #8c0019; border-left: 4px solid #b00020; }
 .source tr:target { background: #fff3b0; }
+.source tr.unplayed td { background: #fde8e8; }
+.source td.runs { width: 1%; white-space: nowrap; text-align: right; color: #595959; padding-left: .6em; }
+.source tr.unplayed td.runs { color: #8c0019; }
+.untaken { color: #8c0019; font-style: italic; }
 .notes { list-style: none; padding-left: 1.2em; color: #444; }
 svg.flow rect { fill: #fff; stroke: #556; }
 svg.flow .area rect { fill: #e8eefc; }
 svg.flow .missing rect { stroke: #b00020; stroke-dasharray: 4 3; }
 svg.flow .missing text { fill: #b00020; }
+svg.flow .unreachable rect { fill: #e4e4e4; stroke: #666; stroke-dasharray: 2 2; }
 svg.flow a:hover rect { fill: #fff3b0; }
 svg.flow text { font-size: 12px; }
 svg.flow text.number { font-weight: bold; }
@@ -142,10 +147,59 @@ std::string_view mark_kind(const Command* command) {
   return has_role(*command, Role::sets_flag) ? "flag" : "other";
 }
 
+// How much of a script the tests played: its lines that ran of those the tracefile counts, and its IF
+// arms and SELECT answers taken of all of them.
+struct Coverage {
+  std::size_t lines = 0;
+  std::size_t lines_played = 0;
+  std::size_t branches = 0;
+  std::size_t branches_taken = 0;
+};
+
+Coverage coverage_of(const std::map<std::int32_t, PlayedLine>& lines) {
+  Coverage coverage;
+  for (const auto& [number, line] : lines) {
+    ++coverage.lines;
+    coverage.lines_played += line.hits > 0 ? 1 : 0;
+    coverage.branches += line.branches.size();
+    coverage.branches_taken += static_cast<std::size_t>(std::count_if(
+        line.branches.begin(), line.branches.end(), [](std::int64_t taken) { return taken > 0; }));
+  }
+  return coverage;
+}
+
+std::string share(std::size_t part, std::size_t whole) {
+  return std::to_string(part) + " of " + std::to_string(whole) +
+         (whole == 0 ? "" : " (" + std::to_string(part * 100 / whole) + "%)");
+}
+
+// Whether branch `k` of a played line was never taken; false where the tracefile says nothing of it.
+bool never_taken(const PlayedLine* line, std::size_t k) {
+  return line != nullptr && k < line->branches.size() && line->branches[k] == 0;
+}
+
+// What the test runs never did at an IF: hold or be false (its first and second arm), or reach it at all.
+std::string untaken_arms(const PlayedLine* line) {
+  if (line == nullptr || line->branches.empty()) {
+    return {};
+  }
+  if (line->hits == 0) {
+    return " <span class=\"untaken\">(never played)</span>";
+  }
+  std::string arms;
+  if (never_taken(line, 0)) {
+    arms = "never held";
+  }
+  if (never_taken(line, 1)) {
+    add_listed(arms, ", ", "never false");
+  }
+  return arms.empty() ? arms : " <span class=\"untaken\">(" + arms + ")</span>";
+}
+
 class Site {
  public:
-  Site(const LoadedScenario& scenario, const CastTable& cast)
-      : scenario_(scenario), cast_(cast), graph_(flow_graph(scenario.index)) {
+  Site(const LoadedScenario& scenario, const CastTable& cast, const PlayedLines* played)
+      : scenario_(scenario), cast_(cast), played_(played), graph_(flow_graph(scenario.index)) {
     std::map<std::int32_t, int> seen;
     for (const ScriptFacts& script : scenario.index.scripts) {
       const int k = ++seen[script.number];
@@ -206,10 +260,35 @@ class Site {
     return "<a href=\"" + std::string(root) + "scripts/" + href + "\">" + number_text(number) + "</a>";
   }
 
+  // The lines of a script that the tests played, or null without a tracefile or when it names the
+  // script not.
+  const std::map<std::int32_t, PlayedLine>* played_lines(std::string_view path) const {
+    if (played_ == nullptr) {
+      return nullptr;
+    }
+    const auto found = played_->find(path);
+    return found == played_->end() ? nullptr : &found->second;
+  }
+
+  // The index's cells of a script's coverage: its lines played and its branches taken.
+  std::string coverage_cells(std::string_view path) const {
+    if (played_ == nullptr) {
+      return {};
+    }
+    const std::map<std::int32_t, PlayedLine>* lines = played_lines(path);
+    if (lines == nullptr) {
+      return "<td colspan=\"2\">not in the tracefile</td>";
+    }
+    const Coverage coverage = coverage_of(*lines);
+    return "<td class=\"lines\">" + share(coverage.lines_played, coverage.lines) +
+           "</td><td class=\"branches\">" + share(coverage.branches_taken, coverage.branches) + "</td>";
+  }
+
   std::string index_page() const {
     std::string scripts =
         "<h1>Scripts</h1>\n<table class=\"list\" id=\"scripts\">\n<tr><th>Script</th><th>File</th><th>First "
-        "line</th><th>Leads to</th><th>Status</th></tr>\n";
+        "line</th><th>Leads to</th><th>Status</th>" +
+        std::string(played_ == nullptr ? "" : "<th>Lines played</th><th>Branches taken</th>") + "</tr>\n";
     std::string tables =
         "<h1>Tables</h1>\n<table class=\"list\" id=\"tables\">\n<tr><th>Area</th><th>File</th><th>Script "
         "rows</th><th>Status</th></tr>\n";
@@ -247,7 +326,7 @@ class Site {
       } else {
         scripts += "</td><td>" + escaped(path) + "</td><td></td><td>";
       }
-      scripts += "</td>" + status_cell(file) + "</tr>\n";
+      scripts += "</td>" + status_cell(file) + coverage_cells(path) + "</tr>\n";
     }
     return page("Scripts and tables", "", scripts + "</table>\n" + tables + "</table>\n");
   }
@@ -273,8 +352,13 @@ class Site {
         "Flow graph", "",
         "<h1>Flow graph</h1>\n<p>Boxes are scripts (a dashed one is missing), arrows the GOTOs (bold) "
         "and the answers of choices; the area tables on the left start the scripts their rows "
-        "name.</p>\n<div class=\"graph\">\n" +
-            flow_svg(graph_, links) + "</div>\n");
+        "name.</p>\n" +
+            std::string(std::any_of(graph_.nodes.begin(), graph_.nodes.end(),
+                                    [](const FlowNode& node) { return node.unreachable; })
+                            ? "<p>Grey boxes with a dotted border are scripts that no path from a table's "
+                              "script row reaches: the game never runs them.</p>\n"
+                            : "") +
+            "<div class=\"graph\">\n" + flow_svg(graph_, links) + "</div>\n");
   }
 
   std::string use_link(const ScriptFacts& script, const SourcePlace& at, std::string_view title) const {
@@ -327,6 +411,7 @@ class Site {
 
   const LoadedScenario& scenario_;
   const CastTable& cast_;
+  const PlayedLines* played_;
   FlowGraph graph_;
   std::map<std::string, std::string, std::less<>> page_of_path_;  // in the scripts folder
   std::map<std::string, const ScriptFacts*, std::less<>> script_of_path_;
@@ -413,6 +498,24 @@ std::string Site::script_page(const ScriptFacts& script) const {
   }
   body += "<p class=\"from\">Reached from: " + (from.empty() ? std::string("nothing") : from) + "</p>\n";
 
+  const std::map<std::int32_t, PlayedLine>* played = played_lines(script.path);
+  auto played_line = [played](std::int32_t number) -> const PlayedLine* {
+    if (played == nullptr) {
+      return nullptr;
+    }
+    const auto found = played->find(number);
+    return found == played->end() ? nullptr : &found->second;
+  };
+  if (played != nullptr) {
+    const Coverage coverage = coverage_of(*played);
+    body += "<p class=\"coverage\">Played by the tests: " + share(coverage.lines_played, coverage.lines) +
+            " lines, " + share(coverage.branches_taken, coverage.branches) +
+            " IF arms and SELECT answers. Lines never played are marked in the source, answers and arms "
+            "never taken in the scene.</p>\n";
+  } else if (played_ != nullptr) {
+    body += "<p class=\"coverage\">The tracefile says nothing of this script.</p>\n";
+  }
+
   std::map<std::int32_t, const MessageBox*> message_at;
   for (const MessageBox& message : script.messages) {
     message_at[message.at.line] = &message;
@@ -430,7 +533,7 @@ std::string Site::script_page(const ScriptFacts& script) const {
     const Role roles = line.row != nullptr ? ::roles(*line.row) : Role::none;
     if (contains(roles, Role::opens_block)) {
       body += "<div class=\"if\"><div class=\"cond\">" + line_anchor(line.line) + " " +
-              escaped(written_line(line)) + "</div>\n";
+              escaped(written_line(line)) + untaken_arms(played_line(line.line)) + "</div>\n";
       ++open_blocks;
     } else if (contains(roles, Role::closes_block) && open_blocks > 0) {
       body += "</div>\n";
@@ -445,15 +548,19 @@ std::string Site::script_page(const ScriptFacts& script) const {
     } else if (contains(roles, Role::asks_choice) && first_link != last_link) {
       body += "<div class=\"row\">" + line_anchor(line.line) + "<div class=\"choice\"><p>" +
               escaped(first_link->second->question) + "</p><ol>";
-      for (auto it = first_link; it != last_link; ++it) {
+      const PlayedLine* asked = played_line(line.line);
+      std::size_t answer = 0;
+      for (auto it = first_link; it != last_link; ++it, ++answer) {
         const ScriptLink& link = *it->second;
         const std::string href = script_href(link.target);
-        body += "<li data-target=\"" + number_text(link.target) + "\">";
+        const bool untaken = never_taken(asked, answer);
+        body += "<li data-target=\"" + number_text(link.target) + "\"" +
+                (untaken ? " class=\"untaken\"" : "") + ">";
         body += href.empty() ? "<span class=\"missing\">" + escaped(link.text) + "</span> (script " +
                                    number_text(link.target) + ", missing)"
                              : "<a href=\"../scripts/" + href + "\">" + escaped(link.text) + "</a> (script " +
                                    number_text(link.target) + ")";
-        body += "</li>";
+        body += untaken ? " (never chosen)</li>" : "</li>";
       }
       body += "</ol></div></div>\n";
     } else if (contains(roles, Role::jumps) && first_link != last_link) {
@@ -480,22 +587,38 @@ std::string Site::script_page(const ScriptFacts& script) const {
     }
   }
   std::int32_t number = 0;
-  Cp932Decoder decoder;
+  SourceDecoder decoder(source_encoding(file.source));
   for (const StoredLine& stored : stored_lines(file.source)) {
     if (!stored.has_line_feed && stored.text.empty()) {
       break;  // the end of a text that ends in a line feed
     }
     const std::string line = std::to_string(++number);
     body.append("<tr id=\"L").append(line).append("\"");
-    if (const auto mark = marked.find(number); mark != marked.end()) {
-      const Diagnostic& diagnostic = *mark->second;
-      body.append(diagnostic.severity == Severity::error ? " class=\"error\"" : " class=\"warning\"")
-          .append(" title=\"")
-          .append(escaped(diagnostic.code + ": " + diagnostic.message))
+    const auto mark = marked.find(number);
+    const PlayedLine* ran = played_line(number);
+    std::string classes = mark == marked.end()                        ? ""
+                          : mark->second->severity == Severity::error ? "error"
+                                                                      : "warning";
+    if (ran != nullptr && ran->hits == 0) {
+      add_listed(classes, " ", "unplayed");
+    }
+    if (!classes.empty()) {
+      body.append(" class=\"").append(classes).append("\"");
+    }
+    if (mark != marked.end()) {
+      body.append(" title=\"")
+          .append(escaped(mark->second->code + ": " + mark->second->message))
           .append("\"");
     }
     body.append("><th>").append(line).append("</th><td>");
     append_escaped(body, decoder.decode(stored.text));
+    if (played != nullptr) {
+      // The runs of the line, "never" for none; nothing for a line the tracefile does not count.
+      body.append("</td><td class=\"runs\">")
+          .append(ran == nullptr   ? ""
+                  : ran->hits == 0 ? "never played"
+                                   : std::to_string(ran->hits) + "&times;");
+    }
     body.append("</td></tr>\n");
   }
   body += "</table></div>\n</div>\n";
@@ -505,6 +628,6 @@ std::string Site::script_page(const ScriptFacts& script) const {
 }  // namespace
 
 std::optional<std::string> write_report(const LoadedScenario& scenario, const ReportWriter& write,
-                                        unsigned threads, const CastTable& cast) {
-  return Site(scenario, cast).write(write, threads);
+                                        unsigned threads, const CastTable& cast, const PlayedLines* played) {
+  return Site(scenario, cast, played).write(write, threads);
 }

@@ -9,9 +9,12 @@
 //   areas.html            the script rows of each area table
 //   style.css
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "scenario/cast.h"
 #include "scenario/load.h"
@@ -20,8 +23,21 @@
 // called from several threads at once, a name once.
 using ReportWriter = std::function<bool(const std::string& name, const std::string& bytes)>;
 
+// What test runs played of a script's lines (the tracefile of `evkit test --coverage`, read back): how
+// often the line ran and, for an IF, how often it held and did not, for a SELECT how often each answer
+// was chosen.
+struct PlayedLine {
+  std::int64_t hits = 0;
+  std::vector<std::int64_t> branches{};
+};
+// The scripts' lines by path (as the scenario's files have it), each script's by line number.
+using PlayedLines = std::map<std::string, std::map<std::int32_t, PlayedLine>, std::less<>>;
+
 // Writes every file of the report, the pages made and written on up to `threads` threads (0: as many as
 // the machine has); the name of the first (in the order above) that could not be written, or nothing.
-// A speaker is shown by the name the cast table gives it, else as "Name N".
+// A speaker is shown by the name the cast table gives it, else as "Name N". With what tests played, each
+// script's page marks the lines never played and the answers and IF arms never taken, and the index
+// gives each script's line and branch coverage.
 std::optional<std::string> write_report(const LoadedScenario& scenario, const ReportWriter& write,
-                                        unsigned threads, const CastTable& cast = {});
+                                        unsigned threads, const CastTable& cast = {},
+                                        const PlayedLines* played = nullptr);

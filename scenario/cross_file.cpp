@@ -1,6 +1,7 @@
 #include "scenario/cross_file.h"
 
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <string>
 #include <type_traits>
@@ -324,7 +325,23 @@ std::vector<Diagnostic> ScenarioConnections::table_warnings(std::size_t slot, co
   return file_warnings(slot, facts, options);
 }
 
-std::vector<Diagnostic> cross_file_warnings(const ScenarioIndex& index, const CheckOptions& options) {
+std::optional<std::set<std::int32_t>> ScenarioConnections::reached() const {
+  if (!any_start_) {
+    return std::nullopt;
+  }
+  std::set<std::int32_t> numbers;
+  for (std::size_t number = 0; number < kNumbers; ++number) {
+    if (reached_[number]) {
+      numbers.insert(static_cast<std::int32_t>(number));
+    }
+  }
+  return numbers;
+}
+
+namespace {
+
+// The digest of an index: its scripts' slots first, then its tables'.
+std::unique_ptr<ScenarioConnections> digest_of(const ScenarioIndex& index) {
   std::vector<std::string_view> paths;
   for (const ScriptFacts& script : index.scripts) {
     paths.push_back(script.path);
@@ -332,16 +349,29 @@ std::vector<Diagnostic> cross_file_warnings(const ScenarioIndex& index, const Ch
   for (const TableFacts& table : index.tables) {
     paths.push_back(table.path);
   }
+  auto connections = std::make_unique<ScenarioConnections>(std::move(paths));
   const std::size_t scripts = index.scripts.size();
-  const std::size_t files = paths.size();
-  ScenarioConnections connections(std::move(paths));
   for (std::size_t i = 0; i < scripts; ++i) {
-    connections.add_script(i, index.scripts[i]);
+    connections->add_script(i, index.scripts[i]);
   }
   for (std::size_t i = 0; i < index.tables.size(); ++i) {
-    connections.add_table(scripts + i, index.tables[i]);
+    connections->add_table(scripts + i, index.tables[i]);
   }
-  connections.finish();
+  connections->finish();
+  return connections;
+}
+
+}  // namespace
+
+std::optional<std::set<std::int32_t>> reachable_scripts(const ScenarioIndex& index) {
+  return digest_of(index)->reached();
+}
+
+std::vector<Diagnostic> cross_file_warnings(const ScenarioIndex& index, const CheckOptions& options) {
+  const std::unique_ptr<ScenarioConnections> digest = digest_of(index);
+  const ScenarioConnections& connections = *digest;
+  const std::size_t scripts = index.scripts.size();
+  const std::size_t files = scripts + index.tables.size();
   // Kind by kind, as the whole scenario is told at once.
   ScenarioConnections::Out out(options);
   for (const ScriptFacts& script : index.scripts) {

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +49,8 @@ class ScenarioConnections {
                                           const CheckOptions& options) const;
   std::vector<Diagnostic> table_warnings(std::size_t slot, const TableFacts* facts,
                                          const CheckOptions& options) const;
+  // Once finished: as reachable_scripts() tells them.
+  std::optional<std::set<std::int32_t>> reached() const;
 
  private:
   friend std::vector<Diagnostic> cross_file_warnings(const ScenarioIndex& index, const CheckOptions& options);
@@ -95,6 +99,12 @@ class ScenarioConnections {
   bool any_start_ = false;
   std::mutex mutex_;
 };
+
+// The script numbers (low 16 bits, as the game gets them) that the tables' script rows start and those
+// their GOTOs and answers lead to, in turn: what the game can ever run. Nothing when no table has a
+// script row, since then nothing is known to start the scenario. Warning W025 and the drawings of the
+// flow read it.
+std::optional<std::set<std::int32_t>> reachable_scripts(const ScenarioIndex& index);
 
 // Every warning across the files of the index, kind by kind, each kind's in the order of the index's
 // scripts, then its tables.

@@ -5,6 +5,8 @@
 #include <map>
 #include <set>
 
+#include "scenario/cross_file.h"
+
 namespace {
 
 // A DOT quoted string: quotes and backslashes escaped, a line break as DOT's centred "\n", and "&" as
@@ -67,6 +69,11 @@ FlowGraph flow_graph(const ScenarioIndex& index) {
       graph.entries.push_back({table.number, trigger.script_id, trigger.trigger_type, trigger.priority});
     }
   }
+  if (const std::optional<std::set<std::int32_t>> reached = reachable_scripts(index); reached.has_value()) {
+    for (auto& [number, node] : nodes) {
+      node.unreachable = !node.missing && !reached->contains(number & 0xFFFF);
+    }
+  }
   for (auto& [number, node] : nodes) {
     graph.nodes.push_back(std::move(node));
   }
@@ -120,6 +127,7 @@ std::optional<FlowGraph> graph_from(const FlowGraph& graph, std::int32_t from, s
 //   "a12" [label="area 12", shape=cds];                          an area table
 //   "s12" [label="12\nfirst line"];                               a script
 //   "s13" [label="13\nmissing", class=missing, style=dashed];     a number no file holds
+//   "s14" [label="14", style="rounded,filled,dashed", ...];       a script no entry point reaches
 //   "a12" -> "s1001" [label="type 0\npriority 10"];              a script row
 //   "s12" -> "s13" [label="answer"];                              a SELECT answer; a GOTO is bold
 // }
@@ -129,6 +137,13 @@ std::string graph_dot(const FlowGraph& graph) {
       "  graph [rankdir=LR, fontname=\"sans-serif\"];\n"
       "  node [shape=box, style=rounded, fontname=\"sans-serif\"];\n"
       "  edge [fontname=\"sans-serif\", fontsize=10];\n";
+  if (std::any_of(graph.nodes.begin(), graph.nodes.end(),
+                  [](const FlowNode& node) { return node.unreachable; })) {
+    dot +=
+        "  graph [label=" +
+        dot_quoted("grey, dashed: scripts that no path from an entry point (a table's script row) reaches") +
+        ", labelloc=b];\n";
+  }
   std::set<std::int32_t> areas;
   for (const FlowEntry& entry : graph.entries) {
     if (areas.insert(entry.area).second) {
@@ -142,7 +157,10 @@ std::string graph_dot(const FlowGraph& graph) {
     if (node.missing) {
       dot += dot_quoted(number + "\nmissing") + ", style=dashed, color=red, fontcolor=red];\n";
     } else {
-      dot += dot_quoted(node.label.empty() ? number : number + "\n" + node.label) + "];\n";
+      dot += dot_quoted(node.label.empty() ? number : number + "\n" + node.label) +
+             (node.unreachable
+                  ? ", style=\"rounded,filled,dashed\", fillcolor=\"#e4e4e4\", color=\"#666666\"];\n"
+                  : "];\n");
     }
   }
   for (const FlowEntry& entry : graph.entries) {

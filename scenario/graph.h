@@ -12,8 +12,11 @@
 
 struct FlowNode {
   std::int32_t number = 0;
-  std::string label;       // UTF-8: the first line of the script's first message; empty when none
-  bool missing = false;    // no file holds the script
+  std::string label;     // UTF-8: the first line of the script's first message; empty when none
+  bool missing = false;  // no file holds the script
+  // No path from an entry point leads to it (the reachability of warning W025); never set when nothing
+  // is known to start the scenario.
+  bool unreachable = false;
   std::int32_t files = 0;  // the files that claim the number
 };
 
@@ -50,5 +53,6 @@ FlowGraph flow_graph(const ScenarioIndex& index);
 // of that number.
 std::optional<FlowGraph> graph_from(const FlowGraph& graph, std::int32_t from, std::int32_t depth);
 
-// The graph as a Graphviz digraph: script nodes "sN", area nodes "aN", labels in UTF-8.
+// The graph as a Graphviz digraph: script nodes "sN", area nodes "aN", labels in UTF-8; the scripts
+// that cannot be reached grey, with a legend that says so.
 std::string graph_dot(const FlowGraph& graph);

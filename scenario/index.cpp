@@ -4,7 +4,7 @@
 
 #include "base/numbers.h"
 #include "script/normalised_lines.h"
-#include "text/codec.h"
+#include "text/source_text.h"
 
 namespace {
 
@@ -13,8 +13,8 @@ std::int32_t low16(std::int64_t value) { return static_cast<std::int32_t>(value 
 // Reads the facts of one script's records.
 class ScriptIndexer {
  public:
-  ScriptIndexer(const ScriptRecords& records, IndexDetail detail, ScriptFacts& facts)
-      : records_(records), detail_(detail), facts_(facts) {}
+  ScriptIndexer(const ScriptRecords& records, IndexDetail detail, SourceEncoding encoding, ScriptFacts& facts)
+      : records_(records), detail_(detail), facts_(facts), decoder_(encoding) {}
 
   void lines() {
     std::int32_t depth = 0;
@@ -31,7 +31,7 @@ class ScriptIndexer {
       }
       facts_.lines.push_back({line.line, decoder_.decode(text.substr(0, name_end)), row,
                               decoder_.decode(text.substr(parameters)), depth,
-                              source_place(line, {0, name_end})});
+                              source_place(line, {0, name_end}, decoder_.encoding())});
       if (row != nullptr && has_role(*row, Role::opens_block)) {
         ++depth;
       }
@@ -88,12 +88,12 @@ class ScriptIndexer {
       return {};
     }
     const std::vector<TextSpan> numbers = number_spans(line_->text, parameter);
-    return source_place(*line_, nth < numbers.size() ? numbers[nth] : TextSpan{});
+    return source_place(*line_, nth < numbers.size() ? numbers[nth] : TextSpan{}, decoder_.encoding());
   }
 
   const std::string& source() {
     if (source_.empty() && detail_ != IndexDetail::numbers) {
-      source_ = cp932_to_utf8(line_->stored);
+      source_ = decoder_.decode(line_->stored);
     }
     return source_;
   }
@@ -107,13 +107,14 @@ class ScriptIndexer {
     const std::optional<TextSpan> text =
         parameter_span(line_->text, static_cast<std::size_t>(command.layout->parameter_count) - 1);
     const TextSpan quoted{text ? text->at : 0, values.text.size() + 2};
-    facts_.messages.push_back({speaker_, decoder_.decode(values.text), source_place(*line_, quoted)});
+    facts_.messages.push_back(
+        {speaker_, decoder_.decode(values.text), source_place(*line_, quoted, decoder_.encoding())});
   }
 
   const ScriptRecords& records_;
   IndexDetail detail_;
   ScriptFacts& facts_;
-  Cp932Decoder decoder_;
+  SourceDecoder decoder_;
   std::int32_t speaker_ = -1;
   const KeptLine* line_ = nullptr;
   std::string source_;
@@ -126,13 +127,15 @@ ScriptFacts index_script(std::string_view path, std::string_view bytes, IndexDet
   facts.path = std::string(path);
   facts.number = file_name_number(path);
   // Without places, the records need not stand on their lines: a script that compiles whole is read
-  // from the compiler's own kept text.
+  // from the compiler's own kept text; and no text is decoded.
   std::optional<ScriptRecords> compiled;
   if (detail == IndexDetail::numbers) {
     compiled = compiled_records(bytes);
   }
   const ScriptRecords records = compiled ? std::move(*compiled) : source_records(bytes);
-  ScriptIndexer indexer(records, detail, facts);
+  ScriptIndexer indexer(records, detail,
+                        detail == IndexDetail::numbers ? SourceEncoding::cp932 : source_encoding(bytes),
+                        facts);
   if (detail == IndexDetail::full) {
     indexer.lines();
   }
@@ -147,6 +150,9 @@ TableFacts index_table(std::string_view path, std::string_view bytes, IndexDetai
   facts.path = std::string(path);
   facts.number = file_name_number(path);
   const std::vector<StoredLine> lines = stored_lines(bytes);
+  const SourceEncoding encoding =
+      detail == IndexDetail::numbers ? SourceEncoding::cp932 : source_encoding(bytes);
+  SourceDecoder decoder(encoding);
   // Only rows that end in LF are read, but a text without any LF is one row.
   const std::size_t rows = lines.size() == 1 ? 1 : lines.size() - 1;
   for (std::size_t i = 0; i < rows; ++i) {
@@ -177,8 +183,8 @@ TableFacts index_table(std::string_view path, std::string_view bytes, IndexDetai
          column(1),
          priority > 255 ? 255 : priority,
          0,
-         {static_cast<std::int32_t>(i + 1), 1, places ? cp932_columns(row, id_length) : 0},
-         places ? cp932_to_utf8(row) : std::string()});
+         {static_cast<std::int32_t>(i + 1), 1, places ? source_columns(row, id_length, encoding) : 0},
+         places ? decoder.decode(row) : std::string()});
   }
   return facts;
 }

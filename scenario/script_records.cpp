@@ -168,9 +168,9 @@ std::vector<TextSpan> number_spans(std::string_view kept, std::size_t parameter)
   return numbers;
 }
 
-SourcePlace source_place(const KeptLine& line, TextSpan span) {
+SourcePlace source_place(const KeptLine& line, TextSpan span, SourceEncoding encoding) {
   const std::size_t stored_at = line.dropped + span.at;
-  const std::int32_t column = cp932_columns(line.stored, stored_at) + 1;
-  const std::int32_t end = cp932_columns(line.stored, stored_at + span.length) + 1;
+  const std::int32_t column = source_columns(line.stored, stored_at, encoding) + 1;
+  const std::int32_t end = source_columns(line.stored, stored_at + span.length, encoding) + 1;
   return {line.line, column, end - column};
 }

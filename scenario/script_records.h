@@ -18,6 +18,7 @@
 #include "decompile/record_values.h"
 #include "language/command_table.h"
 #include "script/normalised_lines.h"
+#include "text/source_text.h"
 
 // A place in a file: 1-based line, 1-based column in characters, and the span's length in characters.
 struct SourcePlace {
@@ -71,5 +72,6 @@ std::optional<TextSpan> parameter_span(std::string_view kept, std::size_t parame
 // "(" (ITEM1(n)).
 std::vector<TextSpan> number_spans(std::string_view kept, std::size_t parameter);
 
-// The span's place in the file.
-SourcePlace source_place(const KeptLine& line, TextSpan span);
+// The span's place in the file, its columns in the characters of the file's encoding.
+SourcePlace source_place(const KeptLine& line, TextSpan span,
+                         SourceEncoding encoding = SourceEncoding::cp932);

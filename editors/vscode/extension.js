@@ -3,8 +3,10 @@
 // trigger-filter tables, and talks to it over stdin and stdout. Without evkit the extension still
 // highlights; it says once per start what is missing and where to set it.
 
+const {execFile} = require('child_process');
 const vscode = require('vscode');
 const {LanguageClient} = require('vscode-languageclient/node');
+const {EXPLANATION_SCHEME, explanationLink, explainArguments} = require('./explanation');
 const {findServer} = require('./server-path');
 
 const CLIENT_ID = 'evkit';  // the client also reads its trace setting, evkit.trace.server, by this id
@@ -28,6 +30,31 @@ async function tellUser(severity, message) {
   }
 }
 
+// A diagnostic whose code links to the page of the codes gets the client's link instead, which opens the
+// code's explanation in an editor tab.
+function linkToExplanation(diagnostic) {
+  const code = diagnostic.code;
+  const link =
+      code && typeof code === 'object' && code.target ? explanationLink(code.target.toString()) : null;
+  if (link) {
+    diagnostic.code = {value: code.value, target: vscode.Uri.parse(link)};
+  }
+  return diagnostic;
+}
+
+// What `evkit explain` says of the code, from the evkit that serves the language.
+function explain(session, code) {
+  if (!session.command) {
+    return Promise.resolve(`evkit is not running: ${code} cannot be explained.\n`);
+  }
+  return new Promise((resolve) => {
+    execFile(
+        session.command, explainArguments(code, vscode.env.language), {encoding: 'utf8'},
+        (error, stdout, stderr) =>
+            resolve(error ? `evkit explain ${code} failed: ${stderr || describe(error)}\n` : stdout));
+  });
+}
+
 async function startServer(session) {
   const setting = vscode.workspace.getConfiguration('evkit').get('path', 'evkit');
   const found = findServer(setting, {base: firstWorkspaceFolder()});
@@ -36,6 +63,7 @@ async function startServer(session) {
     tellUser('warning', found.error);
     return;
   }
+  session.command = found.command;
   session.output.appendLine(`starting ${found.command} lsp`);
   const client = new LanguageClient(
       CLIENT_ID,
@@ -50,6 +78,9 @@ async function startServer(session) {
         // Scripts and tables that are not open are read from disk by the server; it hears of changes.
         synchronize: {fileEvents: session.watcher},
         outputChannel: session.output,
+        middleware: {
+          handleDiagnostics: (uri, diagnostics, next) => next(uri, diagnostics.map(linkToExplanation)),
+        },
       },
   );
   session.client = client;
@@ -115,6 +146,7 @@ async function playScript(session) {
 function activate(context) {
   const session = {
     client: undefined,
+    command: undefined,  // the evkit that serves the language
     queue: Promise.resolve(),
     output: vscode.window.createOutputChannel('evkit'),
     transcript: vscode.window.createOutputChannel('evkit play'),
@@ -126,6 +158,8 @@ function activate(context) {
       session.watcher,
       vscode.commands.registerCommand('evkit.play', () => playScript(session)),
       vscode.commands.registerCommand('evkit.restartServer', () => restartServer(session)),
+      vscode.workspace.registerTextDocumentContentProvider(
+          EXPLANATION_SCHEME, {provideTextDocumentContent: (uri) => explain(session, uri.path)}),
       vscode.workspace.onDidChangeConfiguration((event) => {
         if (event.affectsConfiguration('evkit.path')) {
           restartServer(session);

@@ -1,9 +1,10 @@
 // The browser test of evkit report: headless Chromium, with JavaScript off, opens every page of the
-// report of the examples and of a generated scenario, checks their structure and links (no broken link,
-// every choice and every GOTO leads to the page of its script, nothing loaded from the network), follows
-// a choice by a click, and takes screenshots. Every page must also pass axe-core's WCAG 2.2 AA rules and
-// its best practices (run in a context of its own, with JavaScript on for axe alone), and the Nu HTML
-// checker (vnu.jar, Java) must have nothing to say of any page, not even a warning.
+// report of the examples, of a generated scenario and of a tested one with its coverage marks, checks
+// their structure and links (no broken link, every choice and every GOTO leads to the page of its
+// script, nothing loaded from the network), follows a choice by a click, and takes screenshots. Every
+// page must also pass axe-core's WCAG 2.2 AA rules and its best practices (run in a context of its own,
+// with JavaScript on for axe alone), and the Nu HTML checker (vnu.jar, Java) must have nothing to say of
+// any page, not even a warning.
 //
 //   node check_report.mjs --evkit BUILD/evkit --out BUILD/browser [--chromium PATH]
 //
@@ -11,7 +12,7 @@
 // Screenshots go to OUT/screenshots; the reports stay in OUT for a look.
 
 import { execFileSync, spawnSync } from "node:child_process";
-import { existsSync, mkdirSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { createRequire } from "node:module";
@@ -192,7 +193,7 @@ function checkMarkup(name, folder) {
   }
 }
 
-const evkit = option("--evkit");
+const evkit = option("--evkit") && path.resolve(option("--evkit"));
 const out = path.resolve(option("--out") ?? "browser-test");
 if (!evkit) {
   console.error("usage: node check_report.mjs --evkit EVKIT --out DIR [--chromium PATH]");
@@ -206,10 +207,14 @@ execFileSync("python3", [path.join(root, "bench/scenario.py"), scenario, "--scri
 const faults = path.join(out, "fault-files");
 mkdirSync(faults, { recursive: true });
 writeFileSync(path.join(faults, "9.txt"), "BGG 3\r\nADV\r\nBG 300\r\nTXTDELETE 5\r\nGOTO 10\r\n");
+// What the plan of tests/fixtures/evtest played (its tracefile, worked by hand), marked on the pages; the
+// report is made from that folder, which the tracefile's paths are relative to.
+const evtest = path.join(root, "tests/fixtures/evtest");
 const reports = [
   ["examples", [path.join(root, "examples")]],
   ["scenario", [scenario]],
   ["faults", [faults]],
+  ["coverage", ["ev", "--coverage", "routes.info"], evtest],
 ];
 const browser = await chromium.launch({
   executablePath: findChromium(),
@@ -217,12 +222,17 @@ const browser = await chromium.launch({
          "--disable-component-update", "--disable-sync"],
 });
 try {
-  for (const [name, inputs] of reports) {
+  for (const [name, inputs, cwd] of reports) {
     const folder = path.join(out, name);
-    execFileSync(evkit, ["report", ...inputs, "-o", folder], { stdio: ["ignore", "ignore", "inherit"] });
+    execFileSync(evkit, ["report", ...inputs, "-o", folder], { cwd, stdio: ["ignore", "ignore", "inherit"] });
     const count = await checkReport(browser, name, folder, path.join(out, "screenshots"));
     await checkAccessibility(browser, name, folder);
     checkMarkup(name, folder);
+    if (name === "coverage") {
+      const page = readFileSync(path.join(folder, "scripts", "2.html"), "utf8");
+      expect(page.includes('class="unplayed"') && page.includes('class="untaken"'),
+             "coverage: scripts/2.html marks no line never played and no IF arm never taken");
+    }
     console.log(`browser test: ${name}: ${count} pages opened and checked`);
   }
 } finally {

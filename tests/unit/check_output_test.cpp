@@ -191,18 +191,20 @@ TEST(Sarif, OneRunWithTheRulesItReportedAndTheirLocations) {
   EXPECT_EQ(schema_violations(sarif_schema(), log), std::vector<std::string>{}) << log.dump(2);
   const json& run = log["runs"][0];
   EXPECT_EQ(run["tool"]["driver"]["version"], "1.0.0");
+  EXPECT_EQ(run["tool"]["driver"]["informationUri"], "file:///usr/share/doc/evconv/README.md");
   const json& rules = run["tool"]["driver"]["rules"];
   EXPECT_EQ(rules[0],
             json::parse(R"j({"id":"E102","shortDescription":{"text":"The file could not be opened."},
       "fullDescription":{"text":"E102: The file could not be opened."},
-      "help":{"text":"E102: The file could not be opened.\n\nevkit explain E102 --lang ja gives it in Japanese.\n"}})j"));
+      "help":{"text":"E102: The file could not be opened.\n\nevkit explain E102 --lang ja gives it in Japanese.\n"},
+      "helpUri":"file:///usr/share/doc/evconv/codes.html#E102"})j"));
   EXPECT_EQ(rules[1]["id"], "E227");
   EXPECT_EQ(rules[1]["shortDescription"]["text"], "MOVE: a parameter is not a number.");
   EXPECT_EQ(rules[2]["id"], "W001");
   EXPECT_EQ(rules[2]["shortDescription"]["text"], "the last line has no line feed");
   EXPECT_TRUE(rules[2]["help"]["text"].get<std::string>().starts_with(
       "W001 (-Wmissing-newline): the last line of a script does not end in a line feed: it is not compiled\n"
-      "On by default; -Wno-missing-newline turns it off.\n\nWrong (1.txt):\n"));
+      "On by default; -Wno-missing-newline turns it off.\n\nWrong (1.txt, line 1):\n"));
   EXPECT_EQ(rules.size(), 3U);
   EXPECT_EQ(run["results"], json::parse(R"j([
     {"ruleId":"E227","ruleIndex":1,"level":"error","message":{"text":"MOVE: a parameter is not a number.\nx is no number"},
@@ -250,6 +252,29 @@ TEST(Utf8Source, LinesAreShownAsWritten) {
       EXPECT_TRUE(diagnostic.code == "E118" || diagnostic.code == "W009" || diagnostic.code == "E239")
           << diagnostic.code;
     }
+  }
+}
+
+// Its columns count its own characters: on `MSG "やあ" BGG` the B is the 10th, on `MSG "い" X` the X the
+// 9th. Counted as Shift-JIS pairs they would be the 11th (E3 82, 84 E3, 81 82) and the 8th (E3 81, 84 22).
+TEST(Utf8Source, ColumnsCountTheCharactersAsWritten) {
+  for (const std::string prefix : {"", "\xEF\xBB\xBF"}) {
+    SCOPED_TRACE(prefix.empty() ? "without a byte order mark" : "with a byte order mark");
+    const std::string bytes =
+        prefix + reinterpret_cast<const char*>(u8"MSG \"やあ\" BGG\r\nMSG \"い\" X\r\n");
+    std::vector<std::string> places;
+    for (const Diagnostic& diagnostic :
+         check_bytes("1.txt", std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()),
+                     CheckOptions{})) {
+      places.push_back(diagnostic.code + " " + std::to_string(diagnostic.line) + ":" +
+                       std::to_string(diagnostic.column));
+    }
+    // With the byte order mark, line 1 is an unknown command (E239) at its first character, and says
+    // nothing more.
+    const std::vector<std::string> expected =
+        prefix.empty() ? std::vector<std::string>{"W004 1:10", "W004 2:9", "W009 1:1"}
+                       : std::vector<std::string>{"E239 1:1", "W004 2:9", "W009 1:1"};
+    EXPECT_EQ(places, expected);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "support/test_support.h"
+#include "text/source_text.h"
 
 namespace {
 
@@ -44,6 +45,45 @@ TEST(Codec, ColumnsCountCharacters) {
   EXPECT_EQ(cp932_columns("MSG \"\x82\xA0\x82\xA2\"", 5), 5);
   EXPECT_EQ(cp932_columns("MSG \"\x82\xA0\x82\xA2\"", 7), 6);
   EXPECT_EQ(cp932_columns("\xB1\xB2", 2), 2);
+}
+
+// A file is shown as UTF-8 when it begins with a byte order mark or reads as UTF-8 with a character of
+// three bytes; else as the Shift-JIS the compiler reads. Each row: the bytes, the encoding, the text
+// shown, and the columns of the first `bytes` bytes in that encoding.
+TEST(SourceText, AFileIsShownAndCountedInItsOwnEncoding) {
+  const std::string hello = reinterpret_cast<const char*>(u8"MSG \"やあ\" X");  // や, あ: 3 bytes each
+  struct Case {
+    std::string bytes;
+    SourceEncoding encoding;
+    std::string shown;
+    std::size_t prefix;
+    std::int32_t columns;
+  };
+  const std::vector<Case> cases{
+      {"ADV", SourceEncoding::cp932, "ADV", 3, 3},
+      // Read as CP932 the same 13 bytes would be 10 characters: E3 82, 84 E3, 81 82 are pairs.
+      {hello, SourceEncoding::utf8, hello, 13, 9},
+      {"MSG \"\x82\xA0\"", SourceEncoding::cp932, reinterpret_cast<const char*>(u8"MSG \"あ\""), 7, 6},
+      // Two-byte UTF-8 alone (é) is as likely Shift-JIS: not taken for UTF-8.
+      {"\xC3\xA9", SourceEncoding::cp932, reinterpret_cast<const char*>(u8"ﾃｩ"), 2, 2},
+      // The byte order mark is no character: left out of the text and of the columns.
+      {"\xEF\xBB\xBF"
+       "ADV",
+       SourceEncoding::utf8, "ADV", 4, 1},
+      {"\xEF\xBB\xBF"
+       "ADV",
+       SourceEncoding::utf8, "ADV", 3, 0},
+      // After a byte order mark, bytes that are no UTF-8 (Shift-JIS あ, a surrogate) show as U+FFFD,
+      // each byte a character.
+      {"\xEF\xBB\xBF\x82\xA0!", SourceEncoding::utf8, "\xEF\xBF\xBD\xEF\xBF\xBD!", 6, 3},
+      {"\xEF\xBB\xBF\xED\xA0\x80", SourceEncoding::utf8, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", 6, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(hex(c.bytes));
+    EXPECT_EQ(source_encoding(c.bytes), c.encoding);
+    EXPECT_EQ(hex(SourceDecoder(c.encoding).decode(c.bytes)), hex(c.shown));
+    EXPECT_EQ(source_columns(c.bytes, c.prefix, c.encoding), c.columns);
+  }
 }
 
 }  // namespace

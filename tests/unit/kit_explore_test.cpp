@@ -15,6 +15,7 @@ namespace {
 
 const std::filesystem::path kExamples = EVCONV_EXAMPLES_DIR;
 const std::filesystem::path kGraphFixtures = EVCONV_GRAPH_FIXTURES_DIR;
+const std::filesystem::path kEvtestFixtures = EVCONV_EVTEST_FIXTURES_DIR;
 
 // PATH set to a value while the object lives.
 class PathSetting {
@@ -148,6 +149,89 @@ TEST(KitReport, WritesTheSiteOfTheExamples) {
   const RunResult unwritable = evkit({"report", kExamples.string(), "-o", "site/index.html"});
   EXPECT_EQ(unwritable.status, kExitProblems);
   EXPECT_EQ(unwritable.err, "evkit: report: site/index.html/style.css: cannot be written\n");
+}
+
+// The tracefile routes.info is worked by hand from the plan of ev/ (see tests/evtest/reports.py): 1's
+// two lines ran and its SELECT took both answers; 2 ran lines 1, 2 and 5, its IF never held; 3's SELECT
+// never took Yes (to 1); 4's one line ran.
+TEST(KitReport, MarksWhatTheTestsNeverPlayedFromATracefile) {
+  const ScratchDirectory scratch;
+  std::filesystem::copy(kEvtestFixtures / "ev", "ev");
+  std::filesystem::copy_file(kEvtestFixtures / "routes.info", "routes.info");
+  const RunResult run = evkit({"report", "ev", "--coverage", "routes.info", "-o", "site"});
+  EXPECT_EQ(run.status, kExitClean) << run.err;
+  EXPECT_EQ(run.err, "");
+
+  const std::string index = read_file("site/index.html");
+  EXPECT_NE(index.find("<th>Status</th><th>Lines played</th><th>Branches taken</th></tr>"),
+            std::string::npos);
+  const std::vector<std::pair<std::string, std::string>> shares{
+      {"1", "2 of 2 (100%)</td><td class=\"branches\">2 of 2 (100%)"},
+      {"2", "3 of 5 (60%)</td><td class=\"branches\">1 of 2 (50%)"},
+      {"3", "2 of 2 (100%)</td><td class=\"branches\">1 of 2 (50%)"},
+      {"4", "1 of 1 (100%)</td><td class=\"branches\">0 of 0"}};
+  for (const auto& [script, cells] : shares) {
+    const std::size_t row = index.find("<tr><td><a href=\"scripts/" + script + ".html\">");
+    ASSERT_NE(row, std::string::npos) << script;
+    EXPECT_EQ(index.find("<td class=\"lines\">" + cells + "</td></tr>", row),
+              index.find("<td class=\"lines\">", row))
+        << script;
+  }
+
+  const std::string two = read_file("site/scripts/2.html");
+  for (const char* marked :
+       {"<p class=\"coverage\">Played by the tests: 3 of 5 (60%) lines, 1 of 2 (50%) IF arms and SELECT "
+        "answers.",
+        "IF (FLAG(2) == 1) <span class=\"untaken\">(never held)</span></div>",
+        "<tr id=\"L1\"><th>1</th><td>FLAGSET 1, 1</td><td class=\"runs\">1&times;</td></tr>",
+        "<tr id=\"L3\" class=\"unplayed\"><th>3</th><td>\tMSG &quot;Never here&quot;</td><td "
+        "class=\"runs\">never "
+        "played</td></tr>",
+        "<tr id=\"L4\" class=\"unplayed\"><th>4</th><td>ENDIF</td><td class=\"runs\">never played</td></tr>",
+        "<tr id=\"L5\"><th>5</th><td>MSG &quot;Left it is&quot;</td><td class=\"runs\">1&times;</td></tr>"}) {
+    EXPECT_NE(two.find(marked), std::string::npos) << marked;
+  }
+  const std::string three = read_file("site/scripts/3.html");
+  EXPECT_NE(
+      three.find(
+          "<li data-target=\"1\" class=\"untaken\"><a href=\"../scripts/1.html\">Yes</a> (script 1) "
+          "(never chosen)</li><li data-target=\"4\"><a href=\"../scripts/4.html\">No</a> (script 4)</li>"),
+      std::string::npos);
+  // A script the tracefile does not name has no coverage to give.
+  write_file("part.info", "SF:ev/1.txt\nDA:1,1\nDA:2,0\nend_of_record\n");
+  ASSERT_EQ(evkit({"report", "ev", "--coverage", "part.info", "-o", "part"}).status, kExitClean);
+  EXPECT_NE(
+      read_file("part/index.html").find("<td class=\"lines\">1 of 2 (50%)</td><td class=\"branches\">0 of 0"),
+      std::string::npos);
+  EXPECT_NE(read_file("part/index.html").find("ok</td><td colspan=\"2\">not in the tracefile</td></tr>"),
+            std::string::npos);
+  EXPECT_NE(read_file("part/scripts/2.html")
+                .find("<p class=\"coverage\">The tracefile says nothing of this script.</p>"),
+            std::string::npos);
+  // Without a tracefile, no coverage at all.
+  ASSERT_EQ(evkit({"report", "ev", "-o", "plain"}).status, kExitClean);
+  EXPECT_EQ(read_file("plain/scripts/2.html").find("coverage"), std::string::npos);
+  EXPECT_EQ(read_file("plain/index.html").find("Lines played"), std::string::npos);
+}
+
+TEST(KitReport, ATracefileThatCannotBeReadOrNamesOtherFilesIsAUsageError) {
+  const ScratchDirectory scratch;
+  std::filesystem::copy(kEvtestFixtures / "ev", "ev");
+  write_file("bad.info", "TN:\nSF:ev/1.txt\nDA:one,1\n");
+  write_file("other.info", "SF:ev/1.txt\nDA:1,1\nend_of_record\nSF:ev/9.txt\nDA:1,0\nend_of_record\n");
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"bad.info", "evkit: report: bad.info: line 3: give DA:LINE,COUNT or BRDA:LINE,BLOCK,BRANCH,TAKEN\n"},
+      {"other.info", "evkit: report: other.info: ev/9.txt is not a script of the report\n"},
+      {"none.info", "evkit: report: none.info: cannot be read: "},
+  };
+  for (const auto& [tracefile, err] : cases) {
+    SCOPED_TRACE(tracefile);
+    const RunResult run = evkit({"report", "ev", "--coverage", tracefile, "-o", "site"});
+    EXPECT_EQ(run.status, kExitUsage);
+    EXPECT_EQ(run.err.substr(0, err.size()), err);
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(std::filesystem::exists("site"));
+  }
 }
 
 }  // namespace

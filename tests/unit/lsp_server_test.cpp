@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <span>
 #include <string>
@@ -230,6 +232,36 @@ TEST(LspServer, DiagnosticsAreTheCheckersAndOnlyTheLatestVersionsAfterTheWait) {
   EXPECT_EQ(error_code(session.call("textDocument/hover", at(kOpened, 0, 0))), rpc_error::kInvalidParams);
 }
 
+// A diagnostic's code links to its section of the page of the codes, for a client that takes such links
+// (LSP 3.16's codeDescription) and only for one; a code that is none of the compiler's gets no link.
+TEST(LspServer, EachCodeLinksToItsExplanationForAClientThatTakesTheLinks) {
+  for (const bool takes : {true, false}) {
+    std::ostringstream log;
+    LanguageServer server{ServerOptions{.debounce = 0,
+                                        .language = Language::english,
+                                        .log = &log,
+                                        .codes_page = "file:///usr/share/doc/evconv/codes.html"}};
+    const Json capabilities = {
+        {"textDocument", {{"publishDiagnostics", {{"codeDescriptionSupport", takes}}}}}};
+    server.receive({frame(request(1, "initialize", {{"capabilities", capabilities}})),
+                    frame(notification_message("initialized", Json::object())),
+                    frame(notification_message("textDocument/didOpen",
+                                               open_params("ADV\nBG x\nMSG \"\xF0\x9F\x98\x80\"\n")))},
+                   0);
+    const std::vector<Json> published = server.publish_due(0);
+    ASSERT_EQ(published.size(), 1u);
+    std::map<std::string, Json> links;  // code, its codeDescription (null without one)
+    for (const Json& diagnostic : published[0]["params"]["diagnostics"]) {
+      links[diagnostic["code"]] = diagnostic.value("codeDescription", Json());
+    }
+    EXPECT_EQ(
+        links,
+        (std::map<std::string, Json>{
+            {"E000", Json()},
+            {"E150", takes ? Json({{"href", "file:///usr/share/doc/evconv/codes.html#E150"}}) : Json()}}));
+  }
+}
+
 // A workspace folder with a link to /dev/zero and a FIFO named like scripts: initialize reads neither
 // (it would wait or read without end) and answers, and the scenario's own files are indexed.
 TEST(LspServer, AWorkspaceWithLinksToDevicesAndFifosIsReadWithoutThem) {
@@ -410,6 +442,21 @@ TEST(LspServer, AcrossTheWorkspace) {
                                      {{"changes", {{{"uri", scenario.uri("14.txt")}, {"type", 1}}}}})});
   EXPECT_EQ(session.result("textDocument/definition", at(thirteen, 2, 29)),
             Json::array({{{"uri", scenario.uri("14.txt")}, {"range", start}}}));
+}
+
+// A file on disk saved as UTF-8 is read as UTF-8, and its places count its characters: on
+// `SELECT "どこ", "左", 12, ...` the 12 is at characters 18 to 20, in UTF-16 as in UTF-8 characters.
+TEST(LspServer, AFileOnDiskSavedAsUtf8IsCountedInItsOwnCharacters) {
+  const Scenario scenario;
+  scenario.write("15.txt", reinterpret_cast<const char*>(
+                               u8"MSG \"やあ\"\r\nSELECT \"どこ\", \"左\", 12, \"右\", 14\r\n"));
+  Session session;
+  session.start_in(scenario.folder());
+  const Json found = session.result("textDocument/references", at(scenario.uri("13.txt"), 2, 17));
+  const Json place = {
+      {"uri", scenario.uri("15.txt")},
+      {"range", {{"start", {{"line", 1}, {"character", 18}}}, {"end", {{"line", 1}, {"character", 20}}}}}};
+  EXPECT_NE(std::find(found.begin(), found.end(), place), found.end()) << found.dump();
 }
 
 TEST(LspFormat, TheCanonicalFormKeepsWhatTheCompilerReads) {

@@ -207,3 +207,37 @@ TEST(ReportSite, ASpeakerIsShownByTheCastTablesNameElseByItsNumber) {
   EXPECT_NE(page.find("<div class=\"speaker\">Aiko &amp; &lt;Ren&gt;</div>"), std::string::npos);
   EXPECT_NE(page.find("<div class=\"speaker\">Name 2</div>"), std::string::npos);
 }
+
+TEST(ReportSite, AFileSavedAsUtf8IsShownAsWrittenInEveryPane) {
+  const std::string source = reinterpret_cast<const char*>(
+      u8"NAME 1\r\nMSG \"やあ/元気？\"\r\nSELECT \"どこへ\", \"左\", 2, \"右\", 2\r\n");
+  const Pages pages = pages_of(scenario_of({{"ev/1.txt", source}, {"ev/2.txt", "ADV\r\n"}}));
+  EXPECT_EQ(rows_of(pages.at("index.html"), "scripts")[0][2], reinterpret_cast<const char*>(u8"やあ"));
+  const std::string& page = pages.at("scripts/1.html");
+  for (const char8_t* shown : {u8"<p>やあ<br>元気？</p>", u8"<div class=\"choice\"><p>どこへ</p>",
+                               u8"<a href=\"../scripts/2.html\">左</a> (script 2)",
+                               u8"<th>2</th><td>MSG &quot;やあ/元気？&quot;</td>"}) {
+    EXPECT_NE(page.find(reinterpret_cast<const char*>(shown)), std::string::npos)
+        << reinterpret_cast<const char*>(shown);
+  }
+}
+
+TEST(ReportSite, TheFlowDrawsTheScriptsNoEntryPointReachesGrey) {
+  // Area 1 starts 1, which leads to 2; 3 leads to 2 as well, but nothing leads to 3.
+  const std::string graph = pages_of(scenario_of({{"1.csv", "1,0,10\r\n"},
+                                                  {"1.txt", "GOTO 2\r\n"},
+                                                  {"2.txt", "ADV\r\n"},
+                                                  {"3.txt", "GOTO 2\r\n"}}))
+                                .at("graph.html");
+  EXPECT_NE(graph.find("<p>Grey boxes with a dotted border are scripts that no path"), std::string::npos);
+  EXPECT_NE(graph.find("<g class=\"script\"><a href=\"scripts/1.html\">"), std::string::npos);
+  EXPECT_NE(graph.find("<g class=\"script\"><a href=\"scripts/2.html\">"), std::string::npos);
+  EXPECT_NE(graph.find("<g class=\"script unreachable\"><a href=\"scripts/3.html\"><title>3 (no path from a "
+                       "table&#39;s script row reaches it)</title>"),
+            std::string::npos);
+  // Without a table nothing is known to start the scenario, and nothing is grey.
+  const std::string untabled =
+      pages_of(scenario_of({{"1.txt", "GOTO 2\r\n"}, {"2.txt", "ADV\r\n"}})).at("graph.html");
+  EXPECT_EQ(untabled.find("unreachable"), std::string::npos);
+  EXPECT_EQ(untabled.find("Grey boxes"), std::string::npos);
+}

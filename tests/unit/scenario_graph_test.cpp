@@ -59,6 +59,41 @@ TEST(FlowGraph, DotHasANodePerNumberAnEdgePerLinkAndTheTablesAsWaysIn) {
             "}\n");
 }
 
+TEST(FlowGraph, WhatNoEntryPointReachesIsGreyWhenATableStartsTheScenario) {
+  // Area 1 starts 1, which leads to 2; 3 (named by nothing) leads to 4 and to 9, which no file holds.
+  ScenarioIndex index;
+  index.add_script(index_script("1.txt", "GOTO 2\r\n"));
+  index.add_script(index_script("2.txt", "ADV\r\n"));
+  index.add_script(index_script("3.txt", "SELECT \"Q\", \"A\", 4, \"B\", 9\r\n"));
+  index.add_script(index_script("4.txt", "ADV\r\n"));
+  ScenarioIndex untabled = index;
+  index.add_table(index_table("1.csv", "1,0,10\r\n"));
+  const std::string grey = ", style=\"rounded,filled,dashed\", fillcolor=\"#e4e4e4\", color=\"#666666\"];\n";
+  EXPECT_EQ(graph_dot(flow_graph(index)),
+            "digraph scenario {\n"
+            "  graph [rankdir=LR, fontname=\"sans-serif\"];\n"
+            "  node [shape=box, style=rounded, fontname=\"sans-serif\"];\n"
+            "  edge [fontname=\"sans-serif\", fontsize=10];\n"
+            "  graph [label=\"grey, dashed: scripts that no path from an entry point (a table's script row) "
+            "reaches\", labelloc=b];\n"
+            "  \"a1\" [label=\"area 1\", shape=cds];\n"
+            "  \"s1\" [label=\"1\"];\n"
+            "  \"s2\" [label=\"2\"];\n"
+            "  \"s3\" [label=\"3\"" +
+                grey + "  \"s4\" [label=\"4\"" + grey +
+                "  \"s9\" [label=\"9\\nmissing\", style=dashed, color=red, fontcolor=red];\n"
+                "  \"a1\" -> \"s1\" [label=\"type 0\\npriority 10\", style=dotted];\n"
+                "  \"s1\" -> \"s2\" [style=bold];\n"
+                "  \"s3\" -> \"s4\" [label=\"A\"];\n"
+                "  \"s3\" -> \"s9\" [label=\"B\"];\n"
+                "}\n");
+  // Without a table nothing is known to start the scenario: nothing is grey, and there is no legend.
+  for (const FlowNode& node : flow_graph(untabled).nodes) {
+    EXPECT_FALSE(node.unreachable) << node.number;
+  }
+  EXPECT_EQ(graph_dot(flow_graph(untabled)).find("label=\"grey"), std::string::npos);
+}
+
 TEST(FlowGraph, FromAScriptTakesWhatItLeadsToWithinTheDepth) {
   const FlowGraph graph = flow_graph(small_scenario());
   struct Case {

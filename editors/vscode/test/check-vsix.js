@@ -56,6 +56,7 @@ if (expectFile('package.json', 'the manifest')) {
   }
   expectFile(manifest.main || '(none)', 'the client');
   expectFile('server-path.js', 'the client');
+  expectFile('explanation.js', 'the client');
   const properties = (configuration && configuration.properties) || {};
   for (const setting of ['evkit.path', 'evkit.trace.server']) {
     if (!(setting in properties)) {

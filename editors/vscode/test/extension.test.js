@@ -11,9 +11,23 @@ const test = require('node:test');
 
 // A fake editor with the settings given, and a fake language client that records its runs.
 function fakeEditor(settings, {startFails = false} = {}) {
-  const editor = {settings, messages: [], commands: new Map(), configListeners: [], clients: [], channels: []};
+  const editor = {
+    settings,
+    messages: [],
+    commands: new Map(),
+    providers: new Map(),
+    configListeners: [],
+    clients: [],
+    channels: [],
+  };
   editor.vscode = {
+    env: {language: 'ja'},
+    Uri: {parse: (text) => ({path: text.slice(text.indexOf(':') + 1), toString: () => text})},
     workspace: {
+      registerTextDocumentContentProvider: (scheme, provider) => {
+        editor.providers.set(scheme, provider);
+        return {dispose() {}};
+      },
       workspaceFolders: undefined,
       getConfiguration: (section) =>
           ({get: (key, fallback) => editor.settings[`${section}.${key}`] ?? fallback}),
@@ -96,11 +110,11 @@ function activate(editor) {
 
 const settle = () => new Promise((resolve) => setTimeout(resolve, 20));
 
-function executable(t) {
+function executable(t, script = '') {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'evkit-client-'));
   t.after(() => fs.rmSync(dir, {recursive: true, force: true}));
   const file = path.join(dir, 'evkit');
-  fs.writeFileSync(file, '#!/bin/sh\n', {mode: 0o755});
+  fs.writeFileSync(file, `#!/bin/sh\n${script}`, {mode: 0o755});
   return file;
 }
 
@@ -181,3 +195,27 @@ test('evkit.play sends the script and the answers typed to the server and shows 
   assert.equal(transcript.text, '== script 12\n');
   assert.ok(transcript.shown);
 });
+
+test(
+    'a code linked to the page of the codes opens what evkit explain says of it, in the editor\'s language',
+    async (t) => {
+      const editor = fakeEditor({'evkit.path': executable(t, 'echo "$@"\n')});
+      activate(editor);
+      await settle();
+      const {handleDiagnostics} = editor.clients[0].options.middleware;
+      const linked = (href) => ({code: {value: 'E150', target: {toString: () => href}}});
+      let passed;
+      handleDiagnostics(
+          'file:///ev/12.txt',
+          [
+            linked('file:///usr/share/doc/evconv/codes.html#E150'), linked('https://example.org/E150'),
+            {code: 'E150'}
+          ],
+          (uri, diagnostics) => void (passed = diagnostics));
+      assert.deepEqual(
+          passed.map((diagnostic) => diagnostic.code.target && diagnostic.code.target.toString()),
+          ['evkit-explain:E150', 'https://example.org/E150', undefined]);
+      const provider = editor.providers.get('evkit-explain');
+      const text = await provider.provideTextDocumentContent(passed[0].code.target);
+      assert.equal(text, 'explain --lang ja E150\n');
+    });
