@@ -1,8 +1,10 @@
 #include "check/warnings.h"
 
+#include <algorithm>
 #include <array>
 #include <sstream>
 
+#include "check/own_errors.h"
 #include "check/project_toml.h"
 
 namespace {
@@ -38,7 +40,6 @@ constexpr auto kWarnings = std::to_array<WarningKind>({
      "a line leaves a double quote open: the lines after it are read as inside quotes"},
     {Warning::undefined_script, "W020", "undefined-script", true,
      "a GOTO, SELECT answer or table row names a script that no input has"},
-    {Warning::output_collision, "W021", "output-collision", true, "two inputs write the same output file"},
     {Warning::flag_never_set, "W022", "flag-never-set", true, "a flag is tested but no input sets it"},
     {Warning::unreferenced, "W023", "unreferenced", false,
      "a script that no GOTO, SELECT answer or table row names"},
@@ -70,11 +71,27 @@ constexpr bool rows_in_enumeration_order() {
 }
 static_assert(rows_in_enumeration_order(), "the table holds every warning, in the enumeration's order");
 
+// Warnings that became errors of evkit's own, by their old code; the error keeps the warning's name.
+struct RetiredWarning {
+  std::string_view code;
+  std::string_view name;
+};
+constexpr RetiredWarning kRetired[] = {{"W021", "output-collision"}};
+
 }  // namespace
 
 std::span<const WarningKind> warning_kinds() { return kWarnings; }
 
 const WarningKind& kind_of(Warning warning) { return kWarnings[static_cast<std::size_t>(warning)]; }
+
+const OwnErrorKind* retired_warning(std::string_view code_or_name) {
+  for (const RetiredWarning& retired : kRetired) {
+    if (retired.code == code_or_name || retired.name == code_or_name) {
+      return find_own_error(retired.name);
+    }
+  }
+  return nullptr;
+}
 
 const WarningKind* find_warning(std::string_view code_or_name) {
   for (const WarningKind& kind : kWarnings) {
@@ -101,9 +118,23 @@ std::optional<std::string> WarningSettings::apply(std::string_view flag) {
     return "not a warning flag: " + std::string(flag);
   }
   std::string_view name = flag.substr(2);
+  const auto retired = [&](std::string_view named) {
+    const OwnErrorKind* error = retired_warning(named);
+    if (error != nullptr) {
+      std::string note = std::string(flag) + " has no effect: " + std::string(error->name) +
+                         " is now the error " + std::string(error->code) + ", which is always reported";
+      if (std::find(notes.begin(), notes.end(), note) == notes.end()) {
+        notes.push_back(std::move(note));
+      }
+    }
+    return error != nullptr;
+  };
   for (const auto& [prefix, as_error] :
        {std::pair<std::string_view, bool>{"error=", true}, {"no-error=", false}}) {
     if (name.starts_with(prefix)) {
+      if (retired(name.substr(prefix.size()))) {
+        return std::nullopt;
+      }
       const WarningKind* kind = find_warning(name.substr(prefix.size()));
       if (kind == nullptr) {
         return "unknown warning: " + std::string(flag);
@@ -132,6 +163,9 @@ std::optional<std::string> WarningSettings::apply(std::string_view flag) {
   const bool off = name.starts_with("no-");
   if (off) {
     name.remove_prefix(3);
+  }
+  if (retired(name)) {
+    return std::nullopt;
   }
   const WarningKind* kind = find_warning(name);
   if (kind == nullptr) {

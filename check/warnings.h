@@ -32,7 +32,6 @@ enum class Warning : std::uint8_t {
   upper_case_extension,
   unclosed_quote,
   undefined_script,
-  output_collision,
   flag_never_set,
   unreferenced,
   unnumbered_name,
@@ -55,6 +54,10 @@ const WarningKind& kind_of(Warning warning);
 // The warning of that code or name, or null.
 const WarningKind* find_warning(std::string_view code_or_name);
 
+struct OwnErrorKind;
+// The error of evkit's own that a former warning of that code or name became ("W021" is K001), or null.
+const OwnErrorKind* retired_warning(std::string_view code_or_name);
+
 // Which warnings are reported and whether they count as errors, as -W flags and evkit.toml set them.
 struct WarningSettings {
   std::set<std::string> enabled;     // codes turned on that are off by default
@@ -62,6 +65,10 @@ struct WarningSettings {
   bool as_errors = false;            // -Werror
   std::set<std::string> errors;      // codes made errors one by one: -Werror=NAME
   std::set<std::string> not_errors;  // codes kept warnings under -Werror: -Wno-error=NAME
+  // What the flags named that no longer acts: a warning that became an error of evkit's own (W021,
+  // output-collision, now K001), which no setting turns off. Such a flag is taken with no effect, so that
+  // a stored project file or command line keeps working, and the user is told once.
+  std::vector<std::string> notes;
 
   bool reports(Warning warning) const;
   // Whether a warning of that code is reported as an error.
@@ -70,7 +77,7 @@ struct WarningSettings {
   bool promotes_any() const { return as_errors || !errors.empty(); }
   // Applies one flag: "-Werror", "-Wno-error", "-Werror=NAME", "-Wno-error=NAME", "-WNAME", "-Wno-NAME"
   // (a code is taken for a name too), "-Wall" (every warning, the ones off by default too). An error text
-  // for a flag it does not know.
+  // for a flag it does not know; a note in `notes` for one that names a warning now an error.
   std::optional<std::string> apply(std::string_view flag);
 };
 

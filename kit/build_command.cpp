@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -101,8 +100,33 @@ class BuildPrinter final : public BuildListener {
     print_diagnostic(diagnostic, format_, color(), io_.out);
   }
 
-  // Prints what was held, with the findings across files in their places; one of them that is an error
-  // fails the build.
+  // "out/13.dat: note: its input ev/13.txt is gone (--prune removes the output)", after the
+  // diagnostics; it changes nothing of the exit status.
+  void gone_input(const GoneInput& gone) override {
+    std::string message = "its input " + gone.input + " is gone";
+    switch (gone.fate) {
+      case GoneInput::Fate::left:
+        message += " (--prune removes the output)";
+        break;
+      case GoneInput::Fate::removed:
+        message += ": the output is removed";
+        break;
+      case GoneInput::Fate::not_removed:
+        message += ", but the output is not removed: " + gone.reason;
+        break;
+    }
+    Diagnostic note;
+    note.file = gone.output;
+    note.message = std::move(message);
+    if (hold_) {
+      gone_.push_back(std::move(note));
+    } else {
+      print_note(note);
+    }
+  }
+
+  // Prints what was held, with the findings across files in their places, then the outputs whose input
+  // is gone; a finding that is an error fails the build.
   void print_held(std::vector<Diagnostic> across) {
     faults_ += static_cast<std::size_t>(
         std::count_if(across.begin(), across.end(),
@@ -115,6 +139,10 @@ class BuildPrinter final : public BuildListener {
       }
     }
     held_.clear();
+    for (const Diagnostic& note : gone_) {
+      print_note(note);
+    }
+    gone_.clear();
   }
 
   // "built 9,998, failed 2, up to date 0 in 0.41 s"; with JSON Lines on the error stream, so that the
@@ -151,6 +179,19 @@ class BuildPrinter final : public BuildListener {
   bool shows_progress() const { return io_.out_is_terminal && format_ == BuildFormat::text; }
   bool color() const { return io_.out_is_terminal && !io_.no_color; }
 
+  // A note of the build about a file, as a diagnostic's notes print: "PATH: note: TEXT", or a JSON Lines
+  // object of severity "note".
+  void print_note(const Diagnostic& note) {
+    clear_progress();
+    if (format_ == BuildFormat::json) {
+      nlohmann::ordered_json json = diagnostic_json(note);
+      json["severity"] = "note";
+      io_.out << json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
+    } else {
+      io_.out << note_text(note, color());
+    }
+  }
+
   void clear_progress() {
     if (progress_shown_) {
       io_.out << "\r\x1b[K";
@@ -162,6 +203,7 @@ class BuildPrinter final : public BuildListener {
   BuildFormat format_;
   bool hold_;
   std::vector<FileFindings> held_;
+  std::vector<Diagnostic> gone_;  // the notes of outputs whose input is gone, held with the findings
   bool progress_shown_ = false;
   double next_progress_ = 0;
   std::size_t failed_ = 0;
@@ -197,6 +239,9 @@ class BuildCommand final : public KitCommand {
                         "Folder for every output (default: evconv's places: N.dat beside its script, "
                         "areaN.dat in the current folder)");
     command->add_flag("--force", force_, "Build every input, also those that are up to date");
+    command->add_flag(
+        "--prune", prune_,
+        "Remove the outputs an earlier build wrote whose input is gone (not one changed since)");
     command->add_flag("--watch", watch_, "After the build, build again whatever changes, until Ctrl-C");
     command->add_option("--format", format_name_, "Diagnostics as text or as JSON Lines (default: text)")
         ->check(CLI::IsMember({"text", "json"}));
@@ -211,7 +256,7 @@ class BuildCommand final : public KitCommand {
     CheckOptions check;
     ProjectSettings project;
     if (const std::optional<std::string> bad =
-            resolve_diagnostics(controls_, paths_, io.locale, check, project)) {
+            resolve_diagnostics(controls_, paths_, io.locale, check, project, io.err)) {
       io.err << "evkit: " << *bad << "\n";
       return kExitUsage;
     }
@@ -223,6 +268,7 @@ class BuildCommand final : public KitCommand {
                                .output_folder = output_,
                                .jobs = jobs_ > 0 ? jobs_ : std::max(1U, std::thread::hardware_concurrency()),
                                .force = force_,
+                               .prune = prune_,
                                .check = check,
                                .excluded = excluded_by(project)};
     BuildPrinter printer(io, format_name_ == "json" ? BuildFormat::json : BuildFormat::text,
@@ -263,36 +309,26 @@ class BuildCommand final : public KitCommand {
   static void build_once(const BuildOptions& options, BuildPrinter& printer,
                          const std::function<bool()>& stopped) {
     const double start = clock_seconds();
-    const BuildCounts counts = run_build(options, printer, stopped);
-    if (names_a_folder(options.paths)) {
-      printer.print_held(findings_across(options));
+    const bool across = names_a_folder(options.paths);
+    ScenarioIndex index;
+    const BuildCounts counts = run_build(options, printer, stopped, across ? &index : nullptr);
+    if (across) {
+      printer.print_held(findings_across(index, options));
     }
     printer.summary(counts, clock_seconds() - start);
   }
 
-  // The findings across the files of the build: every input is read for them, built or up to date.
-  static std::vector<Diagnostic> findings_across(const BuildOptions& options) {
-    ScenarioIndex index;
-    std::mutex mutex;
-    for (const CheckInput& input : collect_inputs(options.paths, options.excluded)) {
-      const InputSize size = input_size(input.path);
-      const InputBytes read = size.problem.empty() ? read_input(input.path, size.size) : InputBytes{};
-      if (size.problem.empty() && read.problem.empty()) {
-        index_input(input.shown, read.bytes, index, mutex);
-      }
-    }
-    std::vector<Diagnostic> found = cross_file_findings(index, options.check);
-    // Inputs that share an output are errors of the build's plan already, each with the others named.
-    std::erase_if(found, [](const Diagnostic& diagnostic) {
-      return diagnostic.code == kind_of(Warning::output_collision).code;
-    });
-    return found;
+  // The findings across the files of the build, from every input it read, built or up to date. Inputs
+  // of one number are errors of the build's plan, at their inputs.
+  static std::vector<Diagnostic> findings_across(ScenarioIndex& index, const BuildOptions& options) {
+    return cross_file_findings(index, options.check);
   }
 
   DiagnosticControls controls_;
   unsigned jobs_ = 0;
   std::string output_;
   bool force_ = false;
+  bool prune_ = false;
   bool watch_ = false;
   std::string format_name_ = "text";
   std::vector<std::string> paths_;

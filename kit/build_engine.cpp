@@ -16,6 +16,7 @@
 #include "base/log.h"
 #include "filter/filter_csv.h"
 #include "kit/build_plan.h"
+#include "kit/diagnostic_front.h"
 #include "kit/folder_walk.h"
 #include "kit/kit.h"
 #include "kit/manifest.h"
@@ -31,6 +32,19 @@ constexpr std::int64_t kRacySeconds = 2;
 
 std::string utf8_of(const fs::path& path) {
   const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+fs::path path_of(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+
+// The input's path as its output folder's manifest records it: from that folder, "/" between folders.
+std::string recorded_input(const fs::path& input, const fs::path& folder, const fs::path& current) {
+  const auto absolute = [&](const fs::path& path) {
+    return (path.is_absolute() ? path : current / path).lexically_normal();
+  };
+  const fs::path whole = absolute(input);
+  const fs::path relative = whole.lexically_relative(absolute(folder));
+  const std::u8string text = (relative.empty() ? whole : relative).generic_u8string();
   return std::string(text.begin(), text.end());
 }
 
@@ -50,7 +64,8 @@ struct FolderRecord {
   fs::path manifest_path;
   Manifest read;  // empty when there was none, or one of another version
   std::int64_t read_time = 0;
-  std::set<std::string> planned;  // the outputs this build plans in the folder: the others' entries go
+  std::set<std::string> planned;  // the outputs this build plans in the folder
+  std::set<std::string> kept;     // outputs it does not plan whose entries stay: their files are there
   std::map<std::string, ManifestEntry> changed;
 };
 
@@ -59,6 +74,7 @@ FolderRecord read_folder_record(const fs::path& folder) {
                       .manifest_path = folder / fs::path(std::string(kManifestName)),
                       .read = {},
                       .planned = {},
+                      .kept = {},
                       .changed = {}};
   const WholeFile file = read_whole_file(record.manifest_path, kManifestReadLimit);
   if (file.problem.empty()) {
@@ -139,7 +155,11 @@ struct Work {
   const std::vector<PlannedOutput>& plan;
   const std::vector<std::size_t>& folder_of;  // the index of each input's output folder
   const std::vector<FolderRecord>& folders;
-  std::int64_t started;  // the time the build began, in the file system's ticks
+  std::int64_t started;   // the time the build began, in the file system's ticks
+  std::string check_key;  // check_key() of the options
+  fs::path current;       // the current folder, absolute
+  ScenarioIndex* across;  // what the findings across files need of every input read, or null
+  std::mutex& across_mutex;
 };
 
 struct Built {
@@ -170,6 +190,37 @@ bool fails_on_promoted_warning(const std::string& shown, std::span<const unsigne
                      [](const Diagnostic& diagnostic) { return !promoted_by(diagnostic).empty(); });
 }
 
+// Reads an input only for the findings across files, when they are wanted.
+void index_from_disk(const Work& work, const CheckInput& input) {
+  if (work.across != nullptr && input.problem.empty()) {
+    if (const WholeFile read = read_whole_file(input.path); read.problem.empty()) {
+      index_input(input.shown, read.bytes, *work.across, work.across_mutex);
+    }
+  }
+}
+
+// The record keeps the diagnostics of the input when they read back as they are.
+void keep_diagnostics(ManifestEntry& entry, const std::string& checked_as,
+                      const std::vector<Diagnostic>& diagnostics) {
+  if (std::optional<std::string> text = diagnostics_text(diagnostics)) {
+    entry.checked_as = checked_as;
+    entry.diagnostics = std::move(*text);
+  }
+}
+
+// What an input's diagnostics depend on besides its bytes and its name: the options of the check.
+std::string check_key(const CheckOptions& options) {
+  std::string key =
+      std::to_string(static_cast<int>(options.language)) + " " + std::to_string(options.max_errors);
+  for (const std::set<std::string>* codes : {&options.warnings.enabled, &options.warnings.disabled}) {
+    key += " :";
+    for (const std::string& code : *codes) {
+      key += " " + code;
+    }
+  }
+  return key;
+}
+
 Built build_input(const Work& work, std::size_t i) {
   const CheckInput& input = work.inputs[i];
   const PlannedOutput& planned = work.plan[i];
@@ -186,8 +237,15 @@ Built build_input(const Work& work, std::size_t i) {
     }
     return built;
   }
+  // The findings across files read every input, refused or up to date too.
+  const auto index = [&](const std::string& bytes) {
+    if (work.across != nullptr) {
+      index_input(input.shown, bytes, *work.across, work.across_mutex);
+    }
+  };
   if (!planned.refused.empty()) {
-    outcome.diagnostics.push_back(whole_file_error(input.shown, planned.refused));
+    index_from_disk(work, input);
+    outcome.diagnostics = planned.refused;
     return built;
   }
   const FolderRecord& folder = work.folders[work.folder_of[i]];
@@ -207,8 +265,37 @@ Built build_input(const Work& work, std::size_t i) {
            stamp->modified < folder.read_time - kRacySeconds * kTicksPerSecond &&
            output_is_recorded(planned.output, recorded->second);
   };
+  const std::string checked_as = input.shown + "\n" + work.check_key;
+  // The diagnostics the record kept of the input, when they were given under the same name and options.
+  const auto kept_diagnostics = [&]() -> std::optional<std::vector<Diagnostic>> {
+    if (!has_record || recorded->second.checked_as != checked_as) {
+      return std::nullopt;
+    }
+    return parse_diagnostics(recorded->second.diagnostics);
+  };
   if (recorded_holds()) {
+    // Up to date: its diagnostics are shown again as the record kept them, or found again from its bytes
+    // (without compiling it), and then kept.
     outcome.result = InputResult::up_to_date;
+    std::optional<std::vector<Diagnostic>> kept = kept_diagnostics();
+    if (kept && work.across == nullptr) {
+      outcome.diagnostics = std::move(*kept);
+      return built;
+    }
+    const WholeFile read = read_whole_file(input.path);
+    if (read.problem.empty()) {
+      index(read.bytes);
+    }
+    if (kept) {
+      outcome.diagnostics = std::move(*kept);
+    } else if (read.problem.empty()) {
+      outcome.diagnostics = check_bytes(input.shown, bytes_of(read.bytes), work.options.check);
+      ManifestEntry entry = recorded->second;
+      keep_diagnostics(entry, checked_as, outcome.diagnostics);
+      if (!(entry == recorded->second)) {
+        built.entry = std::move(entry);
+      }
+    }
     return built;
   }
   const WholeFile read = read_whole_file(input.path);
@@ -221,16 +308,20 @@ Built build_input(const Work& work, std::size_t i) {
     }
     return built;
   }
+  index(read.bytes);
   // The identity of the file that was read, taken when it was opened.
   const std::span<const unsigned char> bytes = bytes_of(read.bytes);
-  ManifestEntry entry{.input_size = static_cast<std::int64_t>(bytes.size()),
+  ManifestEntry entry{.input = recorded_input(input.path, folder.folder, work.current),
+                      .input_size = static_cast<std::int64_t>(bytes.size()),
                       .input_time = read.identity.modified,
                       .input_changed = read.identity.changed,
                       .input_file_id = read.identity.file_id,
                       .input_device = read.identity.device,
                       .input_hash = std::nullopt,
                       .output_size = 0,
-                      .output_time = 0};
+                      .output_time = 0,
+                      .checked_as = {},
+                      .diagnostics = {}};
   // Its bytes are hashed only where its size and time cannot tell: against a record of its size, or when
   // it was written so shortly before this build that it may change again within one tick of the clock.
   const bool same_size = has_record && entry.input_size == recorded->second.input_size &&
@@ -243,9 +334,14 @@ Built build_input(const Work& work, std::size_t i) {
     if (strict && fails_on_promoted_warning(input.shown, bytes, work.options.check, outcome)) {
       return built;
     }
+    if (!strict) {
+      std::optional<std::vector<Diagnostic>> kept = kept_diagnostics();
+      outcome.diagnostics = kept ? std::move(*kept) : check_bytes(input.shown, bytes, work.options.check);
+    }
     outcome.result = InputResult::up_to_date;
     entry.output_size = recorded->second.output_size;
     entry.output_time = recorded->second.output_time;
+    keep_diagnostics(entry, checked_as, outcome.diagnostics);
     if (!(entry == recorded->second)) {
       built.entry = entry;
     }
@@ -276,6 +372,7 @@ Built build_input(const Work& work, std::size_t i) {
     outcome.result = InputResult::up_to_date;
     entry.output_size = recorded->second.output_size;
     entry.output_time = recorded->second.output_time;
+    keep_diagnostics(entry, checked_as, outcome.diagnostics);
     ManifestEntry unhashed = entry;
     unhashed.input_hash.reset();
     if (!(unhashed == recorded->second)) {
@@ -290,9 +387,17 @@ Built build_input(const Work& work, std::size_t i) {
   }
   entry.output_size = output_stamp->size;
   entry.output_time = output_stamp->modified;
+  keep_diagnostics(entry, checked_as, outcome.diagnostics);
   outcome.result = InputResult::built;
   built.entry = entry;
   return built;
+}
+
+// An input left when the build was stopped: it is only read for the findings across files.
+Built not_reached(const Work& work, std::size_t i) {
+  index_from_disk(work, work.inputs[i]);
+  return {.outcome = {.shown = work.inputs[i].shown, .result = InputResult::not_reached, .diagnostics = {}},
+          .entry = {}};
 }
 
 // Runs build_input for every input on `jobs` threads and hands each outcome on in the order of the
@@ -306,11 +411,7 @@ void build_in_order(const Work& work, unsigned jobs, const std::function<bool()>
   std::atomic<std::size_t> next{0};
   auto worker = [&] {
     for (std::size_t i = next++; i < count; i = next++) {
-      Built built = stopped() ? Built{.outcome = {.shown = work.inputs[i].shown,
-                                                  .result = InputResult::not_reached,
-                                                  .diagnostics = {}},
-                                      .entry = {}}
-                              : build_input(work, i);
+      Built built = stopped() ? not_reached(work, i) : build_input(work, i);
       {
         const std::lock_guard<std::mutex> lock(mutex);
         done[i] = std::move(built);
@@ -332,13 +433,57 @@ void build_in_order(const Work& work, unsigned jobs, const std::function<bool()>
   }
 }
 
-// Writes a folder's manifest when the build changed it: the entries it read of the outputs it planned,
-// with those of the outputs written or found unchanged. An output that failed keeps its old entry, which
-// describes the old file that is still there; the entry of an output no longer planned is dropped.
+// Looks at the entries of the outputs the build did not plan: an entry that does not name its input, or
+// whose output is gone, is dropped; the output of an input that is gone is told, and with `prune`
+// removed while it is the file the build wrote; the others stay.
+void settle_unplanned(FolderRecord& record, bool prune, BuildListener& listener) {
+  for (const auto& [name, entry] : record.read.outputs) {
+    if (record.planned.contains(name) || entry.input.empty()) {
+      continue;
+    }
+    std::error_code error;
+    const fs::path output = (record.folder / path_of(name)).lexically_normal();
+    const fs::file_status output_status = fs::symlink_status(output, error);
+    if (output_status.type() == fs::file_type::not_found) {
+      continue;
+    }
+    const fs::path input = (record.folder / path_of(entry.input)).lexically_normal();
+    if (fs::status(input, error).type() != fs::file_type::not_found) {
+      record.kept.insert(name);
+      continue;
+    }
+    GoneInput gone{
+        .output = utf8_of(output), .input = utf8_of(input), .fate = GoneInput::Fate::left, .reason = {}};
+    if (prune) {
+      const std::optional<FileIdentity> stamp =
+          output_status.type() == fs::file_type::regular ? identify_file(output) : std::nullopt;
+      if (!stamp) {
+        gone.fate = GoneInput::Fate::not_removed;
+        gone.reason = "it is no longer a regular file";
+      } else if (stamp->size != entry.output_size || stamp->modified != entry.output_time) {
+        gone.fate = GoneInput::Fate::not_removed;
+        gone.reason = "it was changed since the build wrote it";
+      } else if (fs::remove(output, error); error) {
+        gone.fate = GoneInput::Fate::not_removed;
+        gone.reason = reason_of(error);
+      } else {
+        gone.fate = GoneInput::Fate::removed;
+      }
+    }
+    if (gone.fate != GoneInput::Fate::removed) {
+      record.kept.insert(name);
+    }
+    listener.gone_input(gone);
+  }
+}
+
+// Writes a folder's manifest when the build changed it: the entries it read of the outputs it planned
+// or kept, with those of the outputs written or found unchanged. An output that failed keeps its old
+// entry, which describes the old file that is still there.
 bool write_folder_record(const FolderRecord& record) {
   Manifest manifest{.version = kToolVersion, .outputs = {}};
   for (const auto& [name, entry] : record.read.outputs) {
-    if (record.planned.contains(name)) {
+    if (record.planned.contains(name) || record.kept.contains(name)) {
       manifest.outputs.emplace(name, entry);
     }
   }
@@ -355,7 +500,7 @@ bool write_folder_record(const FolderRecord& record) {
 }  // namespace
 
 BuildCounts run_build(const BuildOptions& options, BuildListener& listener,
-                      const std::function<bool()>& stopped) {
+                      const std::function<bool()>& stopped, ScenarioIndex* across) {
   if (!options.output_folder.empty()) {
     std::error_code error;
     fs::create_directories(options.output_folder, error);
@@ -364,7 +509,7 @@ BuildCounts run_build(const BuildOptions& options, BuildListener& listener,
     }
   }
   const std::vector<CheckInput> inputs = collect_inputs(options.paths, options.excluded);
-  const std::vector<PlannedOutput> plan = plan_outputs(inputs, options.output_folder);
+  const std::vector<PlannedOutput> plan = plan_outputs(inputs, options.output_folder, options.check.language);
   std::vector<FolderRecord> folders;
   std::map<std::string, std::size_t> folder_index;
   std::vector<std::size_t> folder_of(inputs.size(), 0);
@@ -383,12 +528,18 @@ BuildCounts run_build(const BuildOptions& options, BuildListener& listener,
     remove_left_temporaries(record);
   }
   BuildCounts counts;
+  std::mutex across_mutex;
+  std::error_code current_error;
   const Work work{.options = options,
                   .inputs = inputs,
                   .plan = plan,
                   .folder_of = folder_of,
                   .folders = folders,
-                  .started = file_time_now()};
+                  .started = file_time_now(),
+                  .check_key = check_key(options.check),
+                  .current = fs::current_path(current_error),
+                  .across = across,
+                  .across_mutex = across_mutex};
   build_in_order(work, options.jobs, stopped, [&](std::size_t i, Built&& built) {
     switch (built.outcome.result) {
       case InputResult::built:
@@ -409,6 +560,9 @@ BuildCounts run_build(const BuildOptions& options, BuildListener& listener,
     }
     listener.finished(built.outcome, i, inputs.size());
   });
+  for (FolderRecord& record : folders) {
+    settle_unplanned(record, options.prune, listener);
+  }
   for (const FolderRecord& record : folders) {
     if (!write_folder_record(record)) {
       listener.build_fault(

@@ -13,12 +13,14 @@
 
 #include "check/check.h"
 #include "check/diagnostic.h"
+#include "scenario/index.h"
 
 struct BuildOptions {
   std::vector<std::string> paths;
   std::string output_folder;  // empty: the compiler's places
   unsigned jobs = 1;
   bool force = false;  // build every input, up to date or not
+  bool prune = false;  // remove the outputs whose input is gone, where they are as the build wrote them
   CheckOptions check;  // how the diagnostics of an input are given
   // Whether a file found in a folder is left out (the project's [files] exclude); none when empty.
   std::function<bool(const std::filesystem::path&)> excluded;
@@ -39,6 +41,15 @@ struct BuildCounts {
   std::size_t not_reached = 0;  // left when the build was stopped
 };
 
+// An output that an earlier build wrote (its folder's manifest knows it) whose input is gone.
+struct GoneInput {
+  enum class Fate : std::uint8_t { left, removed, not_removed };
+  std::string output;  // the paths as the platform spells them, UTF-8
+  std::string input;
+  Fate fate = Fate::left;
+  std::string reason;  // why it was not removed (not_removed)
+};
+
 class BuildListener {
  public:
   virtual ~BuildListener() = default;
@@ -46,12 +57,19 @@ class BuildListener {
   virtual void finished(const InputOutcome& outcome, std::size_t index, std::size_t total) = 0;
   // A fault of the build as a whole (an output folder or a manifest that cannot be written).
   virtual void build_fault(const Diagnostic& diagnostic) = 0;
+  // An output whose input is gone, after every input was built, in the order of the outputs' folders and
+  // names; with --prune, what became of it.
+  virtual void gone_input(const GoneInput& gone) = 0;
 };
 
 // Runs the build. Once `stopped` gives true, inputs not yet begun are left; every output is still either
-// its old file or its new one, and the manifests record what was written.
+// its old file or its new one, and the manifests record what was written. The outputs whose input is
+// gone are told, and removed when the options prune: only an output its manifest records, still of the
+// size and time the build gave it (never one edited since, nor a file the build did not write). `across`,
+// when given, learns what the findings across files need of every input that could be read (built, failed,
+// refused or up to date), from the bytes the build read.
 BuildCounts run_build(const BuildOptions& options, BuildListener& listener,
-                      const std::function<bool()>& stopped);
+                      const std::function<bool()>& stopped, ScenarioIndex* across = nullptr);
 
 // Whether an input under a watched folder is one that a build of these options reads: a script or a
 // table by its name, or a file named on the command line.

@@ -1,11 +1,13 @@
 #include "kit/build_plan.h"
 
+#include <algorithm>
+#include <map>
 #include <unordered_map>
+#include <utility>
 
-#include "base/file_io.h"
 #include "base/numbers.h"
-#include "check/check.h"
-#include "script/script_file.h"
+#include "check/own_errors.h"
+#include "text/codec.h"
 
 namespace {
 
@@ -30,61 +32,146 @@ std::string place_key(const fs::path& path, const fs::path& current_folder) {
   return key;
 }
 
-fs::path compiler_output(const std::string& input) {
+// The compiler's output of an input, written as the input is: a script's "N.dat" after the input's own
+// folder and separator (the compiler's file name ends at the last "/", else at the last separating "\"),
+// a table's "areaN.dat" in the current folder.
+std::string compiler_output(const std::string& input) {
+  const std::int32_t number = file_name_number(input);
   if (is_table_path(input)) {
-    return fs::path("area" + std::to_string(file_name_number(input)) + ".dat");
+    return "area" + std::to_string(number) + ".dat";
   }
-  return fs::path(native_path(script_file_name(input)));
+  const std::size_t separator = file_name_separator(input);
+  return (separator == std::string::npos ? std::string() : input.substr(0, separator + 1)) +
+         std::to_string(number) + ".dat";
 }
 
-std::string names_of(const std::vector<std::size_t>& indices, std::size_t except,
-                     const std::vector<CheckInput>& inputs) {
-  std::string names;
-  for (const std::size_t i : indices) {
-    if (i != except) {
-      names += names.empty() ? "" : ", ";
-      names += inputs[i].shown;
+// "a", "a and b", "a, b and c"; in Japanese "a、b、c".
+std::string listed(const std::vector<const CheckInput*>& inputs, Language language) {
+  std::string text;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    if (i > 0) {
+      text += language == Language::japanese ? cp932_to_utf8("、") : i + 1 == inputs.size() ? " and " : ", ";
+    }
+    text += inputs[i]->shown;
+  }
+  return text;
+}
+
+Diagnostic conflict(const CheckInput& input, OwnError error, std::string message, std::string note) {
+  Diagnostic diagnostic;
+  diagnostic.file = input.shown;
+  diagnostic.code = std::string(kind_of(error).code);
+  diagnostic.message = std::move(message);
+  diagnostic.notes.push_back(std::move(note));
+  return diagnostic;
+}
+
+// The errors of one number's inputs (two or more, in path order), one at each.
+void number_conflicts(const std::vector<const CheckInput*>& inputs, bool tables,
+                      const fs::path& current_folder, Language language,
+                      std::map<const CheckInput*, Diagnostic>& found) {
+  const bool japanese = language == Language::japanese;
+  const std::string output = compiler_output(inputs.front()->shown);
+  const std::string place = place_key(fs::path(output), current_folder);
+  const bool one_output =
+      tables || std::all_of(inputs.begin(), inputs.end(), [&](const CheckInput* input) {
+        return place_key(fs::path(compiler_output(input->shown)), current_folder) == place;
+      });
+  const std::string names = listed(inputs, language);
+  const std::string note =
+      japanese
+          ? cp932_to_utf8("1 つを残して別の番号にするか、evkit.toml の [files] exclude で除いてください。")
+          : "give all but one a number of their own, or leave them out with [files] exclude in evkit.toml";
+  const std::string number = std::to_string(file_name_number(inputs.front()->shown));
+  for (const CheckInput* input : inputs) {
+    found.emplace(
+        input,
+        one_output
+            ? conflict(*input, OwnError::output_collision,
+                       japanese ? names + cp932_to_utf8(" は同じ出力 ") + output +
+                                      cp932_to_utf8(" にコンパイルされます。")
+                                : names + " compile to one output, " + output,
+                       note)
+            : conflict(*input, OwnError::number_used_twice,
+                       japanese ? names + cp932_to_utf8(" はどれもスクリプト ") + number +
+                                      cp932_to_utf8(" です。ゲームでは番号ごとにスクリプトは 1 つです。")
+                                : names + " are each script " + number +
+                                      ", and the game has one script of each number",
+                       note));
+  }
+}
+
+std::map<const CheckInput*, Diagnostic> conflicts_by_input(const std::vector<CheckInput>& inputs,
+                                                           Language language) {
+  std::error_code error;
+  const fs::path current_folder = fs::current_path(error);
+  std::map<std::pair<bool, std::int32_t>, std::vector<const CheckInput*>> by_number;
+  for (const CheckInput& input : inputs) {
+    if (input.problem.empty()) {
+      by_number[{is_table_path(input.shown), file_name_number(input.shown)}].push_back(&input);
     }
   }
-  return names;
+  std::map<const CheckInput*, Diagnostic> found;
+  for (auto& [number, sharing] : by_number) {
+    if (sharing.size() > 1) {
+      std::stable_sort(sharing.begin(), sharing.end(),
+                       [](const CheckInput* a, const CheckInput* b) { return a->path < b->path; });
+      number_conflicts(sharing, number.first, current_folder, language, found);
+    }
+  }
+  return found;
 }
 
 }  // namespace
 
+std::vector<Diagnostic> output_conflicts(const std::vector<CheckInput>& inputs, Language language) {
+  std::map<const CheckInput*, Diagnostic> by_input = conflicts_by_input(inputs, language);
+  std::vector<std::pair<const CheckInput*, Diagnostic>> found(std::make_move_iterator(by_input.begin()),
+                                                              std::make_move_iterator(by_input.end()));
+  std::stable_sort(found.begin(), found.end(),
+                   [](const auto& a, const auto& b) { return a.first->path < b.first->path; });
+  std::vector<Diagnostic> diagnostics;
+  for (auto& [input, diagnostic] : found) {
+    diagnostics.push_back(std::move(diagnostic));
+  }
+  return diagnostics;
+}
+
 std::vector<PlannedOutput> plan_outputs(const std::vector<CheckInput>& inputs,
-                                        const std::string& output_folder) {
+                                        const std::string& output_folder, Language language) {
+  std::map<const CheckInput*, Diagnostic> conflicts = conflicts_by_input(inputs, language);
   std::vector<PlannedOutput> plan;
   std::error_code error;
   const fs::path current_folder = fs::current_path(error);
-  std::unordered_map<std::string, std::vector<std::size_t>> by_output;
   std::unordered_map<std::string, std::size_t> input_places;
   for (std::size_t i = 0; i < inputs.size(); ++i) {
+    if (inputs[i].problem.empty()) {
+      input_places.emplace(place_key(inputs[i].path, current_folder), i);
+    }
+  }
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
     if (!inputs[i].problem.empty()) {
-      plan.push_back({});  // not read, so not planned
+      plan.push_back({});  // not walked, so not planned
       continue;
     }
-    const fs::path output = compiler_output(inputs[i].shown);
+    const fs::path output(compiler_output(inputs[i].shown));
     PlannedOutput planned{
         .output = output_folder.empty() ? output : fs::path(output_folder) / output.filename(),
         .output_name = utf8_of(output.filename()),
         .refused = {}};
-    by_output[place_key(planned.output, current_folder)].push_back(i);
-    input_places.emplace(place_key(inputs[i].path, current_folder), i);
-    plan.push_back(std::move(planned));
-  }
-  for (const auto& [place, indices] : by_output) {
-    for (const std::size_t i : indices) {
-      const std::string shown_output = utf8_of(plan[i].output);
-      if (indices.size() > 1) {
-        plan[i].refused = "its output " + shown_output + " is also the output of " +
-                          names_of(indices, i, inputs) + ": none of them is built";
-      } else if (const auto over = input_places.find(place); over != input_places.end()) {
-        plan[i].refused = over->second == i
-                              ? "it would be its own output: not built"
-                              : "its output " + shown_output + " would be written over the input " +
-                                    inputs[over->second].shown + ": not built";
-      }
+    if (const auto conflict = conflicts.find(&inputs[i]); conflict != conflicts.end()) {
+      planned.refused.push_back(std::move(conflict->second));
+    } else if (const auto over = input_places.find(place_key(planned.output, current_folder));
+               over != input_places.end()) {
+      Diagnostic refusal;
+      refusal.file = inputs[i].shown;
+      refusal.message = over->second == i
+                            ? "it would be its own output: not built"
+                            : "its output " + utf8_of(planned.output) + " would be written over the input " +
+                                  inputs[over->second].shown + ": not built";
+      planned.refused.push_back(std::move(refusal));
     }
+    plan.push_back(std::move(planned));
   }
   return plan;
 }

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "check/check.h"
+#include "kit/build_plan.h"
 #include "kit/diagnostic_front.h"
 #include "kit/folder_walk.h"
 #include "scenario/cross_file.h"
@@ -138,7 +139,8 @@ std::string read_within(const CheckInput& input, InputBudget& budget,
 // the input's place in the digest. The input's bytes stay in the budget (`held` of them) for `turn`.
 FileFindings check_input(const CheckInput& input, const CheckOptions& options, std::size_t max_errors,
                          InputBudget& budget, std::size_t turn, std::uintmax_t& held,
-                         const ScenarioConnections* across, std::size_t slot) {
+                         std::vector<Diagnostic> conflicts, const ScenarioConnections* across,
+                         std::size_t slot) {
   FileFindings findings{.file = input.shown};
   std::optional<ScriptFacts> script;
   std::optional<TableFacts> table;
@@ -167,6 +169,7 @@ FileFindings check_input(const CheckInput& input, const CheckOptions& options, s
     keep_errors_up_to(findings, max_errors);
   }
   promote_warnings(findings.diagnostics, options.warnings);
+  merge_findings(findings, std::move(conflicts));
   if (across != nullptr) {
     std::vector<Diagnostic> found = is_table
                                         ? across->table_warnings(slot, table ? &*table : nullptr, options)
@@ -259,7 +262,7 @@ class CheckCommand final : public KitCommand {
     CheckOptions options{.max_errors = max_errors_ == 0 ? 0 : max_errors_ + 1};
     ProjectSettings project;
     if (const std::optional<std::string> bad =
-            resolve_diagnostics(controls_, paths_, io.locale, options, project)) {
+            resolve_diagnostics(controls_, paths_, io.locale, options, project, io.err)) {
       io.err << "evkit: " << *bad << "\n";
       return kExitUsage;
     }
@@ -278,13 +281,26 @@ class CheckCommand final : public KitCommand {
                               std::max<std::size_t>(inputs.size(), 1)));
     // Each file's findings are whole when its worker has checked it: they are printed in order as soon
     // as those before them are, and freed.
+    // The inputs of one number are errors whatever the paths, as a build refuses them; they are few, and
+    // dealt out to their files at once.
+    std::vector<Diagnostic> conflicts = output_conflicts(inputs, options.language);
+    DealtFindings dealt{.of_file = {}, .others = {}};
+    if (!conflicts.empty()) {
+      std::vector<std::string> names;
+      for (const CheckInput& input : inputs) {
+        names.push_back(input.shown);
+      }
+      dealt = deal_findings(names, std::move(conflicts));
+    }
     const FolderDigest digest = any_folder ? digest_folder(inputs, jobs, budget) : FolderDigest{};
     run_in_order<CheckedFile>(
         inputs.size(), jobs,
         [&](std::size_t i) {
           CheckedFile checked{.turn = i, .held = 0, .counts = {}, .output = std::nullopt, .findings = {}};
-          checked.findings = check_input(inputs[i], options, max_errors_, budget, i, checked.held,
-                                         digest.connections.get(), any_folder ? digest.slot_of[i] : 0);
+          checked.findings =
+              check_input(inputs[i], options, max_errors_, budget, i, checked.held,
+                          dealt.of_file.empty() ? std::vector<Diagnostic>() : std::move(dealt.of_file[i]),
+                          digest.connections.get(), any_folder ? digest.slot_of[i] : 0);
           add_to_summary(checked.counts, checked.findings);
           checked.output = printer->format(checked.findings);
           if (checked.output) {
@@ -301,6 +317,10 @@ class CheckCommand final : public KitCommand {
           }
           budget.give_back(checked.held, checked.turn + 1);
         });
+    for (const FileFindings& findings : dealt.others) {
+      add_to_summary(summary, findings);
+      printer->print(findings);
+    }
     printer->finish(summary);
     io.out.flush();
     return summary.errors > 0 ? kExitProblems : kExitClean;

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "base/messages.h"
+#include "check/own_errors.h"
 #include "report/html.h"
 #include "text/codec.h"
 
@@ -224,11 +225,6 @@ constexpr CodeExample kExamples[] = {
      .wrong = {{{"1.txt", "GOTO 3\n"}, {"2.txt", "WAIT 1\n"}}},
      .right = {{{"1.txt", "GOTO 2\n"}, {"2.txt", "WAIT 1\n"}}},
      .across_files = true},
-    {.code = "W021",
-     .line = 1,
-     .wrong = {{{"105_old.txt", "WAIT 1\n"}, {"105.txt", "WAIT 2\n"}}},
-     .right = {{{"106.txt", "WAIT 1\n"}, {"105.txt", "WAIT 2\n"}}},
-     .across_files = true},
     {.code = "W022",
      .line = 1,
      .wrong = {{{"1.txt", "IF (FLAG(5) == 1)\nENDIF\n"}}},
@@ -256,6 +252,17 @@ constexpr CodeExample kExamples[] = {
      .note = "Script 2 asks whether to run itself again, and no script that the table starts leads to it.",
      .note_ja =
          "スクリプト 2 は自分をもう一度実行するか尋ねますが、表が始めるスクリプトからはたどり着けません。"},
+    // evkit's own errors are about the files as a whole (line 0).
+    {.code = "K001",
+     .line = 0,
+     .wrong = {{{"105_old.txt", "WAIT 1\n"}, {"105.txt", "WAIT 2\n"}}},
+     .right = {{{"106.txt", "WAIT 1\n"}, {"105.txt", "WAIT 2\n"}}},
+     .across_files = true},
+    {.code = "K002",
+     .line = 0,
+     .wrong = {{{"town/12.txt", "WAIT 1\n"}, {"12.txt", "WAIT 2\n"}}},
+     .right = {{{"town/13.txt", "WAIT 1\n"}, {"12.txt", "WAIT 2\n"}}},
+     .across_files = true},
 };
 
 std::string cp932_text(std::string_view text) { return cp932_to_utf8(text); }
@@ -312,7 +319,7 @@ void append_example(std::string& text, std::string_view code, Language language)
       if (&file != files.data()) {
         heading =
             english ? "Beside it (" + path + ")" : cp932_text("同じフォルダに（") + path + cp932_text("）");
-      } else if (wrong) {
+      } else if (wrong && example->line > 0) {
         const std::string line = std::to_string(example->line);
         heading = english ? std::string(name) + " (" + path + ", line " + line + ")"
                           : std::string(name) + cp932_text("（") + path + cp932_text("、") + line +
@@ -368,6 +375,26 @@ std::optional<std::string> explain_code(std::string_view code, Language language
     append_example(text, warning->code, language);
     return text;
   }
+  const OwnErrorKind* error = find_own_error(code);
+  const OwnErrorKind* retired = error == nullptr ? retired_warning(code) : nullptr;
+  if (error != nullptr || retired != nullptr) {
+    std::string text;
+    if (retired != nullptr) {
+      // A former warning's code: what it became.
+      error = retired;
+      text = std::string(code) + (english ? " is now " : cp932_text(" は現在 ")) + std::string(error->code) +
+             (english ? ".\n" : cp932_text(" です。\n"));
+    }
+    text += std::string(error->code) + " (" + std::string(error->name) +
+            "): " + (english ? std::string(error->help) : cp932_text(error->japanese)) + "\n";
+    text += english ? "An error of evkit's own, which check, build and the language server tell alike; no "
+                      "setting turns it off.\n"
+                    : cp932_text(
+                          "evkit 独自のエラーで、check、build、言語サーバーが同じく報告します。設定では無効に"
+                          "できません。\n");
+    append_example(text, error->code, language);
+    return text;
+  }
   const std::optional<MessageCode> number = error_number(code);
   if (!number) {
     return std::nullopt;
@@ -397,6 +424,9 @@ std::vector<std::string> explained_codes() {
   }
   for (const WarningKind& warning : warning_kinds()) {
     codes.emplace_back(warning.code);
+  }
+  for (const OwnErrorKind& error : own_error_kinds()) {
+    codes.emplace_back(error.code);
   }
   return codes;
 }

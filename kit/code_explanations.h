@@ -1,7 +1,8 @@
 #pragma once
 // What `evkit explain` says of a code: the code's own message (the compiler's table for an E code,
-// the warnings' table for a W code), with a wrong and a right example for every code that a file can
-// give; and the page of every code's explanation that the links of SARIF and the language server name.
+// the warnings' table for a W code, evkit's own errors' for a K code), with a wrong and a right example
+// for every code that a file can give; and the page of every code's explanation that the links of SARIF and
+// the language server name.
 
 #include <array>
 #include <cstdint>
@@ -32,8 +33,8 @@ inline constexpr std::size_t kMostExampleFiles = 3;
 // file of each is the one the code is about; a finding across files needs the files beside it, and
 // such an example is checked as a folder.
 struct CodeExample {
-  std::string_view code;  // "E133", "W001"
-  std::int32_t line = 1;  // where the first wrong file gives the code
+  std::string_view code;  // "E133", "W001", "K001"
+  std::int32_t line = 1;  // where the first wrong file gives the code; 0 for the file as a whole
   std::array<ExampleFile, kMostExampleFiles> wrong{};
   std::array<ExampleFile, kMostExampleFiles> right{};
   bool across_files = false;
@@ -62,11 +63,12 @@ std::span<const CodeExample> code_examples();
 // The example of a code, or null.
 const CodeExample* example_of(std::string_view code);
 
-// The explanation of a code ("E133", "133", "W001" or a warning's name) in the language, UTF-8, ending in a
-// line feed; nothing for a code that is neither an error of the compiler's table nor a warning.
+// The explanation of a code ("E133", "133", "W001", "K001" or a warning's or evkit's error's name; a former
+// warning's code tells what it became) in the language, UTF-8, ending in a line feed; nothing for a code
+// that is none of the compiler's errors, the warnings and evkit's own errors.
 std::optional<std::string> explain_code(std::string_view code, Language language);
 
-// Every code that has an explanation: the errors in code order, then the warnings.
+// Every code that has an explanation: the errors in code order, then the warnings, then evkit's own errors.
 std::vector<std::string> explained_codes();
 
 // The page of every code's explanation in both languages, each code's section anchored by the code

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <map>
 
+#include "check/own_errors.h"
 #include "scenario/cross_file.h"
 
 void add_diagnostic_options(CLI::App& command, DiagnosticControls& controls) {
@@ -20,13 +21,20 @@ void add_diagnostic_options(CLI::App& command, DiagnosticControls& controls) {
 }
 
 std::string warnings_help() {
+  // "  W004 ignored-text           text after ...".
+  const auto row = [](std::string_view code, std::string_view name, std::string_view help) {
+    std::string padded(name);
+    padded.resize(std::max<std::size_t>(padded.size(), 22), ' ');
+    return "  " + std::string(code) + " " + padded + " " + std::string(help);
+  };
   std::string text =
       "Warnings (-WNAME turns one on, -Wno-NAME off, -Werror makes them errors, -Werror=NAME one of them):\n";
   for (const WarningKind& kind : warning_kinds()) {
-    std::string name(kind.name);
-    name.resize(std::max<std::size_t>(name.size(), 22), ' ');
-    text += "  " + std::string(kind.code) + " " + name + " " + std::string(kind.help) +
-            (kind.on_by_default ? "" : " (off by default)") + "\n";
+    text += row(kind.code, kind.name, kind.help) + (kind.on_by_default ? "" : " (off by default)") + "\n";
+  }
+  text += "\nErrors of evkit's own, which no setting turns off:\n";
+  for (const OwnErrorKind& kind : own_error_kinds()) {
+    text += row(kind.code, kind.name, kind.help) + "\n";
   }
   return text +
          "\nAn evkit.toml in a folder named (or above it) sets the same under [warnings]: error = true,\n"
@@ -40,7 +48,7 @@ std::string warnings_help() {
 std::optional<std::string> resolve_diagnostics(const DiagnosticControls& controls,
                                                const std::vector<std::string>& paths,
                                                const std::string& locale, CheckOptions& options,
-                                               ProjectSettings& project) {
+                                               ProjectSettings& project, std::ostream& notes) {
   options.language = chosen_language(controls.language, locale);
   std::vector<std::string> given;
   for (const std::string& path : paths) {
@@ -54,6 +62,9 @@ std::optional<std::string> resolve_diagnostics(const DiagnosticControls& control
     if (std::optional<std::string> bad = options.warnings.apply("-W" + flag)) {
       return bad;
     }
+  }
+  for (const std::string& note : options.warnings.notes) {
+    notes << "evkit: note: " << note << "\n";
   }
   return std::nullopt;
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,11 +33,12 @@ std::string warnings_help();
 
 // The check's options of a command line: the language, then evkit.toml's [warnings] and the -W flags
 // over them. The project file is read once into `project`. The error text for the user when the project
-// file or a flag is wrong.
+// file or a flag is wrong; a setting that has no effect (it names a warning now an error) is told on
+// `notes`, once.
 std::optional<std::string> resolve_diagnostics(const DiagnosticControls& controls,
                                                const std::vector<std::string>& paths,
                                                const std::string& locale, CheckOptions& options,
-                                               ProjectSettings& project);
+                                               ProjectSettings& project, std::ostream& notes);
 
 // Whether a file found by a folder walk is left out by the project's [files] exclude.
 std::function<bool(const std::filesystem::path&)> excluded_by(const ProjectSettings& project);

@@ -40,7 +40,12 @@ struct PendingFolder {
   std::shared_ptr<const FolderChain> chain;
 };
 
+// A file the walk found, as the user would write it from the folder given: under the current folder
+// ("." or "./"), its path below it ("ev/12.txt", not "./ev/12.txt").
 std::string shown_child(const std::string& folder, const fs::path& name) {
+  if (folder == "." || folder == "./" || folder == ".\\") {
+    return utf8_of(name);
+  }
   const bool separated = folder.ends_with('/') || folder.ends_with('\\');
   return folder + (separated ? "" : "/") + utf8_of(name);
 }

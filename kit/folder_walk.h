@@ -12,8 +12,10 @@
 
 struct CheckInput {
   std::filesystem::path path;  // as the platform opens it
-  std::string shown;           // UTF-8, with "/" between the folders the walk added: the diagnostics' name
-  std::string problem;         // empty, or why the file cannot be read (then it is not read)
+  // UTF-8, with "/" between the folders the walk added (none before what it found in "."): the
+  // diagnostics' name
+  std::string shown;
+  std::string problem;  // empty, or why the file cannot be read (then it is not read)
 };
 
 // A path of the command line as the platform opens it: on Linux, as for the compiler, a "\" separates

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "check/own_errors.h"
 #include "check/warnings.h"
 #include "filter/filter_table.h"
 #include "language/command_table.h"
@@ -211,6 +212,17 @@ void write_warnings(std::string& out) {
   for (const WarningKind& kind : warning_kinds()) {
     out += cat("| ", kind.code, " | `", kind.name, "` | ", kind.on_by_default ? "yes" : "no", " | ",
                kind.help, " |\n");
+  }
+  out +=
+      "\n## Errors of evkit's own\n\nWhat the inputs break together, which no run of the compiler on one "
+      "file "
+      "sees: `evkit check`, `evkit build` and the language server tell each at every input involved, naming "
+      "them all, and `evkit build` builds none of those inputs. No setting turns one off; a setting that "
+      "still names `output-collision` or W021, a warning until it became K001, is taken with no effect, and "
+      "a note "
+      "says so.\n\n| Code | Name | What it tells |\n|---|---|---|\n";
+  for (const OwnErrorKind& kind : own_error_kinds()) {
+    out += cat("| ", kind.code, " | `", kind.name, "` | ", kind.help, " |\n");
   }
 }
 

@@ -8,6 +8,7 @@
 #include "base/characters.h"
 #include "base/numbers.h"
 #include "commands/encoders.h"
+#include "kit/build_plan.h"
 #include "kit/code_explanations.h"
 #include "kit/diagnostic_front.h"
 #include "kit/language_reference.h"
@@ -478,6 +479,16 @@ std::map<std::string, std::vector<Diagnostic>> findings_across(const Workspace& 
   std::map<std::string, std::vector<Diagnostic>> by_path;
   if (!workspace.has_folders()) {
     return by_path;
+  }
+  // The workspace's inputs of one number, as check and build tell them, then the findings across files.
+  std::vector<CheckInput> inputs;
+  for (const auto& [path, file] : workspace.files()) {
+    inputs.push_back({.path = std::filesystem::path(std::u8string(path.begin(), path.end())),
+                      .shown = path,
+                      .problem = {}});
+  }
+  for (Diagnostic& diagnostic : output_conflicts(inputs, options.language)) {
+    by_path[diagnostic.file].push_back(std::move(diagnostic));
   }
   ScenarioIndex index = workspace.connections();
   for (Diagnostic& diagnostic : cross_file_findings(index, options)) {

@@ -298,6 +298,9 @@ Json LanguageServer::initialize(const Json& params) {
     log(*bad);
     project_ = ProjectSettings{};
   }
+  for (const std::string& note : project_.warnings.notes) {
+    log(note);
+  }
   state_ = State::running;
   return {{"capabilities", server_capabilities(encoding_)},
           {"serverInfo", {{"name", "evkit"}, {"version", kToolVersion}}}};

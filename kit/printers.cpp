@@ -333,6 +333,12 @@ std::string diagnostic_text(const Diagnostic& diagnostic, bool color) {
   return text;
 }
 
+std::string note_text(const Diagnostic& note, bool color) {
+  const Palette colors = palette(color);
+  return std::string(colors.bold) + place_of(note) + ": " + colors.note + "note: " + colors.reset +
+         printable(note.message) + "\n";
+}
+
 Json diagnostic_json(const Diagnostic& diagnostic) {
   Json json = {{"file", diagnostic.file},     {"line", diagnostic.line},
                {"column", diagnostic.column}, {"severity", severity_name(diagnostic.severity)},

@@ -59,6 +59,10 @@ std::string diagnostic_text(const Diagnostic& diagnostic, bool color);
 // The same, appended to `text` (the output of a file is made in one string).
 void append_diagnostic_text(std::string& text, const Diagnostic& diagnostic, bool color);
 
+// A note of its own about a file (line 0 of `note`, no code): "PATH: note: TEXT" as the notes under a
+// diagnostic print, LF-ended.
+std::string note_text(const Diagnostic& note, bool color);
+
 // One diagnostic as a JSON Lines object.
 nlohmann::ordered_json diagnostic_json(const Diagnostic& diagnostic);
 

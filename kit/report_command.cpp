@@ -83,7 +83,7 @@ class ReportCommand : public KitCommand {
     // The statuses are the check's own diagnostics; the speakers have the cast table's names.
     ProjectSettings project;
     if (const std::optional<std::string> bad =
-            resolve_diagnostics(controls_, paths_, io.locale, options.check_options, project)) {
+            resolve_diagnostics(controls_, paths_, io.locale, options.check_options, project, io.err)) {
       io.err << "evkit: " << *bad << "\n";
       return kExitUsage;
     }

@@ -8,7 +8,6 @@
 
 #include "base/numbers.h"
 #include "check/warnings.h"
-#include "script/script_file.h"
 #include "text/codec.h"
 
 namespace {
@@ -24,11 +23,6 @@ bool begins_with_number(std::string_view path) {
     name.remove_prefix(1);
   }
   return !name.empty() && name.front() >= '0' && name.front() <= '9';
-}
-
-std::string output_of(std::string_view path) {
-  return is_table_path(path) ? "area" + std::to_string(file_name_number(path)) + ".dat"
-                             : script_file_name(path);
 }
 
 }  // namespace
@@ -128,43 +122,7 @@ void ScenarioConnections::finish() {
   scripts_named_ = {};
   std::sort(tested_here_.begin(), tested_here_.end(),
             [](const Named& a, const Named& b) { return a.slot < b.slot; });
-  find_collisions();
   follow_links();
-}
-
-// The outputs are claimed by the scripts, then by the tables, each in the order of their slots. The
-// outputs are compared by their hashes first, so that only the names of one hash are made twice.
-void ScenarioConnections::find_collisions() {
-  struct Claim {
-    bool table = false;
-    std::size_t hash = 0;
-    std::uint32_t slot = 0;
-    auto operator<=>(const Claim&) const = default;
-  };
-  std::vector<Claim> claims;
-  for (std::size_t slot = 0; slot < paths_.size(); ++slot) {
-    if (digests_[slot].added) {
-      claims.push_back({is_table_path(paths_[slot]), std::hash<std::string>{}(output_of(paths_[slot])),
-                        static_cast<std::uint32_t>(slot)});
-    }
-  }
-  std::sort(claims.begin(), claims.end());
-  for (std::size_t first = 0; first < claims.size();) {
-    std::size_t end = first + 1;
-    while (end < claims.size() && claims[end].hash == claims[first].hash &&
-           claims[end].table == claims[first].table) {
-      ++end;
-    }
-    // Within a run of one hash, in the order of the slots: each output goes to the first that claims it.
-    std::map<std::string, std::uint32_t> claimed;
-    for (std::size_t k = first; end - first > 1 && k < end; ++k) {
-      const auto [it, fresh] = claimed.emplace(output_of(paths_[claims[k].slot]), claims[k].slot);
-      if (!fresh) {
-        collides_with_.emplace(claims[k].slot, it->second);
-      }
-    }
-    first = end;
-  }
 }
 
 // The scripts that the tables' script rows start and those their GOTOs and answers lead to, in turn.
@@ -245,17 +203,6 @@ void ScenarioConnections::unnumbered_name(std::size_t slot, Out& out) const {
   }
 }
 
-void ScenarioConnections::output_collision(std::size_t slot, Out& out) const {
-  if (const auto first = collides_with_.find(slot); first != collides_with_.end()) {
-    const std::string_view path = paths_[slot];
-    const std::string output = output_of(path);
-    const std::string earlier(paths_[first->second]);
-    out.add(Warning::output_collision, path, SourcePlace{1, 1, 0}, {},
-            earlier + " と同じ出力 " + output + " を書きます。",
-            "writes " + output + ", as " + earlier + " does");
-  }
-}
-
 void ScenarioConnections::flags_never_set(const ScriptFacts& facts, Out& out) const {
   std::set<std::int32_t> told;  // once a flag and file
   for (const FlagUse& use : facts.flags) {
@@ -304,7 +251,6 @@ std::vector<Diagnostic> ScenarioConnections::file_warnings(std::size_t slot, con
     undefined_scripts(*facts, out);
   }
   unnumbered_name(slot, out);
-  output_collision(slot, out);
   if constexpr (script) {
     if (facts != nullptr) {
       flags_never_set(*facts, out);
@@ -382,9 +328,6 @@ std::vector<Diagnostic> cross_file_warnings(const ScenarioIndex& index, const Ch
   }
   for (std::size_t slot = 0; slot < files; ++slot) {
     connections.unnumbered_name(slot, out);
-  }
-  for (std::size_t slot = 0; slot < files; ++slot) {
-    connections.output_collision(slot, out);
   }
   for (const ScriptFacts& script : index.scripts) {
     connections.flags_never_set(script, out);

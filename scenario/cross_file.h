@@ -1,7 +1,8 @@
 #pragma once
-// The warnings that only the files together can tell: a script that is named but that no input has, two
-// inputs that write one output, a flag that is tested but never set, and (off by default) a script that
-// nothing names or that no path from a table reaches.
+// The warnings that only the files together can tell: a script that is named but that no input has, a
+// flag that is tested but never set, and (off by default) a script that nothing names or that no path
+// from a table reaches. (Two inputs of one output or of one number are errors of evkit's own, told by
+// the plan of the outputs.)
 //
 // They are told from a digest of the scenario gathered one file at a time, so that no file's facts need
 // to stay once it has been read: first every file's name (a script's number and every file's output come
@@ -10,7 +11,6 @@
 // again and those sets. A check of a folder tells each file's warnings as its turn to print comes.
 
 #include <cstdint>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -23,8 +23,7 @@
 
 class ScenarioConnections {
  public:
-  // The scenario's files, scripts and tables (".csv"), in the order their outputs are claimed: a file
-  // that writes the output of one before it is told. A file is known by its place in `paths`, its slot.
+  // The scenario's files, scripts and tables (".csv"). A file is known by its place in `paths`, its slot.
   // The texts of `paths` must outlive the digest.
   explicit ScenarioConnections(std::vector<std::string_view> paths)
       : paths_(std::move(paths)), digests_(paths_.size()) {}
@@ -34,8 +33,8 @@ class ScenarioConnections {
   // scenario.
   void add_script(std::size_t slot, const ScriptFacts& facts);
   void add_table(std::size_t slot, const TableFacts& facts);
-  // Once every file is added: the scripts' numbers, the outputs claimed twice, the links that lead
-  // nowhere, and the paths from the tables' script rows.
+  // Once every file is added: the scripts' numbers, the links that lead nowhere, and the paths from the
+  // tables' script rows.
   void finish();
 
   // Whether the warnings of the file in `slot` tell a place of its contents (a link that leads nowhere,
@@ -76,12 +75,10 @@ class ScenarioConnections {
   void undefined_scripts(const ScriptFacts& facts, Out& out) const;
   void undefined_scripts(const TableFacts& facts, Out& out) const;
   void unnumbered_name(std::size_t slot, Out& out) const;
-  void output_collision(std::size_t slot, Out& out) const;
   void flags_never_set(const ScriptFacts& facts, Out& out) const;
   void unreferenced(std::size_t slot, Out& out) const;
   void unreachable(std::size_t slot, Out& out) const;
   bool is_script(std::int32_t number) const;
-  void find_collisions();
   void follow_links();
 
   std::vector<std::string_view> paths_;
@@ -89,7 +86,6 @@ class ScenarioConnections {
   std::vector<Named> scripts_named_;  // by links and script rows, until finished
   std::vector<Named> tested_here_;    // flags tested and not set by the file; by slot once finished
   std::vector<std::uint32_t> links_;  // a script's number (an ID) above the ID it leads to, until finished
-  std::map<std::size_t, std::size_t> collides_with_;  // a slot that writes the output of an earlier one
   std::vector<bool> scripts_ = std::vector<bool>(kNumbers);    // the numbers of the scripts
   std::vector<bool> flags_set_ = std::vector<bool>(kNumbers);  // by any script
   std::vector<bool> named_ = std::vector<bool>(kNumbers);      // by a link or a table row

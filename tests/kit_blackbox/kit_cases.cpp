@@ -764,8 +764,8 @@ TEST(KitWalk, WhatCannotBeReadIsReportedAndNothingWaits) {
   const ScratchDirectory scratch;
   const fs::path directory = scratch.path / "run";
   fs::create_directories(directory / "ev/x.txt");
-  ASSERT_EQ(::mkfifo((directory / "ev/pipe.txt").c_str(), 0644), 0);
-  fs::create_symlink("nowhere", directory / "ev/dangling.txt");
+  ASSERT_EQ(::mkfifo((directory / "ev/3_pipe.txt").c_str(), 0644), 0);
+  fs::create_symlink("nowhere", directory / "ev/2_dangling.txt");
   fs::create_directory_symlink("..", directory / "ev/x.txt/up");
   const KitRun run =
       run_evkit_in(directory, {{"ev/x.txt/1.txt", "WAIT 1\r\n"}}, {"check", "--format", "json", "ev"});
@@ -777,10 +777,144 @@ TEST(KitWalk, WhatCannotBeReadIsReportedAndNothingWaits) {
     found.push_back(object["file"].get<std::string>() + " " + object["code"].get<std::string>() + " " +
                     object["notes"].back().get<std::string>());
   }
-  EXPECT_EQ(found, (std::vector<std::string>{
-                       "ev/dangling.txt E102 no such file or folder", "ev/pipe.txt E102 not a regular file",
-                       "ev/x.txt/up E102 a link to a folder that contains it: not walked"}));
+  EXPECT_EQ(found,
+            (std::vector<std::string>{"ev/2_dangling.txt E102 no such file or folder",
+                                      "ev/3_pipe.txt E102 not a regular file",
+                                      "ev/x.txt/up E102 a link to a folder that contains it: not walked"}));
   EXPECT_EQ(run.err, "3 errors in 3 of 4 files\n");
+}
+
+// The rule of outputs: inputs of one number are errors of check and of build alike (with and without an
+// output folder), at each input, naming every one of them; the other inputs are built. Paths print as
+// given, a file the walk found with "/" below the folder named, an output after its input's own folder and
+// separator (a path given with "\" keeps it on Windows, where it is the separator, and is "/" elsewhere).
+struct OutputCase {
+  std::string name;
+  std::vector<File> files;
+  std::vector<std::string> paths;  // what check and build are given
+  int status = 1;
+  std::string diagnostics;           // what check and build print before their summary lines
+  std::vector<std::string> built;    // the outputs build writes (without -o)
+  std::vector<std::string> refused;  // outputs it must not write
+  std::string err = {};              // standard error
+};
+
+std::string output_note(const std::string& file) {
+  return file +
+         ": note: give all but one a number of their own, or leave them out with [files] exclude in "
+         "evkit.toml\n";
+}
+
+// Each input of a conflict prints the same error, then the note.
+std::string conflicts(const std::vector<std::string>& files, const std::string& code,
+                      const std::string& message) {
+  std::string text;
+  for (const std::string& file : files) {
+    text += file + ": error: " + message + " [" + code + "]\n" + output_note(file);
+  }
+  return text;
+}
+
+std::vector<OutputCase> output_cases(bool windows) {
+  const std::string separator = windows ? "\\" : "/";
+  const std::string old_105 = "ev/105.txt and ev/105_old.txt compile to one output, ev/105.dat";
+  return {
+      {.name = "a copy by an _old suffix, the folder walked from the current one",
+       .files = {{"ev/105.txt", "WAIT 1\r\n"}, {"ev/105_old.txt", "WAIT 2\r\n"}},
+       .paths = {"."},
+       .diagnostics = conflicts({"ev/105.txt", "ev/105_old.txt"}, "K001", old_105),
+       .built = {},
+       .refused = {"ev/105.dat"}},
+      {.name = "one number written with a leading zero",
+       .files = {{"ev/012.txt", "WAIT 1\r\n"}, {"ev/12.txt", "WAIT 2\r\n"}, {"ev/13.txt", "WAIT 3\r\n"}},
+       .paths = {"ev"},
+       .diagnostics = conflicts({"ev/012.txt", "ev/12.txt"}, "K001",
+                                "ev/012.txt and ev/12.txt compile to one output, ev/12.dat"),
+       .built = {"ev/13.dat"},
+       .refused = {"ev/12.dat"}},
+      {.name = "one number in two folders, which a GOTO names",
+       .files = {{"ev/1.txt", "GOTO 12\r\n"}, {"ev/a/12.txt", "WAIT 1\r\n"}, {"ev/b/12.txt", "WAIT 2\r\n"}},
+       .paths = {"ev"},
+       .diagnostics = conflicts({"ev/a/12.txt", "ev/b/12.txt"}, "K002",
+                                "ev/a/12.txt and ev/b/12.txt are each script 12, and the game has one script "
+                                "of each number"),
+       .built = {"ev/1.dat"},
+       .refused = {"ev/a/12.dat", "ev/b/12.dat"}},
+      {.name = "the table of one area twice",
+       .files = {{"ev/12.txt", "WAIT 1\r\n"}, {"ev/7.csv", "12,0,5\r\n"}, {"ev/town/7.csv", "12,0,6\r\n"}},
+       .paths = {"ev"},
+       .diagnostics = conflicts({"ev/7.csv", "ev/town/7.csv"}, "K001",
+                                "ev/7.csv and ev/town/7.csv compile to one output, area7.dat"),
+       .built = {"ev/12.dat"},
+       .refused = {"area7.dat"}},
+      {.name = "files named, with the platform's separator",
+       .files = {{"ev/105.txt", "WAIT 1\r\n"}, {"ev/105_old.txt", "WAIT 2\r\n"}},
+       .paths = {"ev\\105.txt", "ev\\105_old.txt"},
+       .diagnostics = conflicts({"ev" + separator + "105.txt", "ev" + separator + "105_old.txt"}, "K001",
+                                "ev" + separator + "105.txt and ev" + separator +
+                                    "105_old.txt compile to one output, ev" + separator + "105.dat"),
+       .built = {},
+       .refused = {"ev/105.dat"}},
+      {.name = "a project file that still turns the former warning off",
+       .files = {{"evkit.toml", "[warnings]\ndisable = [\"output-collision\"]\n"},
+                 {"ev/105.txt", "WAIT 1\r\n"},
+                 {"ev/105_old.txt", "WAIT 2\r\n"}},
+       .paths = {"."},
+       .diagnostics = conflicts({"ev/105.txt", "ev/105_old.txt"}, "K001", old_105),
+       .built = {},
+       .refused = {"ev/105.dat"},
+       .err =
+           "evkit: note: -Wno-output-collision has no effect: output-collision is now the error K001, which "
+           "is always reported\n"},
+      {.name = "near misses: a script and a table of one number, and a number that begins with it",
+       .files = {{"ev/12.txt", "WAIT 1\r\n"}, {"ev/12.csv", "12,0,5\r\n"}, {"ev/120.txt", "WAIT 2\r\n"}},
+       .paths = {"ev"},
+       .status = 0,
+       .diagnostics = "",
+       .built = {"ev/12.dat", "area12.dat", "ev/120.dat"},
+       .refused = {}},
+  };
+}
+
+// What a command printed before its last line (the summary).
+std::string before_last_line(const std::string& text) {
+  const std::size_t last = text.rfind('\n', text.size() >= 2 ? text.size() - 2 : 0);
+  return last == std::string::npos ? std::string() : text.substr(0, last + 1);
+}
+
+TEST(KitOutputs, CheckAndBuildRefuseInputsOfOneNumberAlike) {
+  const Settings found = settings();
+  for (const OutputCase& test : output_cases(found.windows())) {
+    SCOPED_TRACE(test.name);
+    const ScratchDirectory scratch;
+    const fs::path directory = scratch.path / "run";
+    for (const File& file : test.files) {
+      fs::create_directories((directory / file.name).parent_path());
+      write_file(directory / file.name, file.bytes);
+    }
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"check"}, {"build"}, {"build", "-o", "out"}}) {
+      SCOPED_TRACE(command.back());
+      std::vector<std::string> run = found.launcher;
+      run.push_back(found.exe);
+      run.insert(run.end(), command.begin(), command.end());
+      run.insert(run.end(), {"--lang", "en"});
+      run.insert(run.end(), test.paths.begin(), test.paths.end());
+      const RunOutcome outcome = run_command(directory, run, 300);
+      ASSERT_EQ(outcome.failure, "");
+      EXPECT_EQ(outcome.exit_status, test.status) << outcome.errors;
+      EXPECT_EQ(before_last_line(without_crs(outcome.console)), test.diagnostics);
+      EXPECT_EQ(without_crs(outcome.errors), test.err);
+    }
+    for (const std::string& output : test.built) {
+      EXPECT_TRUE(fs::is_regular_file(directory / output)) << output;
+      EXPECT_TRUE(fs::is_regular_file(directory / "out" / fs::path(output).filename())) << output;
+    }
+    for (const std::string& output : test.refused) {
+      EXPECT_FALSE(fs::exists(directory / output)) << output;
+      EXPECT_FALSE(fs::exists(directory / "out" / fs::path(output).filename())) << output;
+    }
+  }
 }
 
 // Hostile folders and targets: links, FIFOs and devices where files are read or written, folders where
@@ -1108,6 +1242,63 @@ TEST_P(KitHostile, EndsByItselfAndLeavesWhatItShould) {
 INSTANTIATE_TEST_SUITE_P(Files, KitHostile, ::testing::ValuesIn(hostile_cases()), case_name<HostileCase>);
 INSTANTIATE_TEST_SUITE_P(ProjectFile, KitHostile, ::testing::ValuesIn(deep_project_files()),
                          case_name<HostileCase>);
+
+// Outputs an earlier build wrote whose input is gone: each is noted after the diagnostics (the exit
+// status is the build's), and --prune removes it, but not one edited since, nor a file the build did not
+// write. Beside the inputs and in an output folder, whose manifest names the input from there.
+TEST(KitBuild, OutputsWhoseInputIsGoneAreNotedAndPrunedUnlessEditedSince) {
+  const ScratchDirectory scratch;
+  const fs::path directory = scratch.path / "run";
+  for (const char* name : {"ev/12.txt", "ev/13.txt", "ev/14.txt"}) {
+    put(directory / name, "WAIT 1\r\n");
+  }
+  const Settings found = settings();
+  // The exit status, then the output up to the summary's time.
+  const auto build = [&](std::vector<std::string> arguments) {
+    std::vector<std::string> command = found.launcher;
+    command.push_back(found.exe);
+    command.emplace_back("build");
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    const RunOutcome outcome = run_command(directory, command, 120);
+    EXPECT_EQ(outcome.failure, "");
+    EXPECT_EQ(outcome.errors, "");
+    const std::string out = without_crs(outcome.console);
+    return std::to_string(outcome.exit_status) + "\n" + out.substr(0, out.rfind(" in "));
+  };
+  // "ev/13.dat: note: its input ev/13.txt is gone…", with the platform's separator.
+  const auto note = [&](const std::string& folder, const std::string& number, const std::string& fate) {
+    const std::string s = found.windows() ? "\\" : "/";
+    return folder + s + number + ".dat: note: its input ev" + s + number + ".txt is gone" + fate + "\n";
+  };
+  const std::string left = " (--prune removes the output)";
+  const std::string removed = ": the output is removed";
+  const std::string edited = ", but the output is not removed: it was changed since the build wrote it";
+  EXPECT_EQ(build({"ev"}), "0\nbuilt 3, failed 0, up to date 0");
+  EXPECT_EQ(build({"-o", "out", "ev"}), "0\nbuilt 3, failed 0, up to date 0");
+  fs::remove(directory / "ev/13.txt");
+  fs::remove(directory / "ev/14.txt");
+  const std::string edited_bytes = read_file(directory / "ev/14.dat") + "x";
+  write_file(directory / "ev/14.dat", edited_bytes);
+  put(directory / "ev/15.dat", "by hand");
+
+  const std::string listed =
+      "0\n" + note("ev", "13", left) + note("ev", "14", left) + "built 0, failed 0, up to date 1";
+  EXPECT_EQ(build({"ev"}), listed);
+  EXPECT_EQ(build({"ev"}), listed);
+  EXPECT_EQ(build({"--prune", "ev"}),
+            "0\n" + note("ev", "13", removed) + note("ev", "14", edited) + "built 0, failed 0, up to date 1");
+  EXPECT_FALSE(fs::exists(directory / "ev/13.dat"));
+  EXPECT_EQ(read_file(directory / "ev/14.dat"), edited_bytes);
+  EXPECT_EQ(read_file(directory / "ev/15.dat"), "by hand");
+  EXPECT_EQ(
+      build({"-o", "out", "--prune", "ev"}),
+      "0\n" + note("out", "13", removed) + note("out", "14", removed) + "built 0, failed 0, up to date 1");
+  EXPECT_EQ(snapshot(directory / "out").size(), 2U);  // 12.dat and the manifest
+  // Once the edited output is gone too, its record goes with it.
+  fs::remove(directory / "ev/14.dat");
+  EXPECT_EQ(build({"--prune", "ev"}), "0\nbuilt 0, failed 0, up to date 1");
+  EXPECT_EQ(read_file(directory / "ev/.evkit-build.json").find("14.dat"), std::string::npos);
+}
 
 // `-o -Tpng.svg` is a file's name, never one of dot's options: dot draws onto its standard output and
 // evkit writes the file.

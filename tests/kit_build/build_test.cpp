@@ -1,5 +1,5 @@
-// evkit build against the compiler and across builds: every output is the compiler's own bytes, outputs
-// that would collide are refused, and a rebuild touches only what changed.
+// evkit build against the compiler and across builds: every output is the compiler's own bytes, inputs
+// of one number are refused, and a rebuild touches only what changed.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include "kit/build_plan.h"
 #include "kit/kit.h"
 #include "kit/manifest.h"
+#include "kit/printers.h"
 #include "support/test_support.h"
 
 namespace {
@@ -102,34 +103,36 @@ struct PlanCase {
   std::vector<std::string> refused;  // the refusals, one per refused input, in input order
 };
 
-TEST(BuildPlan, RefusesInputsThatShareAnOutputOrWouldWriteOverAnInput) {
+// Two inputs of one number are refused at each, named alike; so is an output over an input.
+TEST(BuildPlan, RefusesInputsOfOneNumberOrThatWouldWriteOverAnInput) {
+  const std::string k002 = ", and the game has one script of each number";
   const std::vector<PlanCase> cases = {
       {.name = "two names without a number",
        .inputs = {"town_evening.txt", "town_morning.txt", "5.txt"},
-       .refused = {"town_evening.txt: its output 0.dat is also the output of town_morning.txt: none of them "
-                   "is built",
-                   "town_morning.txt: its output 0.dat is also the output of town_evening.txt: none of them "
-                   "is built"}},
+       .refused =
+           {"town_evening.txt: K001 town_evening.txt and town_morning.txt compile to one output, 0.dat",
+            "town_morning.txt: K001 town_evening.txt and town_morning.txt compile to one output, 0.dat"}},
       {.name = "one number written two ways",
        .inputs = {"ev/012.txt", "ev/12b.txt", "ev/13.txt"},
-       .refused =
-           {"ev/012.txt: its output ev/12.dat is also the output of ev/12b.txt: none of them is built",
-            "ev/12b.txt: its output ev/12.dat is also the output of ev/012.txt: none of them is built"}},
+       .refused = {"ev/012.txt: K001 ev/012.txt and ev/12b.txt compile to one output, ev/12.dat",
+                   "ev/12b.txt: K001 ev/012.txt and ev/12b.txt compile to one output, ev/12.dat"}},
       {.name = "a script and a table of one number", .inputs = {"12.txt", "12.csv"}, .refused = {}},
       {.name = "three tables of one number in different folders",
        .inputs = {"a/7.csv", "b/7.csv", "c/7x.csv"},
-       .refused =
-           {"a/7.csv: its output area7.dat is also the output of b/7.csv, c/7x.csv: none of them is built",
-            "b/7.csv: its output area7.dat is also the output of a/7.csv, c/7x.csv: none of them is built",
-            "c/7x.csv: its output area7.dat is also the output of a/7.csv, b/7.csv: none of them is built"}},
+       .refused = {"a/7.csv: K001 a/7.csv, b/7.csv and c/7x.csv compile to one output, area7.dat",
+                   "b/7.csv: K001 a/7.csv, b/7.csv and c/7x.csv compile to one output, area7.dat",
+                   "c/7x.csv: K001 a/7.csv, b/7.csv and c/7x.csv compile to one output, area7.dat"}},
+      {.name = "one number in two folders, given in another order",
+       .inputs = {"b/12.txt", "a/12.txt", "a/13.txt"},
+       .refused = {"b/12.txt: K002 a/12.txt and b/12.txt are each script 12" + k002,
+                   "a/12.txt: K002 a/12.txt and b/12.txt are each script 12" + k002}},
       {.name = "an input that is its own output",
        .inputs = {"12.dat"},
        .refused = {"12.dat: it would be its own output: not built"}},
-      {.name = "an output over another input",
-       .inputs = {"4.txt", "ev/4.dat.txt", "ev/4.dat"},
-       .refused =
-           {"ev/4.dat.txt: its output ev/4.dat is also the output of ev/4.dat: none of them is built",
-            "ev/4.dat: its output ev/4.dat is also the output of ev/4.dat.txt: none of them is built"}},
+      {.name = "an output over another input of its number",
+       .inputs = {"ev/4.dat.txt", "ev/4.dat"},
+       .refused = {"ev/4.dat.txt: K001 ev/4.dat and ev/4.dat.txt compile to one output, ev/4.dat",
+                   "ev/4.dat: K001 ev/4.dat and ev/4.dat.txt compile to one output, ev/4.dat"}},
       {.name = "a table whose output is a script given",
        .inputs = {"x/3.csv", "area3.dat"},
        .refused = {"x/3.csv: its output area3.dat would be written over the input area3.dat: not built"}},
@@ -146,10 +149,12 @@ TEST(BuildPlan, RefusesInputsThatShareAnOutputOrWouldWriteOverAnInput) {
       inputs.push_back({.path = name, .shown = name, .problem = {}});
     }
     std::vector<std::string> refused;
-    const std::vector<PlannedOutput> plan = plan_outputs(inputs, "");
+    const std::vector<PlannedOutput> plan = plan_outputs(inputs, "", Language::english);
     for (std::size_t i = 0; i < plan.size(); ++i) {
-      if (!plan[i].refused.empty()) {
-        refused.push_back(inputs[i].shown + ": " + plan[i].refused);
+      for (const Diagnostic& refusal : plan[i].refused) {
+        EXPECT_EQ(refusal.file, inputs[i].shown);
+        refused.push_back(inputs[i].shown + ": " + (refusal.code.empty() ? "" : refusal.code + " ") +
+                          refusal.message);
       }
     }
     EXPECT_EQ(refused, plan_case.refused);
@@ -162,13 +167,13 @@ TEST(BuildPlan, NothingIsWrittenForInputsThatShareAnOutputAndTheRestIsBuilt) {
   write_file("ev/012.txt", wait_script(1, 1));
   write_file("ev/12b.txt", wait_script(1, 2));
   write_file("ev/13.txt", wait_script(1, 3));
-  const KitRun run = run_kit({"build", "ev"});
+  const KitRun run = run_kit({"build", "--lang", "en", "ev"});
   EXPECT_EQ(run.status, kExitProblems);
-  EXPECT_EQ(
-      without_time(run.out),
-      "ev/012.txt: error: its output ev/12.dat is also the output of ev/12b.txt: none of them is built\n"
-      "ev/12b.txt: error: its output ev/12.dat is also the output of ev/012.txt: none of them is built\n"
-      "built 1, failed 2, up to date 0 in <t> s\n");
+  const std::string error = "error: ev/012.txt and ev/12b.txt compile to one output, ev/12.dat [K001]\n";
+  const std::string note =
+      "note: give all but one a number of their own, or leave them out with [files] exclude in evkit.toml\n";
+  EXPECT_EQ(without_time(run.out), "ev/012.txt: " + error + "ev/012.txt: " + note + "ev/12b.txt: " + error +
+                                       "ev/12b.txt: " + note + "built 1, failed 2, up to date 0 in <t> s\n");
   EXPECT_FALSE(fs::exists("ev/12.dat"));
   EXPECT_EQ(read_file("ev/13.dat"), wait_image(1, 3));
 }
@@ -325,54 +330,103 @@ TEST(BuildOutputs, AnOutputThatIsTheInputIsNotWritten) {
   }
 }
 
-// The manifest keeps the entries of the outputs the build plans; what a killed build left (temporaries
-// of the folder's planned outputs and of its manifest, by the writer's names) is removed, and nothing
-// else.
-TEST(BuildManifest, DropsOutputsNoLongerPlannedAndRemovesTheTemporariesOfAKilledBuild) {
+// The manifest keeps the entries of the outputs the build plans, and of those it does not plan while
+// their input and output are there (a build of some of the inputs forgets none of the others); what a
+// killed build left (temporaries of the folder's planned outputs and of its manifest, by the writer's
+// names) is removed, and nothing else.
+TEST(BuildManifest, KeepsOutputsNotPlannedWhileTheyStandAndRemovesTheTemporariesOfAKilledBuild) {
   ScratchDirectory scratch;
   write_file("5.txt", wait_script(1, 1));
   write_file("6.txt", wait_script(1, 2));
-  ASSERT_EQ(run_kit({"build", "-o", "out", "5.txt", "6.txt"}).status, kExitClean);
-  EXPECT_EQ(parse_manifest(read_file("out/.evkit-build.json"))->outputs.size(), 2U);
+  write_file("7.txt", wait_script(1, 3));
+  ASSERT_EQ(run_kit({"build", "-o", "out", "5.txt", "6.txt", "7.txt"}).status, kExitClean);
+  EXPECT_EQ(parse_manifest(read_file("out/.evkit-build.json"))->outputs.size(), 3U);
   const std::vector<std::string> removed = {"5.dat.0123456789ab.tmp", ".evkit-build.json.vvvvvvvvvvvv.tmp"};
-  const std::vector<std::string> kept = {"7.dat.0123456789ab.tmp", "5.dat.0123456789aB.tmp",
+  const std::vector<std::string> kept = {"8.dat.0123456789ab.tmp", "5.dat.0123456789aB.tmp",
                                          "5.dat.0123456789a.tmp"};
   for (const std::vector<std::string>* names : {&removed, &kept}) {
     for (const std::string& name : *names) {
       write_file("out/" + name, "left");
     }
   }
-  ASSERT_EQ(run_kit({"build", "-o", "out", "5.txt"}).status, kExitClean);
+  fs::remove("out/7.dat");
+  const KitRun some = run_kit({"build", "-o", "out", "5.txt"});
+  ASSERT_EQ(some.status, kExitClean);
+  EXPECT_EQ(without_time(some.out), "built 0, failed 0, up to date 1 in <t> s\n");
   const Manifest manifest = *parse_manifest(read_file("out/.evkit-build.json"));
   std::vector<std::string> entries;
   for (const auto& [name, entry] : manifest.outputs) {
-    entries.push_back(name);
+    entries.push_back(name + " " + entry.input);
   }
-  EXPECT_EQ(entries, std::vector<std::string>{"5.dat"});
+  EXPECT_EQ(entries, (std::vector<std::string>{"5.dat ../5.txt", "6.dat ../6.txt"}));
   for (const std::string& name : removed) {
     EXPECT_FALSE(fs::exists("out/" + name)) << name;
   }
   for (const std::string& name : kept) {
     EXPECT_TRUE(fs::exists("out/" + name)) << name;
   }
+  // The entry that stayed still holds: 6.txt is up to date.
+  EXPECT_EQ(without_time(run_kit({"build", "-o", "out", "6.txt"}).out),
+            "built 0, failed 0, up to date 1 in <t> s\n");
 }
 
 TEST(BuildManifest, RecordsEachOutputsInputAndReadsBackWhatItWrote) {
   EXPECT_EQ(content_hash({}), 0xcbf29ce484222325U);  // FNV-1a's offset basis
   const unsigned char a[] = {'a'};
   EXPECT_EQ(content_hash(a), 0xaf63dc4c8601ec8cU);
+  // A diagnostic of every field, kept as it is.
+  Diagnostic kept;
+  kept.file = "ev/12.txt";
+  kept.line = 3;
+  kept.column = 2;
+  kept.severity = Severity::warning;
+  kept.code = "W012";
+  kept.message = "a full-width space \xe3\x80\x80 stands for a blank";
+  kept.detail = {"ADV"};
+  kept.notes = {"did you mean 'BG'?", "second"};
+  kept.command = "BG";
+  kept.source_line =
+      "BG\xe3\x80\x80"
+      "3";
+  kept.fixes = {{.kind = FixKind::full_width_space, .line = 3, .column = 3, .length = 1, .text = " "}};
+  const std::optional<std::vector<Diagnostic>> back = parse_diagnostics(*diagnostics_text({kept}));
+  ASSERT_TRUE(back.has_value());
+  ASSERT_EQ(back->size(), 1U);
+  EXPECT_EQ(diagnostic_text(back->front(), false), diagnostic_text(kept, false));
+  EXPECT_EQ(back->front().fixes.size(), 1U);
+  EXPECT_EQ(back->front().fixes[0].text, " ");
+  ASSERT_TRUE(parse_diagnostics("").has_value());
+  EXPECT_TRUE(parse_diagnostics("")->empty());
+  // Diagnostics whose text is not UTF-8 would come back changed: they are not kept.
+  Diagnostic not_utf8 = kept;
+  not_utf8.source_line = "BG \x92\xac";
+  EXPECT_EQ(diagnostics_text({not_utf8}), std::nullopt);
+  EXPECT_EQ(parse_diagnostics("[{\"file\": 1}]"), std::nullopt);
   const Manifest manifest{.version = "1.0.0",
                           .outputs = {{"12.dat",
-                                       {.input_size = 336,
+                                       {.input = "../ev/\xe7\x94\xba/12.txt",
+                                        .input_size = 336,
                                         .input_time = -46398246724964,
                                         .input_changed = 1766300000123456789,
                                         .input_file_id = 0xfedcba9876543210,
                                         .input_device = 0x10302,
                                         .input_hash = 0xab79275343fbc2f2,
                                         .output_size = 133,
-                                        .output_time = 1}},
-                                      {"area0.dat", {}}}};
+                                        .output_time = 1,
+                                        .checked_as = "ev/12.txt\n1 0 : : W001",
+                                        .diagnostics = *diagnostics_text({kept})}},
+                                      {"area0.dat", ManifestEntry{}}}};
   EXPECT_EQ(parse_manifest(manifest_text(manifest)), manifest);
+  // An input's path that is not UTF-8 (a Shift-JIS name on Linux) is not recorded rather than changed;
+  // a path that is no string makes the entry incomplete.
+  Manifest shift_jis = manifest;
+  shift_jis.outputs["12.dat"].input = "ev/\x92\xac/12.txt";
+  Manifest unnamed = manifest;
+  unnamed.outputs["12.dat"].input.clear();
+  EXPECT_EQ(parse_manifest(manifest_text(shift_jis)), unnamed);
+  std::string numbered = manifest_text(unnamed);
+  numbered.replace(numbered.find("\"input_size\""), 0, "\"input\":12,");
+  EXPECT_EQ(parse_manifest(numbered)->outputs.size(), 1U);
   // An entry without all its fields is left out; a document without its version or outputs is none.
   EXPECT_EQ(parse_manifest(R"({"version": "1", "outputs": {"1.dat": {"input_size": 1, "input_time": 2,
             "input_hash": "00000000000000zz", "output_size": 3, "output_time": 4}, "2.dat": {"input_size": 1}}})")
@@ -386,20 +440,55 @@ TEST(BuildManifest, RecordsEachOutputsInputAndReadsBackWhatItWrote) {
                      R"(}, "4.dat": {"input_hash": "zz", )" + fields + "}}}");
   ASSERT_TRUE(unhashed.has_value());
   ASSERT_EQ(unhashed->outputs.size(), 1U);
-  EXPECT_EQ(unhashed->outputs.at("3.dat"), (ManifestEntry{.input_size = 1,
+  EXPECT_EQ(unhashed->outputs.at("3.dat"), (ManifestEntry{.input = {},
+                                                          .input_size = 1,
                                                           .input_time = 2,
                                                           .input_changed = 3,
                                                           .input_file_id = 4,
                                                           .input_device = 5,
                                                           .input_hash = std::nullopt,
                                                           .output_size = 6,
-                                                          .output_time = 7}));
+                                                          .output_time = 7,
+                                                          .checked_as = {},
+                                                          .diagnostics = {}}));
   EXPECT_EQ(parse_manifest(R"({"outputs": {}})"), std::nullopt);
   // Three levels are a manifest's; bytes that nest deeper are refused before they are parsed.
   EXPECT_EQ(parse_manifest(R"({"version": "1", "outputs": {"1.dat": {"x": [1]}}})"), std::nullopt);
   EXPECT_EQ(parse_manifest(std::string(50'000'000, '[')), std::nullopt);
   EXPECT_EQ(parse_manifest(R"({"version": 1, "outputs": {}})"), std::nullopt);
   EXPECT_EQ(parse_manifest("[]"), std::nullopt);
+}
+
+// An input whose output is up to date is not compiled again, but its own diagnostics are shown as a
+// build that compiles it shows them: kept by the manifest under the options they were found with, found
+// again from its bytes under others.
+TEST(BuildDiagnostics, AnInputUpToDateShowsItsWarningsAsACompilingBuildDoes) {
+  ScratchDirectory scratch;
+  write_file("12.txt", "WAIT 1\r\nWAIT 2");  // the last line has no line feed: W001
+  write_file("13.txt", "WAIT 1\r\n");
+  // Older than the build by more than the file system's clock can blur, so that their times are trusted.
+  for (const char* name : {"12.txt", "13.txt"}) {
+    fs::last_write_time(name, fs::last_write_time(name) - std::chrono::minutes(1));
+  }
+  const auto diagnostics = [](const KitRun& run) { return run.out.substr(0, run.out.rfind("built ")); };
+  const auto summary = [](const KitRun& run) {
+    return without_time(run.out.substr(run.out.rfind("built ")));
+  };
+  const KitRun first = run_kit({"build", "--lang", "en", "12.txt", "13.txt"});
+  EXPECT_EQ(summary(first), "built 2, failed 0, up to date 0 in <t> s\n");
+  EXPECT_NE(diagnostics(first).find("[W001]"), std::string::npos);
+  for (const std::vector<std::string>& options : {std::vector<std::string>{"--lang", "en"},
+                                                  {"--lang", "ja"},
+                                                  {"--lang", "en", "-Wno-W001"},
+                                                  {"--lang", "en"}}) {
+    std::vector<std::string> arguments = {"build"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.insert(arguments.end(), {"12.txt", "13.txt"});
+    const KitRun again = run_kit(arguments);
+    EXPECT_EQ(summary(again), "built 0, failed 0, up to date 2 in <t> s\n") << options.back();
+    arguments.insert(arguments.begin() + 1, "--force");
+    EXPECT_EQ(diagnostics(again), diagnostics(run_kit(arguments))) << options.back();
+  }
 }
 
 TEST(BuildOutput, JsonLinesHoldOnlyTheDiagnosticsAndTheSummaryGoesToTheErrorStream) {

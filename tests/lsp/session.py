@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """A scripted JSON-RPC session against the real `evkit lsp`: framing (split and joined frames, bad
 headers, bad bodies), the errors of the protocol, a document's diagnostics and the lifecycle up to the
-exit status. Usage: session.py EVKIT"""
+exit status; then a workspace whose inputs break the rule of outputs. Usage: session.py EVKIT"""
 import json
+import os
 import subprocess
 import sys
 import tempfile
@@ -114,6 +115,39 @@ def main():
             assert status == 1, status
         with open(folder + "/lsp.log", encoding="utf-8") as log:
             assert "request initialize" in log.read()
+
+        # A workspace folder with two inputs of one number: the open document is published with the
+        # error of the rule of outputs, as check and build give it; the project file's setting that
+        # names the former warning is taken, and logged as having no effect.
+        scenario = folder + "/scenario"
+        os.makedirs(scenario + "/ev")
+        with open(scenario + "/evkit.toml", "w", encoding="utf-8") as project:
+            project.write('[warnings]\ndisable = ["W021"]\n')
+        for name in ("105.txt", "105_old.txt"):
+            with open(f"{scenario}/ev/{name}", "wb") as script:
+                script.write(b"WAIT 1\r\n")
+        server = Server(evkit, folder + "/rule.log")
+        server.write(frame({"jsonrpc": "2.0", "id": 1, "method": "initialize", "params": {
+            "capabilities": {}, "locale": "en", "rootUri": "file://" + scenario}}))
+        server.expect({"id": 1})
+        server.write(frame({"jsonrpc": "2.0", "method": "initialized", "params": {}}) +
+                     frame({"jsonrpc": "2.0", "method": "textDocument/didOpen", "params": {"textDocument": {
+                         "uri": f"file://{scenario}/ev/105_old.txt", "languageId": "evscript", "version": 1,
+                         "text": "WAIT 1\n"}}}))
+        got = server.expect({"method": "textDocument/publishDiagnostics"})
+        [diagnostic] = got["params"]["diagnostics"]
+        at = {"start": {"line": 0, "character": 0}, "end": {"line": 0, "character": 0}}
+        assert {key: diagnostic[key] for key in ("range", "severity", "code", "source", "message")} == {
+            "range": at, "severity": 1, "code": "K001", "source": "evkit",
+            "message": f"{scenario}/ev/105.txt and {scenario}/ev/105_old.txt compile to one output, "
+                       f"{scenario}/ev/105.dat"}, diagnostic
+        server.write(frame({"jsonrpc": "2.0", "id": 2, "method": "shutdown"}) +
+                     frame({"jsonrpc": "2.0", "method": "exit"}))
+        server.expect({"id": 2, "result": None})
+        assert server.process.wait(timeout=10) == 0
+        with open(folder + "/rule.log", encoding="utf-8") as log:
+            assert ("evkit lsp: -Wno-W021 has no effect: output-collision is now the error K001, which is "
+                    "always reported\n") in log.read()
     print("lsp session: passed")
 
 

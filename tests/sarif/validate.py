@@ -85,13 +85,13 @@ def main():
     with tempfile.TemporaryDirectory() as work:
         examples = sarif_of(evkit, ["examples"], work, "examples")
         # 1.txt: a warning (W004) and a GOTO to no script (W020); 2.txt: an error (E150) and a flag
-        # never set (W022); 2_old.txt writes 2.dat as 2.txt does (W021); 4.txt is no file (E102, a result
-        # of the whole file, without a column).
+        # never set (W022); 2_old.txt compiles to 2.dat as 2.txt does (K001 at each of them); 4.txt is no
+        # file (E102). K001 and E102 are results of the whole file, without a column.
         faulty = sarif_of(evkit, ["tests/fixtures/sarif", "tests/fixtures/sarif/4.txt"], work, "faulty")
         with open(faulty, encoding="utf-8") as file:
             results = json.load(file)["runs"][0]["results"]
         rules = sorted({result["ruleId"] for result in results})
-        if rules != ["E102", "E150", "W004", "W020", "W021", "W022"]:
+        if rules != ["E102", "E150", "K001", "W004", "W020", "W022"]:
             sys.exit(f"sarif: the faulty folder no longer gives what it is for: {rules}")
         found = complaints(tool, examples, work) + complaints(tool, faulty, work)
     for line in found:

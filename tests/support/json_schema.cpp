@@ -102,7 +102,7 @@ json json_line_schema() {
       "line": {"type": "integer", "minimum": 0},
       "column": {"type": "integer", "minimum": 0},
       "severity": {"enum": ["error", "warning"]},
-      "code": {"type": "string", "pattern": "^[EW][0-9]{3,}$"},
+      "code": {"type": "string", "pattern": "^[EWK][0-9]{3,}$"},
       "message": {"type": "string"},
       "detail": {"type": "array", "items": {"type": "string"}},
       "notes": {"type": "array", "items": {"type": "string"}},
@@ -131,7 +131,7 @@ json sarif_schema() {
                 "type": "object",
                 "required": ["id", "shortDescription"],
                 "properties": {
-                  "id": {"type": "string", "pattern": "^[EW][0-9]{3,}$"},
+                  "id": {"type": "string", "pattern": "^[EWK][0-9]{3,}$"},
                   "shortDescription": {"type": "object", "required": ["text"], "properties": {
                     "text": {"type": "string", "minLength": 1}}},
                   "fullDescription": {"type": "object", "required": ["text"], "properties": {
@@ -146,7 +146,7 @@ json sarif_schema() {
             "type": "object",
             "required": ["ruleId", "ruleIndex", "level", "message", "locations"],
             "properties": {
-              "ruleId": {"type": "string", "pattern": "^[EW][0-9]{3,}$"},
+              "ruleId": {"type": "string", "pattern": "^[EWK][0-9]{3,}$"},
               "ruleIndex": {"type": "integer", "minimum": 0},
               "level": {"enum": ["error", "warning", "note", "none"]},
               "message": {"type": "object", "required": ["text"], "properties": {

@@ -54,27 +54,27 @@ std::map<std::string, std::string> snapshot(const fs::path& root) {
 
 TEST(CheckCommand, ExitStatuses) {
   const ScratchDirectory scratch;
-  write_file("clean.txt", "WAIT 1\r\n");
-  write_file("fault.txt", "WAIT 1\r\nFOO\r\n");
-  write_file("warned.txt", "WAIT 1");  // no line feed after the last line: a warning only
+  write_file("1_clean.txt", "WAIT 1\r\n");
+  write_file("2_fault.txt", "WAIT 1\r\nFOO\r\n");
+  write_file("3_warned.txt", "WAIT 1");  // no line feed after the last line: a warning only
   struct Case {
     std::vector<std::string> arguments;
     int status;
   };
   const Case cases[] = {
-      {{"check", "clean.txt"}, kExitClean},
-      {{"check", "warned.txt"}, kExitClean},
-      {{"check", "fault.txt"}, kExitProblems},
-      {{"check", "clean.txt", "fault.txt"}, kExitProblems},
+      {{"check", "1_clean.txt"}, kExitClean},
+      {{"check", "3_warned.txt"}, kExitClean},
+      {{"check", "2_fault.txt"}, kExitProblems},
+      {{"check", "1_clean.txt", "2_fault.txt"}, kExitProblems},
       {{"check", "missing.txt"}, kExitProblems},
       {{"check"}, kExitUsage},
-      {{"check", "--format", "xml", "clean.txt"}, kExitUsage},
-      {{"check", "--lang", "fr", "clean.txt"}, kExitUsage},
-      {{"check", "--color", "sometimes", "clean.txt"}, kExitUsage},
-      {{"check", "-j", "0", "clean.txt"}, kExitUsage},
-      {{"check", "-j", "two", "clean.txt"}, kExitUsage},
-      {{"check", "--max-errors", "-1", "clean.txt"}, kExitUsage},
-      {{"check", "--frobnicate", "clean.txt"}, kExitUsage},
+      {{"check", "--format", "xml", "1_clean.txt"}, kExitUsage},
+      {{"check", "--lang", "fr", "1_clean.txt"}, kExitUsage},
+      {{"check", "--color", "sometimes", "1_clean.txt"}, kExitUsage},
+      {{"check", "-j", "0", "1_clean.txt"}, kExitUsage},
+      {{"check", "-j", "two", "1_clean.txt"}, kExitUsage},
+      {{"check", "--max-errors", "-1", "1_clean.txt"}, kExitUsage},
+      {{"check", "--frobnicate", "1_clean.txt"}, kExitUsage},
   };
   for (const Case& c : cases) {
     const RunResult run = evkit(c.arguments);
@@ -87,8 +87,8 @@ TEST(CheckCommand, ExitStatuses) {
       EXPECT_NE(run.err.find("Usage:"), std::string::npos) << line << "\n" << run.err;
     }
   }
-  EXPECT_EQ(evkit({"check", "clean.txt"}).out, "no errors in 1 file\n");
-  const std::string summary = evkit({"check", "clean.txt", "warned.txt", "fault.txt"}).out;
+  EXPECT_EQ(evkit({"check", "1_clean.txt"}).out, "no errors in 1 file\n");
+  const std::string summary = evkit({"check", "1_clean.txt", "3_warned.txt", "2_fault.txt"}).out;
   EXPECT_TRUE(summary.ends_with("\n1 error and 1 warning in 2 of 3 files\n")) << summary;
 }
 
@@ -111,16 +111,19 @@ TEST(CheckCommand, FolderWalk) {
 
   // A folder is walked through links, hidden entries and other names left out, a folder named x.txt
   // walked like any; the files come in path order, the paths given last. (None of the names begins with a
-  // number, which is not what this is about.)
+  // number, which is not what this is about: the seven scripts walked or named are each script 0, K002 at
+  // each, after its own error of the whole file and before those of its lines.)
   const RunResult run = evkit({"check", "--format", "json", "-Wno-unnumbered-name", "ev", "top.txt"});
   EXPECT_EQ(run.status, kExitProblems);
   EXPECT_EQ(files_and_codes(run.out),
             // a.csv's only row is refused, and the table left without it has no row.
-            (std::vector<std::string>{"ev/a.csv E107", "ev/a.csv E107", "ev/b.txt E239",
-                                      "ev/dangling.txt E102", "ev/pipe.txt E102", "ev/sub/c.txt E239",
-                                      "ev/sub/loop E102", "ev/x.txt/tosub/c.txt E239",
-                                      "ev/x.txt/tosub/loop E102", "ev/x.txt/y.txt E239", "top.txt E239"}));
-  EXPECT_EQ(run.err, "11 errors in 10 of 10 files\n");
+            (std::vector<std::string>{
+                "ev/a.csv E107", "ev/a.csv E107", "ev/b.txt K002", "ev/b.txt E239", "ev/dangling.txt E102",
+                "ev/dangling.txt K002", "ev/pipe.txt E102", "ev/pipe.txt K002", "ev/sub/c.txt K002",
+                "ev/sub/c.txt E239", "ev/sub/loop E102", "ev/x.txt/tosub/c.txt K002",
+                "ev/x.txt/tosub/c.txt E239", "ev/x.txt/tosub/loop E102", "ev/x.txt/y.txt K002",
+                "ev/x.txt/y.txt E239", "top.txt K002", "top.txt E239"}));
+  EXPECT_EQ(run.err, "18 errors in 10 of 10 files\n");
   // Why a file could not be read is its last note.
   std::map<std::string, std::string> reasons;
   for (const json& line : json_lines(run.out)) {
@@ -222,8 +225,8 @@ TEST(CheckCommand, ErrorLimitPerFile) {
   for (int i = 0; i < 25; ++i) {
     script += "FOO\r\n";
   }
-  write_file("many.txt", script);
-  write_file("few.txt", "FOO\r\nFOO\r\n");
+  write_file("1_many.txt", script);
+  write_file("2_few.txt", "FOO\r\nFOO\r\n");
   auto errors_of = [](const RunResult& run, const std::string& file) {
     int count = 0;
     for (const json& line : json_lines(run.out)) {
@@ -232,19 +235,21 @@ TEST(CheckCommand, ErrorLimitPerFile) {
     return count;
   };
   // 20 by default, as many as asked for, every one with 0; a file within the limit is whole.
-  const RunResult by_default = evkit({"check", "--format", "json", "many.txt", "few.txt"});
-  EXPECT_EQ(errors_of(by_default, "many.txt"), 20);
-  EXPECT_EQ(errors_of(by_default, "few.txt"), 2);
-  EXPECT_EQ(errors_of(evkit({"check", "--format", "json", "--max-errors", "3", "many.txt"}), "many.txt"), 3);
-  EXPECT_EQ(errors_of(evkit({"check", "--format", "json", "--max-errors", "0", "many.txt"}), "many.txt"), 25);
-  EXPECT_EQ(errors_of(evkit({"check", "--format", "json", "--max-errors", "25", "many.txt"}), "many.txt"),
+  const RunResult by_default = evkit({"check", "--format", "json", "1_many.txt", "2_few.txt"});
+  EXPECT_EQ(errors_of(by_default, "1_many.txt"), 20);
+  EXPECT_EQ(errors_of(by_default, "2_few.txt"), 2);
+  EXPECT_EQ(errors_of(evkit({"check", "--format", "json", "--max-errors", "3", "1_many.txt"}), "1_many.txt"),
+            3);
+  EXPECT_EQ(errors_of(evkit({"check", "--format", "json", "--max-errors", "0", "1_many.txt"}), "1_many.txt"),
+            25);
+  EXPECT_EQ(errors_of(evkit({"check", "--format", "json", "--max-errors", "25", "1_many.txt"}), "1_many.txt"),
             25);
   // The text output says where it stopped.
-  const RunResult text = evkit({"check", "--max-errors", "2", "many.txt", "few.txt"});
-  EXPECT_NE(text.out.find("\nmany.txt: note: stopped after 2 errors; --max-errors 0 reports every one\n"),
+  const RunResult text = evkit({"check", "--max-errors", "2", "1_many.txt", "2_few.txt"});
+  EXPECT_NE(text.out.find("\n1_many.txt: note: stopped after 2 errors; --max-errors 0 reports every one\n"),
             std::string::npos)
       << text.out;
-  EXPECT_EQ(text.out.find("few.txt: note: stopped"), std::string::npos) << text.out;
+  EXPECT_EQ(text.out.find("2_few.txt: note: stopped"), std::string::npos) << text.out;
   EXPECT_TRUE(text.out.ends_with("\n4 errors in 2 of 2 files\n")) << text.out;
 }
 
@@ -278,7 +283,7 @@ TEST(CheckCommand, LanguageFromTheOptionOrTheLocale) {
 
 TEST(CheckCommand, ColourOnATerminalUnlessNoColorOrNever) {
   const ScratchDirectory scratch;
-  write_file("fault.txt", "FOO\r\n");
+  write_file("2_fault.txt", "FOO\r\n");
   const std::string red = "\x1b[1;31merror: ";
   struct Case {
     std::vector<std::string> arguments;
@@ -286,12 +291,12 @@ TEST(CheckCommand, ColourOnATerminalUnlessNoColorOrNever) {
     bool colour;
   };
   const Case cases[] = {
-      {{"check", "fault.txt"}, {.out_is_terminal = true}, true},
-      {{"check", "fault.txt"}, {.out_is_terminal = false}, false},
-      {{"check", "fault.txt"}, {.out_is_terminal = true, .no_color = true}, false},
-      {{"check", "--color", "never", "fault.txt"}, {.out_is_terminal = true}, false},
-      {{"check", "--color", "always", "fault.txt"}, {.out_is_terminal = false, .no_color = true}, true},
-      {{"check", "--color", "always", "--format", "json", "fault.txt"}, {.out_is_terminal = true}, false},
+      {{"check", "2_fault.txt"}, {.out_is_terminal = true}, true},
+      {{"check", "2_fault.txt"}, {.out_is_terminal = false}, false},
+      {{"check", "2_fault.txt"}, {.out_is_terminal = true, .no_color = true}, false},
+      {{"check", "--color", "never", "2_fault.txt"}, {.out_is_terminal = true}, false},
+      {{"check", "--color", "always", "2_fault.txt"}, {.out_is_terminal = false, .no_color = true}, true},
+      {{"check", "--color", "always", "--format", "json", "2_fault.txt"}, {.out_is_terminal = true}, false},
   };
   for (const Case& c : cases) {
     const RunResult run = evkit(c.arguments, c.surroundings);

@@ -33,14 +33,13 @@ ScenarioIndex scenario() {
 
 }  // namespace
 
-TEST(CrossFileWarnings, UndefinedTargetsCollisionsAndFlagsNeverSet) {
+TEST(CrossFileWarnings, UndefinedTargetsAndFlagsNeverSet) {
   CheckOptions options;
   options.language = Language::english;
   EXPECT_EQ(described(cross_file_warnings(scenario(), options)),
             (std::vector<std::string>{
                 "ev/12.txt:8:27 W020 SELECT leads to script 99, and no input is script 99",
                 "12.csv:2:1 W020 the table starts script 77, and no input is script 77",
-                "ev/013_again.txt:1:1 W021 writes ev\\13.dat, as ev/13.txt does",
                 "ev/12.txt:3:10 W022 flag 4 is tested, and no input sets it",
             }));
 }
@@ -50,7 +49,6 @@ TEST(CrossFileWarnings, UnreferencedScriptsOnlyWhenAskedFor) {
   options.language = Language::english;
   ASSERT_FALSE(options.warnings.apply("-Wunreferenced").has_value());
   ASSERT_FALSE(options.warnings.apply("-Wno-W020").has_value());
-  ASSERT_FALSE(options.warnings.apply("-Wno-output-collision").has_value());
   ASSERT_FALSE(options.warnings.apply("-Wno-flag-never-set").has_value());
   // 12 is named by 13's GOTO and by the table, 13 by 12's GOTO, which names both files of that number: none
   // is unreferenced. A script alone is.
@@ -81,6 +79,34 @@ TEST(WarningSettings, FlagsAndTheProjectFile) {
   EXPECT_TRUE(ignored_on_line(line, Warning::extra_parameters));
   EXPECT_TRUE(ignored_on_line(line, Warning::ignored_text));
   EXPECT_FALSE(ignored_on_line(line, Warning::value_changed));
+}
+
+// output-collision was the warning W021 and is now the error K001: a setting that names it, stored in a
+// project file or a script's command line, keeps working, does nothing, and says so once.
+TEST(WarningSettings, AFormerWarningNowAnErrorIsTakenWithNoEffectAndANote) {
+  WarningSettings settings;
+  for (const std::string_view flag :
+       {"-Wno-output-collision", "-Werror=W021", "-Wno-output-collision", "-Woutput-collision"}) {
+    EXPECT_EQ(settings.apply(flag), std::nullopt) << flag;
+  }
+  EXPECT_EQ(
+      read_project_settings("[warnings]\ndisable = [\"W021\"]\nenable = [\"output-collision\"]\n", settings),
+      std::nullopt);
+  EXPECT_EQ(
+      settings.notes,
+      (std::vector<std::string>{
+          "-Wno-output-collision has no effect: output-collision is now the error K001, which is always "
+          "reported",
+          "-Werror=W021 has no effect: output-collision is now the error K001, which is always reported",
+          "-Woutput-collision has no effect: output-collision is now the error K001, which is always "
+          "reported",
+          "-Wno-W021 has no effect: output-collision is now the error K001, which is always reported"}));
+  EXPECT_TRUE(settings.enabled.empty());
+  EXPECT_TRUE(settings.disabled.empty());
+  EXPECT_TRUE(settings.errors.empty());
+  // A name that never was a warning is still refused.
+  EXPECT_EQ(settings.apply("-Wno-output-collisions"),
+            std::optional<std::string>("unknown warning: -Wno-output-collisions"));
 }
 
 TEST(CrossFileWarnings, UnreachableScriptsHangOffAScriptNothingStarts) {
@@ -149,7 +175,6 @@ TEST(CrossFileWarnings, EachFileIsToldOnItsOwnFromTheDigestOfTheScenario) {
   EXPECT_EQ(told, (std::vector<std::string>{
                       "ev/12.txt:8:27 W020 SELECT leads to script 99, and no input is script 99",
                       "ev/12.txt:3:10 W022 flag 4 is tested, and no input sets it",
-                      "ev/013_again.txt:1:1 W021 writes ev\\13.dat, as ev/13.txt does",
                       "12.csv:2:1 W020 the table starts script 77, and no input is script 77",
                   }));
 }

@@ -1,5 +1,6 @@
-// evkit explain: every code of the compiler's table and every warning has an explanation, every code that
-// an input can give has an example, and every example really is what it says when the checker reads it.
+// evkit explain: every code of the compiler's table, every warning and every error of evkit's own has an
+// explanation, every code that an input can give has an example, and every example really is what it says
+// when the checker reads it.
 
 #include <gtest/gtest.h>
 
@@ -12,11 +13,14 @@
 
 #include "base/messages.h"
 #include "check/check.h"
+#include "check/own_errors.h"
+#include "kit/build_plan.h"
 #include "kit/code_explanations.h"
 #include "kit/diagnostic_front.h"
 #include "scenario/index.h"
 #include "support/kit_run.h"
 #include "support/test_support.h"
+#include "text/codec.h"
 
 namespace {
 
@@ -44,6 +48,14 @@ std::vector<Diagnostic> check_folder(const CodeExample& example, std::span<const
   if (example.across_files) {
     std::vector<Diagnostic> across = cross_file_findings(index, options);
     found.insert(found.end(), across.begin(), across.end());
+    // The inputs of one number, as check tells them of the folder.
+    std::vector<CheckInput> inputs(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      inputs[i].path = files[i].path;
+      inputs[i].shown = files[i].path;
+    }
+    std::vector<Diagnostic> conflicts = output_conflicts(inputs, options.language);
+    found.insert(found.end(), conflicts.begin(), conflicts.end());
   }
   return found;
 }
@@ -165,6 +177,13 @@ TEST(Explain, EveryErrorCodeAndEveryWarningHasAnExplanationInBothLanguages) {
       EXPECT_NE(text->find(warning.help), std::string::npos) << warning.code;
     }
   }
+  for (const OwnErrorKind& error : own_error_kinds()) {
+    const std::optional<std::string> english = explain_code(error.code, Language::english);
+    const std::optional<std::string> japanese = explain_code(error.name, Language::japanese);
+    ASSERT_TRUE(english.has_value() && japanese.has_value()) << error.code;
+    EXPECT_NE(english->find(error.help), std::string::npos) << error.code;
+    EXPECT_NE(japanese->find(cp932_to_utf8(error.japanese)), std::string::npos) << error.code;
+  }
 }
 
 TEST(Explain, ShowsTheMessageAndTheExamplesInTheLanguageAsked) {
@@ -183,12 +202,15 @@ TEST(Explain, ShowsTheMessageAndTheExamplesInTheLanguageAsked) {
             "W001 (-Wmissing-newline): the last line of a script does not end in a line feed: it is "
             "not compiled\nOn by default; -Wno-missing-newline turns it off.\n\nWrong (1.txt, line 1):\n"
             "    WAIT 1\n    (no line feed at the end)\n\nRight (1.txt):\n    WAIT 1\n");
+  // A former warning's code tells what it became; an error of the files as a whole has no line.
   const RunResult across = evkit({"explain", "--lang", "en", "W021"});
-  EXPECT_EQ(across.out,
-            "W021 (-Woutput-collision): two inputs write the same output file\nOn by default; "
-            "-Wno-output-collision turns it off.\n\nWrong (105_old.txt, line 1):\n    WAIT 1\n\n"
-            "Beside it (105.txt):\n    WAIT 2\n\nRight (106.txt):\n    WAIT 1\n\nBeside it (105.txt):\n"
-            "    WAIT 2\n");
+  EXPECT_EQ(
+      across.out,
+      "W021 is now K001.\nK001 (output-collision): two inputs compile to one output file (one folder's "
+      "scripts of one number, or tables of one area)\nAn error of evkit's own, which check, build and the "
+      "language server tell alike; no setting turns it off.\n\nWrong (105_old.txt):\n    WAIT 1\n\n"
+      "Beside it (105.txt):\n    WAIT 2\n\nRight (106.txt):\n    WAIT 1\n\nBeside it (105.txt):\n"
+      "    WAIT 2\n");
   const RunResult repeated = evkit({"explain", "--lang", "ja", "E291"});
   EXPECT_TRUE(repeated.out.ends_with(
       utf8(u8"\n\n誤り（1.csv、257 行目）:\n    10,0,5\n    ,1,2,3,4    （この行を 256 回）\n\n"
