@@ -8,7 +8,9 @@
   - while a 400 KB script over the image's limit (58,000 WAIT lines, 116,000 bytes of image) is being
     checked: hovers on another document (median and worst of 20), and the time until its diagnostics.
   - a Japanese scene of about 100 KB: the time from a one-character didChange to its diagnostics.
-Usage: bench/lsp_client.py EVKIT [--edits]   (--edits: the two edit measures alone)"""
+  - with --memory: the server's resident memory over 10,000 one-character edits of the largest script
+    (each waited for to its diagnostics), every 1,000 edits, and the edits' median and 99th percentile.
+Usage: bench/lsp_client.py EVKIT [--edits | --memory [EDITS]]   (--edits: the two edit measures alone)"""
 import json
 import os
 import statistics
@@ -120,6 +122,24 @@ def largest_script(evkit):
             "hover_ms": median_ms(hovers), "completion_ms": median_ms(completions), "rss_kib": rss}
 
 
+def memory_over_edits(evkit, count):
+    text = "TXTDELETE\n" * 65533
+    uri = "file:///bench/1.txt"
+    server = open_document(evkit, uri, text)
+    server.diagnostics_of(1)
+    rss = [server.rss_kib()]
+    times = []
+    for start in range(2, count + 2, 1000):
+        # Each even edit turns a line's first letter to lower case, the odd one after it turns it back.
+        times += time_edits(server, uri, [(version, (version // 2 * 1237) % 65533, "t" if version % 2 == 0 else "T")
+                                          for version in range(start, min(start + 1000, count + 2))])
+        rss.append(server.rss_kib())
+    server.stop()
+    times.sort()
+    return {"edits": count, "rss_kib_every_1000_edits": rss, "edit_ms": median_ms(times),
+            "edit_p99_ms": times[int(len(times) * 0.99)] * 1000, "edit_max_ms": times[-1] * 1000}
+
+
 def japanese_scene(evkit):
     """A scene of about 100 KB of Japanese text and commands (generate.py's full_scene): the time from a
     one-character didChange to its diagnostics, median and worst of 50 edits."""
@@ -194,6 +214,10 @@ def busy_server(evkit):
 
 def main():
     evkit = sys.argv[1]
+    if sys.argv[2:3] == ["--memory"]:
+        count = int(sys.argv[3]) if len(sys.argv) > 3 else 10000
+        print(json.dumps({"largest_script_edits": memory_over_edits(evkit, count)}, indent=2))
+        return
     if sys.argv[2:] == ["--edits"]:
         print(json.dumps({"largest_script": largest_script(evkit), "japanese_scene": japanese_scene(evkit)},
                          indent=2))

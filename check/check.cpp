@@ -12,6 +12,7 @@
 #include "check/line_warnings.h"
 #include "check/script_check.h"
 #include "check/table_check.h"
+#include "decompile/decompile.h"
 #include "text/codec.h"
 #include "text/source_text.h"
 
@@ -145,6 +146,19 @@ void show_as_utf8(std::vector<Diagnostic>& diagnostics, std::string_view text) {
   }
 }
 
+// What the file's bytes as a whole tell, after the findings of its road.
+void add_file_findings(std::vector<Diagnostic>& diagnostics, std::string_view path, std::string_view text,
+                       const CheckOptions& options) {
+  Findings file(path, options);
+  file_warnings(file, path, text);
+  for (Diagnostic& warning : file.take()) {
+    diagnostics.push_back(std::move(warning));
+  }
+  if (source_encoding(text) == SourceEncoding::utf8) {
+    show_as_utf8(diagnostics, text);
+  }
+}
+
 }  // namespace
 
 std::vector<Diagnostic> check_bytes(std::string_view path, std::span<const unsigned char> bytes,
@@ -155,14 +169,7 @@ std::vector<Diagnostic> check_bytes(std::string_view path, std::span<const unsig
   std::vector<Diagnostic> diagnostics = text.find('\x1A') == std::string_view::npos
                                             ? road(path, bytes, options)
                                             : check_in_rounds(path, text, options, road);
-  Findings file(path, options);
-  file_warnings(file, path, text);
-  for (Diagnostic& warning : file.take()) {
-    diagnostics.push_back(std::move(warning));
-  }
-  if (source_encoding(text) == SourceEncoding::utf8) {
-    show_as_utf8(diagnostics, text);
-  }
+  add_file_findings(diagnostics, path, text, options);
   return diagnostics;
 }
 
@@ -181,4 +188,23 @@ std::vector<Diagnostic> check_file(const std::string& path, const CheckOptions& 
       path,
       std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()),
       options);
+}
+
+FileRecheck::FileRecheck(std::string path, const CheckOptions& options)
+    : path_(std::move(path)), options_(options) {}
+
+FileRecheck::~FileRecheck() = default;
+
+std::vector<Diagnostic> FileRecheck::check(std::string bytes) {
+  // A table, a text cut by a byte 0x1A and a check of the first errors only are checked whole.
+  if (is_table_path(path_) || bytes.find('\x1A') != std::string::npos || options_.max_errors != 0) {
+    script_.reset();
+    return check_bytes(path_, as_bytes(bytes), options_);
+  }
+  if (!script_) {
+    script_ = std::make_unique<ScriptRecheck>(path_, options_);
+  }
+  std::vector<Diagnostic> diagnostics = script_->check(std::move(bytes));
+  add_file_findings(diagnostics, path_, script_->text(), options_);
+  return diagnostics;
 }

@@ -4,6 +4,8 @@
 // the lines reported before it were deleted from the file. Nothing is written and nothing is shown.
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,6 +24,9 @@ struct CheckOptions {
   Language language = Language::japanese;
   std::size_t max_errors = 0;  // errors reported per file; 0 for all
   WarningSettings warnings{};
+  // The scripts the game starts besides those the tables' script rows name (evkit.toml's [scenario]
+  // entry): what the findings across files take for entry points.
+  std::vector<std::int32_t> entry_scripts{};
 };
 
 // How the compiler decides what a path holds: a table when its last four characters are ".csv".
@@ -34,3 +39,23 @@ std::vector<Diagnostic> check_bytes(std::string_view path, std::span<const unsig
 
 // Reads and checks one file; a file that cannot be read gives one error of line 0.
 std::vector<Diagnostic> check_file(const std::string& path, const CheckOptions& options);
+
+class ScriptRecheck;
+
+// The check of one file kept from one version of its bytes to the next, as an editor's edits make them:
+// each version gives what check_bytes gives, a script's checked again from its changed lines where the
+// last version's check can stand for the rest.
+class FileRecheck {
+ public:
+  FileRecheck(std::string path, const CheckOptions& options);
+  ~FileRecheck();
+  FileRecheck(const FileRecheck&) = delete;
+  FileRecheck& operator=(const FileRecheck&) = delete;
+
+  std::vector<Diagnostic> check(std::string bytes);
+
+ private:
+  std::string path_;
+  CheckOptions options_;
+  std::unique_ptr<ScriptRecheck> script_;
+};

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/messages.h"
@@ -45,7 +46,9 @@ class Findings {
   // Whether as many errors as asked for have been found.
   bool full() const { return options_.max_errors != 0 && errors_ >= options_.max_errors; }
   Language language() const { return options_.language; }
-  std::vector<Diagnostic> take() { return std::move(diagnostics_); }
+  // The diagnostics so far, and how many there are.
+  std::vector<Diagnostic> take() { return std::exchange(diagnostics_, {}); }
+  std::size_t count() const { return diagnostics_.size(); }
 
  private:
   Diagnostic& add(Severity severity, std::int32_t line, std::string_view line_text, std::size_t at);

@@ -14,17 +14,25 @@
 // allows none), or an escape TOML does not know. It tests such characters for being whitespace with a
 // table that misses some of them (U+02DA, many kana) and reaches a point it takes for unreachable; they
 // are refused before it reads them, with their line. A quote opens a string only where a key or a value
-// begins (after a line's start, "=", "[", "{", "," or ".").
+// begins (after a line's start, "=", "[", "{", "," or "."), and not inside a bare word (a number, a
+// bare key, or a broken value such as "--[[\"", which toml++ reads on to its end as one word). Three
+// quotes open a multi-line string only where a value begins: where a key begins they are an empty
+// quoted key and a quote.
 inline std::optional<std::string> toml_text_refused(std::string_view text) {
   std::size_t line = 1;
-  char last = '\n';  // the last character outside strings that is no blank
+  char last = '\n';      // the last character outside strings that is no blank
+  bool bare = false;     // inside a bare word, which ends at a blank, a line's end, ",", "]", "}" or "="
+  std::string brackets;  // the "[" and "{" open outside strings, the innermost last
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    const bool opens = std::string_view("\n=[{,.").find(last) != std::string_view::npos;
+    const bool opens = !bare && std::string_view("\n=[{,.").find(last) != std::string_view::npos;
+    const bool key_begins =
+        last == '.' ||
+        (brackets.empty() ? last == '\n' : brackets.back() == '{' && (last == '{' || last == ','));
     if (c == '#') {
       i = std::min(text.find('\n', i), text.size()) - 1;
     } else if ((c == '"' || c == '\'') && opens) {
-      const std::size_t width = text.substr(i, 3) == std::string(3, c) ? 3 : 1;
+      const std::size_t width = !key_begins && text.substr(i, 3) == std::string(3, c) ? 3 : 1;
       const std::string_view quote = text.substr(i, width);
       std::size_t end = i + width;
       for (; end < text.size() && text.substr(end, width) != quote; ++end) {
@@ -54,6 +62,16 @@ inline std::optional<std::string> toml_text_refused(std::string_view text) {
     if (c == '\n') {
       ++line;
     }
+    if (c == '[' || c == '{') {
+      brackets += c;
+    } else if ((c == ']' || c == '}') && !brackets.empty()) {
+      brackets.pop_back();
+    }
+    if (std::string_view(" \t\r\n,]}=").find(c) != std::string_view::npos) {
+      bare = false;
+    } else if (c != '[' && c != '{' && c != '"' && c != '\'') {
+      bare = true;
+    }
     if (c != ' ' && c != '\t' && c != '\r') {
       last = c;
     }
@@ -66,7 +84,15 @@ inline std::optional<std::string> parse_project_toml(std::string_view text, toml
   if (std::optional<std::string> refused = toml_text_refused(text)) {
     return refused;
   }
+  // Where the text leaves the grammar, toml++ may read on past the point where the refusal above can tell
+  // strings apart, and meet such a character there: the text with every byte above ASCII made ASCII is
+  // read first. Once it is TOML, its quotes open strings where the refusal found them, and the text itself
+  // holds such characters only in strings.
+  std::string ascii(text);
+  std::replace_if(
+      ascii.begin(), ascii.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }, 'x');
   try {
+    table = toml::parse(ascii);
     table = toml::parse(text);
   } catch (const toml::parse_error& error) {
     std::ostringstream message;

@@ -1,6 +1,7 @@
 #include "check/script_check.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "check/findings.h"
 #include "check/line_notes.h"
 #include "check/line_warnings.h"
+#include "decompile/decompile.h"
 #include "decompile/record_values.h"
 #include "decompile/script_reader.h"
 #include "language/command_table.h"
@@ -75,9 +77,10 @@ class ScriptWarnings {
  public:
   explicit ScriptWarnings(Findings& findings) : findings_(findings) {}
 
-  // `read_back` is the line's record read back: the line's values as the game gets them.
-  void line(std::int32_t number, std::string_view stored, const NormalisedLine& form,
-            std::uint8_t quotes_before, std::string_view read_back) {
+  // `read_back` is the line's record read back: the line's values as the game gets them. Gives the
+  // line's command.
+  const Command* line(std::int32_t number, std::string_view stored, const NormalisedLine& form,
+                      std::uint8_t quotes_before, std::string_view read_back) {
     const Command* command = script_line_warnings(findings_, number, stored, form.text, form.dropped);
     value_changes(findings_, number, stored, form.text, form.dropped, read_back);
     if (quotes_before == 0 && form.quotes_after == 1) {
@@ -87,6 +90,13 @@ class ScriptWarnings {
           "this double quote is never closed on its line: the lines after it, up to the next quote, "
           "are read as inside quotes (their comments are kept as text)");
     }
+    block(number, stored, form.dropped, command);
+    return command;
+  }
+
+  // The blocks a compiled line opens or closes, by its command: what line() counts, for a line whose
+  // own warnings are already known.
+  void block(std::int32_t number, std::string_view stored, std::size_t dropped, const Command* command) {
     if (command == nullptr) {
       return;
     }
@@ -94,7 +104,7 @@ class ScriptWarnings {
       open_ifs_.push_back(number);
     } else if (has_role(*command, Role::closes_block)) {
       if (open_ifs_.empty()) {
-        stray_endifs_.push_back({number, stored, form.dropped});
+        stray_endifs_.push_back({number, stored, dropped});
       } else {
         open_ifs_.pop_back();
       }
@@ -141,8 +151,12 @@ void last_line_warning(Findings& findings, const std::vector<StoredLine>& lines)
 // The records of a compiled image read back one line after another, each by the command of its line.
 class RecordsReadBack {
  public:
-  explicit RecordsReadBack(const ScriptImage& image)
-      : image_(image.image_buffer.data(), static_cast<std::size_t>(image.image_length)) {}
+  // Reads from byte `at` of the image: the first record, or the record of a line after those read.
+  explicit RecordsReadBack(const ScriptImage& image, std::size_t at = kImageHeaderLength)
+      : image_(image.image_buffer.data(), static_cast<std::size_t>(image.image_length)), at_(at) {}
+
+  // Where the next line's record is read.
+  std::size_t position() const { return at_; }
 
   // The next line's record as a line, or nothing past the image (a run cut short by the error limit) and
   // for a line without digits, which has no value to compare.
@@ -163,7 +177,7 @@ class RecordsReadBack {
 
  private:
   std::span<const unsigned char> image_;
-  std::size_t at_ = kImageHeaderLength;
+  std::size_t at_;
 };
 
 // The compiled image of a script the compiler compiles, or nothing: most files compile, and for them
@@ -231,6 +245,8 @@ class ScriptChecker {
         taken_for_line_error_(line_count_, false),
         checkpoints_(line_count_),
         image_after_(line_count_, 0),
+        read_at_(line_count_, 0),
+        line_command_(line_count_, nullptr),
         diag_(console_, sink_),
         run_(diag_) {
     start_image(run_.image);
@@ -270,29 +286,270 @@ class ScriptChecker {
     if (line_count_ == 0) {
       check_text_without_line_feed(last.text, 1);
     } else if (normalise_from(0, 0)) {
+      simple_ = simple_ && findings_.count() == 0;
       compile_all();
       if (remaining_lines() == 0 && !last.text.empty() && !findings_.full()) {
         // Every line was taken out: what is left is a text without LF, of which the first byte counts.
         check_text_without_line_feed(last.text, static_cast<std::int32_t>(line_count_ + 1));
       }
+    } else {
+      simple_ = false;
     }
-    line_warnings();
+    const std::size_t compiled = findings_.count();
+    ScriptWarnings warnings(findings_);
+    line_warnings(warnings, 0, kImageHeaderLength);
+    const std::size_t warned = findings_.count();
+    warnings.finish();
     last_line_warning(findings_, lines_);
-    return findings_.take();
+    std::vector<Diagnostic> found = findings_.take();
+    if (kept_for_recheck_ && simple_) {
+      const auto from = found.begin();
+      compile_found_.assign(from, from + static_cast<std::ptrdiff_t>(compiled));
+      warnings_found_.assign(from + static_cast<std::ptrdiff_t>(compiled),
+                             from + static_cast<std::ptrdiff_t>(warned));
+    }
+    return found;
+  }
+
+  // The findings are kept for recheck.
+  void keep_for_recheck() { kept_for_recheck_ = true; }
+
+  // Checks the next version of the text (which `lines_` view no more once it is done) from the last
+  // compiled line before its first changed line, with this version's checkpoints; once a line past the
+  // changed ones is reached in the state this version had there, the rest is this version's, moved by
+  // the lines added or taken away. Gives what check() would give, or nothing where this version's
+  // findings cannot stand for the rest (a line the normalisation refuses, a "#" in a kept line, a line
+  // refused on its second compile, a refused line that turns the quotes, the file's own tests): the
+  // checker is then to be made again.
+  std::optional<std::vector<Diagnostic>> recheck(std::string_view bytes) {
+    if (!simple_ || !kept_for_recheck_) {
+      return std::nullopt;
+    }
+    std::vector<StoredLine> lines = stored_lines(bytes);
+    if (lines.size() < 2) {
+      return std::nullopt;
+    }
+    const Changed changed = changed_lines(lines);
+    const std::size_t first = changed.first;
+    replace_rows(first, changed.old_count, changed.new_count);
+    lines_ = std::move(lines);
+    line_count_ = lines_.size() - 1;
+    const std::optional<std::size_t> as_before = normalise_changed(first, first + changed.new_count);
+    if (!as_before) {
+      return std::nullopt;
+    }
+    const std::size_t read_as_before = *as_before;
+    const std::optional<std::size_t> before = previous_compiled(first);
+    const std::size_t from = before ? *before : 0;
+    const std::vector<bool> was_deleted = deleted_;
+    const std::vector<bool> was_taken = taken_for_line_error_;
+    // The buffer holds no room before the first record is appended.
+    std::vector<unsigned char> was_image(static_cast<std::size_t>(run_.image.image_length), 0);
+    std::copy_n(run_.image.image_buffer.begin(), std::min(run_.image.image_buffer.size(), was_image.size()),
+                was_image.begin());
+    const CompilerFlags was_flags = run_.flags;
+    const VariantSelectors was_selectors = run_.selectors;
+    const std::size_t reset = before ? *before + 1 : 0;
+    std::fill(deleted_.begin() + static_cast<std::ptrdiff_t>(reset), deleted_.end(), false);
+    std::fill(taken_for_line_error_.begin() + static_cast<std::ptrdiff_t>(reset), taken_for_line_error_.end(),
+              false);
+    if (before) {
+      restore(checkpoints_[*before]);
+    } else {
+      rollback_image(run_.image, kImageHeaderLength);
+      run_.flags = CompilerFlags{};
+      run_.selectors = VariantSelectors{};
+    }
+    const std::size_t past = first + changed.new_count;  // the first line past the changed ones
+    lowest_compiled_ = line_count_;
+    std::optional<std::size_t> same;  // the first line from which on the lines compile as before
+    compile_from(from, [&](std::size_t i) {
+      if (i < past || i < read_as_before || was_deleted[i] || !forms_[i].kept ||
+          run_.flags != checkpoints_[i].flags || run_.selectors != checkpoints_[i].selectors) {
+        return false;
+      }
+      same = i;
+      return true;
+    });
+    if (!simple_) {
+      return std::nullopt;
+    }
+    std::vector<Diagnostic> found = findings_.take();
+    const std::int32_t lines_moved =
+        static_cast<std::int32_t>(changed.new_count) - static_cast<std::int32_t>(changed.old_count);
+    if (same) {
+      const std::int32_t bytes_moved = run_.image.image_length - checkpoints_[*same].image_length;
+      append_image(std::span(was_image).subspan(static_cast<std::size_t>(checkpoints_[*same].image_length)));
+      for (std::size_t i = *same; i < line_count_; ++i) {
+        deleted_[i] = was_deleted[i];
+        taken_for_line_error_[i] = was_taken[i];
+        checkpoints_[i].image_length += bytes_moved;
+        image_after_[i] += bytes_moved;
+        read_at_[i] = static_cast<std::size_t>(static_cast<std::int32_t>(read_at_[i]) + bytes_moved);
+      }
+      run_.flags = was_flags;
+      run_.selectors = was_selectors;
+    }
+    compile_found_ =
+        spliced(std::move(compile_found_), before ? *before : 0, std::move(found), same, lines_moved);
+    if (run_.flags.if_count != run_.flags.endif_count || run_.image.image_length > kLargestImageLength ||
+        (remaining_lines() == 0 && !lines_.back().text.empty())) {
+      return std::nullopt;
+    }
+    // The warnings, from the first line compiled again.
+    const std::size_t warned_from = before ? std::min(*before, lowest_compiled_) : 0;
+    ScriptWarnings warnings(findings_);
+    for (std::size_t i = next_compiled(0); i < warned_from; i = next_compiled(i + 1)) {
+      warnings.block(line_number(i), text_of(i), forms_[i].dropped, line_command_[i]);
+    }
+    const std::optional<std::size_t> warned_same =
+        line_warnings(warnings, warned_from, before ? read_at_[warned_from] : kImageHeaderLength, same);
+    warnings_found_ =
+        spliced(std::move(warnings_found_), warned_from, findings_.take(), warned_same, lines_moved);
+    warnings.finish();
+    last_line_warning(findings_, lines_);
+    std::vector<Diagnostic> all = compile_found_;
+    all.insert(all.end(), warnings_found_.begin(), warnings_found_.end());
+    std::vector<Diagnostic> rest = findings_.take();
+    all.insert(all.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
+    return all;
   }
 
  private:
   std::int32_t line_number(std::size_t i) const { return static_cast<std::int32_t>(i + 1); }
   std::string_view text_of(std::size_t i) const { return lines_[i].text; }
 
-  // The warnings of the lines that compile, once every error is taken out.
-  void line_warnings() {
-    ScriptWarnings warnings(findings_);
-    RecordsReadBack records(run_.image);
-    for (std::size_t i = next_compiled(0); i < line_count_; i = next_compiled(i + 1)) {
-      warnings.line(line_number(i), text_of(i), forms_[i], quotes_before_[i], records.next(forms_[i].text));
+  // The warnings of the lines that compile, once every error is taken out, from line `from`, whose
+  // record is read at byte `at` of the image. From line `same` on, a line whose record is read where it
+  // was read before (each place moved by the bytes the changed lines added or took away) has the
+  // warnings it had, and so have the lines after it: their blocks are counted and the line is given.
+  std::optional<std::size_t> line_warnings(ScriptWarnings& warnings, std::size_t from, std::size_t at,
+                                           std::optional<std::size_t> same = std::nullopt) {
+    RecordsReadBack records(run_.image, at);
+    for (std::size_t i = next_compiled(from); i < line_count_; i = next_compiled(i + 1)) {
+      if (same && i >= *same && records.position() == read_at_[i]) {
+        for (std::size_t k = i; k < line_count_; k = next_compiled(k + 1)) {
+          warnings.block(line_number(k), text_of(k), forms_[k].dropped, line_command_[k]);
+        }
+        return i;
+      }
+      read_at_[i] = records.position();
+      line_command_[i] = warnings.line(line_number(i), text_of(i), forms_[i], quotes_before_[i],
+                                       records.next(forms_[i].text));
     }
-    warnings.finish();
+    return std::nullopt;
+  }
+
+  // Where two versions of the text differ: the lines before `first` are alike, and so are the lines
+  // behind the `old_count` lines from `first` of this version and the `new_count` of the next.
+  struct Changed {
+    std::size_t first = 0;
+    std::size_t old_count = 0;
+    std::size_t new_count = 0;
+  };
+
+  Changed changed_lines(const std::vector<StoredLine>& next) const {
+    // A line with its line end, as its bytes stand in the file.
+    const auto piece = [](const std::vector<StoredLine>& lines, std::size_t i) {
+      const char* begin = lines[i].text.data();
+      const char* end = i + 1 < lines.size() ? lines[i + 1].text.data() : begin + lines[i].text.size();
+      return std::string_view(begin, static_cast<std::size_t>(end - begin));
+    };
+    const std::size_t old_pieces = lines_.size();
+    const std::size_t new_pieces = next.size();
+    std::size_t first = 0;
+    while (first < old_pieces && first < new_pieces && piece(lines_, first) == piece(next, first)) {
+      ++first;
+    }
+    std::size_t behind = 0;
+    while (behind < old_pieces - first && behind < new_pieces - first &&
+           piece(lines_, old_pieces - 1 - behind) == piece(next, new_pieces - 1 - behind)) {
+      ++behind;
+    }
+    // The last piece, without LF, is no line of the rows.
+    const std::size_t old_end = std::min(old_pieces - behind, old_pieces - 1);
+    const std::size_t new_end = std::min(new_pieces - behind, new_pieces - 1);
+    first = std::min({first, old_end, new_end});
+    return {first, old_end - first, new_end - first};
+  }
+
+  // The rows of the lines from `first` on: `old_count` of them become `new_count` rows made anew.
+  template <typename Rows>
+  static void replace_rows_of(Rows& rows, std::size_t first, std::size_t old_count, std::size_t new_count) {
+    const auto at = rows.begin() + static_cast<std::ptrdiff_t>(first);
+    const std::size_t common = std::min(old_count, new_count);
+    std::fill(at, at + static_cast<std::ptrdiff_t>(common), typename Rows::value_type{});
+    if (old_count > new_count) {
+      rows.erase(at + static_cast<std::ptrdiff_t>(common), at + static_cast<std::ptrdiff_t>(old_count));
+    } else {
+      rows.insert(at + static_cast<std::ptrdiff_t>(common), new_count - common, typename Rows::value_type{});
+    }
+  }
+
+  void replace_rows(std::size_t first, std::size_t old_count, std::size_t new_count) {
+    replace_rows_of(forms_, first, old_count, new_count);
+    replace_rows_of(quotes_before_, first, old_count, new_count);
+    replace_rows_of(deleted_, first, old_count, new_count);
+    replace_rows_of(taken_for_line_error_, first, old_count, new_count);
+    replace_rows_of(checkpoints_, first, old_count, new_count);
+    replace_rows_of(image_after_, first, old_count, new_count);
+    replace_rows_of(read_at_, first, old_count, new_count);
+    replace_rows_of(line_command_, first, old_count, new_count);
+  }
+
+  // Normalises the changed lines, from `first` up to `past`, and the lines after them up to the first
+  // that is read as before (in the quotes it was read in before): gives that line, or nothing when a
+  // line is refused or keeps a "#".
+  std::optional<std::size_t> normalise_changed(std::size_t first, std::size_t past) {
+    std::uint8_t quotes = first == 0 ? 0 : forms_[first - 1].quotes_after;
+    std::size_t i = first;
+    for (; i < line_count_ && (i < past || quotes != quotes_before_[i]); ++i) {
+      quotes_before_[i] = quotes;
+      forms_[i] = normalise_line(text_of(i), quotes);
+      if (forms_[i].refused != 0 || (forms_[i].kept && forms_[i].text.find('#') != std::string::npos)) {
+        return std::nullopt;
+      }
+      quotes = forms_[i].quotes_after;
+    }
+    return i;
+  }
+
+  // The bytes of records compiled before, appended as they are.
+  void append_image(std::span<const unsigned char> bytes) {
+    ScriptImage& image = run_.image;
+    const auto size = static_cast<std::int32_t>(bytes.size());
+    grow_image(image, size);
+    std::copy(bytes.begin(), bytes.end(), image.image_buffer.begin() + image.image_length);
+    image.image_length += size;
+    image.write_position = image.image_length;
+  }
+
+  // The findings of this version's lines before line `kept` (0-based), then those of `middle`, then,
+  // from line `same` of the next version on, this version's moved by `moved` lines.
+  static std::vector<Diagnostic> spliced(std::vector<Diagnostic> old, std::size_t kept,
+                                         std::vector<Diagnostic> middle, std::optional<std::size_t> same,
+                                         std::int32_t moved) {
+    std::vector<Diagnostic> all;
+    for (Diagnostic& diagnostic : old) {
+      if (diagnostic.line <= static_cast<std::int32_t>(kept)) {
+        all.push_back(std::move(diagnostic));
+      }
+    }
+    all.insert(all.end(), std::make_move_iterator(middle.begin()), std::make_move_iterator(middle.end()));
+    if (!same) {
+      return all;
+    }
+    const std::int32_t from = static_cast<std::int32_t>(*same) - moved + 1;
+    for (Diagnostic& diagnostic : old) {
+      if (diagnostic.line >= from) {
+        diagnostic.line += moved;
+        for (Fix& fix : diagnostic.fixes) {
+          fix.line += moved;
+        }
+        all.push_back(std::move(diagnostic));
+      }
+    }
+    return all;
   }
 
   std::size_t remaining_lines() const {
@@ -305,6 +562,7 @@ class ScriptChecker {
 
   // A text without any LF: the compiler looks at its first byte alone, which is the compiler's own run.
   void check_text_without_line_feed(std::string_view text, std::int32_t line) {
+    simple_ = false;
     SilentConsole console;
     KeepingStopSink sink;
     Diagnostics diag(console, sink);
@@ -471,13 +729,25 @@ class ScriptChecker {
   }
 
   // Compiles the lines from `i` on, the state being that before `i`. False once enough errors are found.
-  bool compile_from(std::size_t i) {
+  // The compiling stops at the first line not compiled before in this call for which `as_before` holds.
+  bool compile_from(std::size_t i, const std::function<bool(std::size_t)>& as_before = {}) {
+    bool backtracked = false;
+    std::size_t unreached = 0;  // the lines from here on are not compiled yet in this call
     for (i = next_compiled(i); i < line_count_;) {
+      if (as_before && i >= unreached && as_before(i)) {
+        return true;
+      }
+      unreached = std::max(unreached, i + 1);
+      lowest_compiled_ = std::min(lowest_compiled_, i);
       const MessageCode result = compile_one(i);
       if (result < kFirstErrorCode) {
         i = next_compiled(i + 1);
+        backtracked = false;
         continue;
       }
+      // A line refused when it is compiled again, or a refused line that turns the quotes, changes the
+      // reading of lines before it or far after it.
+      simple_ = simple_ && !backtracked && forms_[i].quotes_after == quotes_before_[i];
       take_out(i, result);
       restore(checkpoints_[i]);
       if (findings_.full()) {
@@ -491,8 +761,10 @@ class ScriptChecker {
       if (previous) {
         restore(checkpoints_[*previous]);
         i = *previous;
+        backtracked = true;
       } else {
         i = next_compiled(i + 1);
+        backtracked = false;
       }
     }
     return true;
@@ -533,6 +805,7 @@ class ScriptChecker {
   // Where the IF/ENDIF counts fail: the last IF without ENDIF, or the first ENDIF too many, with a note
   // naming the lines left unmatched.
   void report_unbalanced() {
+    simple_ = false;
     std::vector<std::size_t> open_ifs;
     std::vector<std::size_t> stray_endifs;
     for (std::size_t i = next_compiled(0); i < line_count_; i = next_compiled(i + 1)) {
@@ -607,6 +880,7 @@ class ScriptChecker {
   }
 
   void report_too_large(std::size_t at) {
+    simple_ = false;
     const std::int32_t size = run_.image.image_length;
     const std::vector<ProducerLine> producer = {
         {image_too_large_line(size), "the compiled script is too large (" + std::to_string(size) +
@@ -662,7 +936,16 @@ class ScriptChecker {
   std::vector<bool> taken_for_line_error_;  // taken out because its command failed to compile
   std::vector<Checkpoint> checkpoints_;
   std::vector<std::int32_t> image_after_;
+  std::vector<std::size_t> read_at_;          // where a compiled line's record is read back
+  std::vector<const Command*> line_command_;  // a compiled line's command, as its warnings found it
   std::size_t last_taken_ = 0;
+  // Whether every finding is of one line alone, and each error was found on the line's first compile:
+  // only then can a later version be checked again from a changed line.
+  bool simple_ = true;
+  bool kept_for_recheck_ = false;
+  std::size_t lowest_compiled_ = 0;
+  std::vector<Diagnostic> compile_found_;   // the errors of the lines, when kept for recheck
+  std::vector<Diagnostic> warnings_found_;  // the warnings of the lines
   std::string scratch_;
   SilentConsole console_;
   KeepingStopSink sink_;
@@ -692,4 +975,33 @@ CheckedScript checked_lines(std::span<const unsigned char> bytes) {
   }
   ScriptChecker checker({}, bytes, CheckOptions{});
   return checker.checked_lines();
+}
+
+struct ScriptRecheck::Kept {
+  std::unique_ptr<const std::string> bytes;  // the checker's lines view them
+  std::unique_ptr<ScriptChecker> checker;
+};
+
+ScriptRecheck::ScriptRecheck(std::string_view path, const CheckOptions& options)
+    : path_(path), options_(options) {}
+
+ScriptRecheck::~ScriptRecheck() = default;
+
+std::vector<Diagnostic> ScriptRecheck::check(std::string bytes) {
+  auto next = std::make_unique<const std::string>(std::move(bytes));
+  if (kept_) {
+    if (std::optional<std::vector<Diagnostic>> found = kept_->checker->recheck(*next)) {
+      kept_->bytes = std::move(next);
+      return std::move(*found);
+    }
+  }
+  kept_ = std::make_unique<Kept>();
+  kept_->bytes = std::move(next);
+  kept_->checker = std::make_unique<ScriptChecker>(path_, as_bytes(*kept_->bytes), options_);
+  kept_->checker->keep_for_recheck();
+  return kept_->checker->check();
+}
+
+std::string_view ScriptRecheck::text() const {
+  return kept_ ? std::string_view(*kept_->bytes) : std::string_view();
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The checking road of event scripts.
 
+#include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,3 +29,28 @@ struct CheckedScript {
 
 // The lines of the script as the checking road leaves them; `bytes` must outlive the lines' views.
 CheckedScript checked_lines(std::span<const unsigned char> bytes);
+
+// A script's check kept from one version of its text to the next, for the edits of an editor: a version
+// is checked again from the last compiled line before its first changed line, with the checkpoints the
+// last version's check kept, and once the compiler's state after the changed lines is the one the last
+// version had at the same line, the rest of the last version's findings stand (moved by the lines added
+// or taken away). A version whose findings reach beyond their lines (a line the normalisation refuses,
+// the file's own tests) is checked whole. Each gives what check_script gives for a text without a byte
+// 0x1A, all its errors reported.
+class ScriptRecheck {
+ public:
+  ScriptRecheck(std::string_view path, const CheckOptions& options);
+  ~ScriptRecheck();
+  ScriptRecheck(const ScriptRecheck&) = delete;
+  ScriptRecheck& operator=(const ScriptRecheck&) = delete;
+
+  std::vector<Diagnostic> check(std::string bytes);
+  // The bytes checked last.
+  std::string_view text() const;
+
+ private:
+  struct Kept;
+  std::string path_;
+  CheckOptions options_;
+  std::unique_ptr<Kept> kept_;
+};

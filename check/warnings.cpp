@@ -39,14 +39,20 @@ constexpr auto kWarnings = std::to_array<WarningKind>({
     {Warning::unclosed_quote, "W015", "unclosed-quote", true,
      "a line leaves a double quote open: the lines after it are read as inside quotes"},
     {Warning::undefined_script, "W020", "undefined-script", true,
-     "a GOTO, SELECT answer or table row names a script that no input has"},
-    {Warning::flag_never_set, "W022", "flag-never-set", true, "a flag is tested but no input sets it"},
+     "a GOTO, SELECT answer or table row names a script that no input has", true},
+    {Warning::flag_never_set, "W022", "flag-never-set", true, "a flag is tested but no input sets it", true},
     {Warning::unreferenced, "W023", "unreferenced", false,
-     "a script that no GOTO, SELECT answer or table row names"},
+     "a script that no GOTO, SELECT answer or table row names", true},
     {Warning::unnumbered_name, "W024", "unnumbered-name", true,
-     "a file in a folder whose name does not begin with a number: it compiles to 0.dat (area0.dat)"},
+     "a file in a folder whose name does not begin with a number: it compiles to 0.dat (area0.dat)", true},
     {Warning::unreachable, "W025", "unreachable", false,
-     "a script that is named, but that no path of GOTOs and answers from a table's script row reaches"},
+     "a script that is named, but that no path of GOTOs and answers from an entry point (a table's script "
+     "row, evkit.toml's [scenario] entry) reaches",
+     true},
+    {Warning::condition_never_holds, "W026", "condition-never-holds", false,
+     "an IF whose condition no value the scripts can give its flags makes hold (flags start at 0)", true},
+    {Warning::flag_never_tested, "W027", "flag-never-tested", false,
+     "a flag that a script sets, but that no condition and no flag arithmetic reads", true},
 });
 
 constexpr bool codes_and_names_are_unique() {
@@ -67,7 +73,7 @@ constexpr bool rows_in_enumeration_order() {
       return false;
     }
   }
-  return static_cast<std::size_t>(Warning::unreachable) + 1 == kWarnings.size();
+  return static_cast<std::size_t>(Warning::flag_never_tested) + 1 == kWarnings.size();
 }
 static_assert(rows_in_enumeration_order(), "the table holds every warning, in the enumeration's order");
 

@@ -36,6 +36,8 @@ enum class Warning : std::uint8_t {
   unreferenced,
   unnumbered_name,
   unreachable,
+  condition_never_holds,
+  flag_never_tested,
 };
 
 struct WarningKind {
@@ -44,6 +46,9 @@ struct WarningKind {
   std::string_view name;  // "missing-newline": -Wmissing-newline, -Wno-missing-newline
   bool on_by_default = true;
   std::string_view help;  // one line, English
+  // Found across the inputs (what one file names that another has or lacks), not in one file alone: the
+  // language server gives these beside a document's own diagnostics, from the workspace.
+  bool across_files = false;
 };
 
 std::span<const WarningKind> warning_kinds();

@@ -18,6 +18,8 @@ struct CompilerFlags {
   std::uint8_t delivery_select_active = 0;
   std::int32_t if_count = 0;
   std::int32_t endif_count = 0;
+
+  bool operator==(const CompilerFlags&) const = default;
 };
 
 struct NormalisedSource {

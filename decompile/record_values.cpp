@@ -107,3 +107,18 @@ RecordValues record_values(const Command& command, std::span<const unsigned char
   }
   return values;
 }
+
+bool comparison_holds(std::int64_t left, std::uint8_t comparison, std::int64_t right) {
+  switch (comparison) {
+    case 0:
+      return left == right;
+    case 1:
+      return left <= right;
+    case 2:
+      return left >= right;
+    case 3:
+      return left < right;
+    default:
+      return left > right;
+  }
+}

@@ -33,6 +33,9 @@ struct RecordValues {
   std::uint8_t comparison = 0;                 // a condition's: == 0, <= 1, >= 2, < 3, > 4
 };
 
+// Whether a condition's comparison holds between the values of its left and right operands.
+bool comparison_holds(std::int64_t left, std::uint8_t comparison, std::int64_t right);
+
 // The values of a well-formed record of the command's line (one the compiler wrote, or the decompiler
 // read back): `record` holds its bytes from its opcode on (MSGN's and BG2's every record).
 RecordValues record_values(const Command& command, std::span<const unsigned char> record);

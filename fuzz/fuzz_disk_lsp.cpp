@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "check/check.h"
+#include "check/own_errors.h"
+#include "check/warnings.h"
 #include "fuzz_support.h"
 #include "kit/lsp_server.h"
 
@@ -67,11 +69,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz_failure("the open document's diagnostics were not published", data, size);
   }
   // The document's own diagnostics are check's of its text; the findings across the workspace's files
-  // (W020 to W025) come beside them and are left out of the comparison.
+  // (the warnings found across files, and evkit's own errors) come beside them and are left out of the
+  // comparison.
   Json diagnostics = Json::array();
   for (const Json& diagnostic : published[0]["params"]["diagnostics"]) {
     const std::string code = diagnostic.value("code", "");
-    if (!(code.size() == 4 && code.starts_with("W02") && code[3] >= '0' && code[3] <= '5')) {
+    const WarningKind* warning = find_warning(code);
+    if (find_own_error(code) == nullptr && (warning == nullptr || !warning->across_files)) {
       diagnostics.push_back(diagnostic);
     }
   }

@@ -188,7 +188,8 @@ struct FolderDigest {
   std::unique_ptr<ScenarioConnections> connections;
 };
 
-FolderDigest digest_folder(const std::vector<CheckInput>& inputs, unsigned jobs, InputBudget& budget) {
+FolderDigest digest_folder(const std::vector<CheckInput>& inputs, const CheckOptions& options, unsigned jobs,
+                           InputBudget& budget) {
   std::vector<std::uint32_t> order(inputs.size());
   for (std::size_t i = 0; i < order.size(); ++i) {
     order[i] = static_cast<std::uint32_t>(i);
@@ -202,7 +203,7 @@ FolderDigest digest_folder(const std::vector<CheckInput>& inputs, unsigned jobs,
     paths.push_back(inputs[order[slot]].shown);
     digest.slot_of[order[slot]] = static_cast<std::uint32_t>(slot);
   }
-  digest.connections = std::make_unique<ScenarioConnections>(std::move(paths));
+  digest.connections = std::make_unique<ScenarioConnections>(std::move(paths), options);
   ScenarioConnections& connections = *digest.connections;
   run_in_order<bool>(
       inputs.size(), jobs,
@@ -292,7 +293,7 @@ class CheckCommand final : public KitCommand {
       }
       dealt = deal_findings(names, std::move(conflicts));
     }
-    const FolderDigest digest = any_folder ? digest_folder(inputs, jobs, budget) : FolderDigest{};
+    const FolderDigest digest = any_folder ? digest_folder(inputs, options, jobs, budget) : FolderDigest{};
     run_in_order<CheckedFile>(
         inputs.size(), jobs,
         [&](std::size_t i) {

@@ -252,6 +252,18 @@ constexpr CodeExample kExamples[] = {
      .note = "Script 2 asks whether to run itself again, and no script that the table starts leads to it.",
      .note_ja =
          "スクリプト 2 は自分をもう一度実行するか尋ねますが、表が始めるスクリプトからはたどり着けません。"},
+    {.code = "W026",
+     .line = 2,
+     .wrong = {{{"1.txt", "FLAGSET 1, 1\nIF (FLAG(1) == 2)\nENDIF\n"}}},
+     .right = {{{"1.txt", "FLAGSET 1, 2\nIF (FLAG(1) == 2)\nENDIF\n"}}},
+     .across_files = true,
+     .note = "Flag 1 is 0 until a script sets it, and the scripts set it only to 1.",
+     .note_ja = "フラグ 1 はスクリプトが設定するまで 0 で、スクリプトは 1 にしか設定しません。"},
+    {.code = "W027",
+     .line = 1,
+     .wrong = {{{"1.txt", "FLAGSET 1, 1\n"}}},
+     .right = {{{"1.txt", "FLAGSET 1, 1\nIF (FLAG(1) == 1)\nENDIF\n"}}},
+     .across_files = true},
     // evkit's own errors are about the files as a whole (line 0).
     {.code = "K001",
      .line = 0,

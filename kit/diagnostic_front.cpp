@@ -39,7 +39,8 @@ std::string warnings_help() {
   return text +
          "\nAn evkit.toml in a folder named (or above it) sets the same under [warnings]: error = true,\n"
          "disable = [\"W004\"], enable = [\"unreferenced\"]; [files] exclude = [\"memo.txt\"] leaves files "
-         "out.\n"
+         "out;\n"
+         "[scenario] entry = [100] adds scripts the game starts to the tables' script rows.\n"
          "A line ending in \"// evkit: ignore W004\" silences that warning there. Given folders, the files "
          "are\n"
          "also checked against each other.";
@@ -58,6 +59,7 @@ std::optional<std::string> resolve_diagnostics(const DiagnosticControls& control
     return bad;
   }
   options.warnings = project.warnings;
+  options.entry_scripts = project.entries;
   for (const std::string& flag : controls.warning_flags) {
     if (std::optional<std::string> bad = options.warnings.apply("-W" + flag)) {
       return bad;

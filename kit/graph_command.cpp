@@ -1,7 +1,9 @@
 #include "kit/graph_command.h"
 
 #include "base/file_io.h"
+#include "kit/folder_walk.h"
 #include "kit/graphviz.h"
+#include "kit/project_settings.h"
 #include "kit/scenario_command.h"
 #include "scenario/graph.h"
 
@@ -34,11 +36,21 @@ class GraphCommand : public KitCommand {
         return kExitUsage;
       }
     }
+    // The project's entry scripts, beside the tables' script rows: what neither reaches is grey.
+    ProjectSettings project;
+    std::vector<std::string> given;
+    for (const std::string& path : paths_) {
+      given.push_back(given_path(path));
+    }
+    if (const std::optional<std::string> bad = read_project(given, project)) {
+      io.err << "evkit: " << *bad << "\n";
+      return kExitUsage;
+    }
     const CommandScenario loaded = load_command_scenario(paths_, {}, io);
     if (loaded.missing) {
       return kExitProblems;
     }
-    FlowGraph graph = flow_graph(loaded.scenario.index);
+    FlowGraph graph = flow_graph(loaded.scenario.index, project.entries);
     if (from_.has_value()) {
       std::optional<FlowGraph> part = graph_from(graph, *from_, depth_.value_or(-1));
       if (!part.has_value()) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
-#include <span>
 
 #include "base/characters.h"
 #include "base/numbers.h"
@@ -41,7 +40,7 @@ constexpr std::string_view kFullWidthSpace = "\xE3\x80\x80";
 
 WorkspaceFile& named_file(const FeatureContext& context, const Json& params) {
   const std::string uri = params.at("textDocument").at("uri").get<std::string>();
-  WorkspaceFile* file = context.workspace.find(uri);
+  WorkspaceFile* file = context.workspace.current(uri);
   if (file == nullptr) {
     throw FeatureError(rpc_error::kInvalidParams, "no such document: " + uri);
   }
@@ -196,7 +195,7 @@ LineContext line_context(std::string_view line, std::size_t cursor_byte) {
 }
 
 // The scripts of the workspace by number: the first file of each number.
-std::map<std::int32_t, const WorkspaceFile*> scripts_by_number(const Workspace& workspace) {
+std::map<std::int32_t, const WorkspaceFile*> scripts_by_number(Workspace& workspace) {
   std::map<std::int32_t, const WorkspaceFile*> scripts;
   for (const auto& [path, file] : workspace.files()) {
     if (!file.table) {
@@ -206,7 +205,7 @@ std::map<std::int32_t, const WorkspaceFile*> scripts_by_number(const Workspace& 
   return scripts;
 }
 
-Json script_id_items(const Workspace& workspace) {
+Json script_id_items(Workspace& workspace) {
   Json items = Json::array();
   for (const auto& [number, file] : scripts_by_number(workspace)) {
     Json item = {{"label", std::to_string(number)},
@@ -447,14 +446,6 @@ std::string fix_title(const Fix& fix, Language language) {
 
 }  // namespace
 
-std::vector<Diagnostic> check_document(const std::string& path, std::string_view cp932,
-                                       const CheckOptions& options) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(cp932.data());
-  std::vector<Diagnostic> found = check_bytes(path, std::span(bytes, cp932.size()), options);
-  promote_warnings(found, options.warnings);
-  return found;
-}
-
 Json diagnostics_json(const FeatureContext& context, const WorkspaceFile& file,
                       const std::vector<Diagnostic>& found) {
   Json diagnostics = Json::array();
@@ -474,7 +465,7 @@ Json diagnostics_json(const FeatureContext& context, const WorkspaceFile& file,
   return diagnostics;
 }
 
-std::map<std::string, std::vector<Diagnostic>> findings_across(const Workspace& workspace,
+std::map<std::string, std::vector<Diagnostic>> findings_across(Workspace& workspace,
                                                                const CheckOptions& options) {
   std::map<std::string, std::vector<Diagnostic>> by_path;
   if (!workspace.has_folders()) {

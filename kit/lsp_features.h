@@ -37,17 +37,15 @@ struct FeatureContext {
   std::string_view codes_page = {};
 };
 
-// The check of a file's bytes alone, as evkit check gives it, which may run on any thread over a copy of
-// them; and the diagnostics of the file from what it found, with an error at each character that CP932
-// cannot hold: the `diagnostics` of publishDiagnostics.
-std::vector<Diagnostic> check_document(const std::string& path, std::string_view cp932,
-                                       const CheckOptions& options);
+// The diagnostics of the file from what its check found (kit/lsp_server.cpp checks each open document
+// as evkit check checks its bytes), with an error at each character that CP932 cannot hold: the
+// `diagnostics` of publishDiagnostics.
 Json diagnostics_json(const FeatureContext& context, const WorkspaceFile& file,
                       const std::vector<Diagnostic>& found);
 
 // The findings across the files of the workspace (as evkit check of its folder gives them), by path;
 // none when the client named no folder.
-std::map<std::string, std::vector<Diagnostic>> findings_across(const Workspace& workspace,
+std::map<std::string, std::vector<Diagnostic>> findings_across(Workspace& workspace,
                                                                const CheckOptions& options);
 
 Json hover(const FeatureContext& context, const Json& params);

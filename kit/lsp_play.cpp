@@ -9,7 +9,7 @@ Json execute_command(const FeatureContext& context, const Json& params) {
     throw FeatureError(rpc_error::kInvalidParams, "the only command is " + std::string(kPlayCommand));
   }
   const Json& arguments = params.at("arguments").at(0);
-  const WorkspaceFile* file = context.workspace.find(arguments.at("uri").get<std::string>());
+  const WorkspaceFile* file = context.workspace.current(arguments.at("uri").get<std::string>());
   if (file == nullptr || file->table) {
     throw FeatureError(rpc_error::kInvalidParams, "the document is no script of the workspace");
   }

@@ -10,6 +10,7 @@
 #include <thread>
 #include <utility>
 
+#include "check/warnings.h"
 #include "kit/kit.h"
 #include "kit/lsp_play.h"
 
@@ -72,6 +73,32 @@ const Json* member(const Json& object, std::initializer_list<std::string_view> p
 
 }  // namespace
 
+// The checks of the open documents, each kept from one version of the document to the next, which may
+// run on any thread: each gives what evkit check gives for the document's bytes alone (check_bytes, its
+// warnings made errors as the project file asks).
+class DocumentRechecks {
+ public:
+  std::vector<Diagnostic> check(const std::string& uri, const std::string& path, std::string cp932,
+                                const CheckOptions& options) {
+    auto found = checks_.find(uri);
+    if (found == checks_.end() || found->second.path != path) {
+      found = checks_.insert_or_assign(uri, Kept{path, std::make_unique<FileRecheck>(path, options)}).first;
+    }
+    std::vector<Diagnostic> diagnostics = found->second.check->check(std::move(cp932));
+    promote_warnings(diagnostics, options.warnings);
+    return diagnostics;
+  }
+
+  void forget(const std::string& uri) { checks_.erase(uri); }
+
+ private:
+  struct Kept {
+    std::string path;
+    std::unique_ptr<FileRecheck> check;
+  };
+  std::map<std::string, Kept> checks_;
+};
+
 // One thread that checks the documents handed to it, one after another, each from a copy of its bytes.
 // A document handed again before its check began is checked only as it was handed last.
 class LanguageServer::BackgroundChecks {
@@ -82,6 +109,7 @@ class LanguageServer::BackgroundChecks {
     std::string path;
     std::string cp932;
     CheckOptions options;
+    bool forget = false;  // the document was closed: its kept check goes
   };
   struct Done {
     std::string uri;
@@ -125,7 +153,11 @@ class LanguageServer::BackgroundChecks {
         job = std::move(jobs_.front());
         jobs_.pop_front();
       }
-      Done done{job.uri, job.edit, check_document(job.path, job.cp932, job.options)};
+      if (job.forget) {
+        rechecks_.forget(job.uri);
+        continue;
+      }
+      Done done{job.uri, job.edit, rechecks_.check(job.uri, job.path, std::move(job.cp932), job.options)};
       {
         const std::lock_guard lock(mutex_);
         done_.push_back(std::move(done));
@@ -137,6 +169,7 @@ class LanguageServer::BackgroundChecks {
   }
 
   std::function<void()> checked_;
+  DocumentRechecks rechecks_;  // the thread's own
   std::mutex mutex_;
   std::condition_variable waiting_;
   std::deque<Job> jobs_;
@@ -147,6 +180,7 @@ class LanguageServer::BackgroundChecks {
 LanguageServer::LanguageServer(ServerOptions options)
     : options_(std::move(options)),
       language_(options_.language),
+      rechecks_(std::make_unique<DocumentRechecks>()),
       checks_(options_.background_checks ? std::make_unique<BackgroundChecks>(options_.checked) : nullptr) {}
 
 LanguageServer::~LanguageServer() = default;
@@ -331,6 +365,14 @@ void LanguageServer::notification(const std::string& method, const Json& params,
     } else if (method == "textDocument/didClose") {
       const std::string uri = params.at("textDocument").at("uri").get<std::string>();
       workspace_.close(uri);
+      if (checks_) {
+        BackgroundChecks::Job forget;
+        forget.uri = uri;
+        forget.forget = true;
+        checks_->hand(std::move(forget));
+      } else {
+        rechecks_->forget(uri);
+      }
       due_.erase(uri);
       edits_.erase(uri);
       findings_.erase(uri);
@@ -367,6 +409,7 @@ void LanguageServer::did_change(const Json& params, Time now) {
   for (const Json& change : params.at("contentChanges")) {
     const std::string& text = change.at("text").get_ref<const std::string&>();
     if (!change.contains("range")) {
+      workspace_.edited(*file, 0, 0);
       file->text = TextLines(text);
       continue;
     }
@@ -380,17 +423,18 @@ void LanguageServer::did_change(const Json& params, Time now) {
     if (!begin || !end || *begin > *end) {
       // The edits after a range outside the text would fall on the wrong places: the text stays as far
       // as it got, and the log says so.
-      workspace_.changed(*file);
       due_[file->uri] = now + options_.debounce;
       ++edits_[file->uri];
       findings_.erase(file->uri);
       workspace_changed(now + options_.debounce);
       throw FeatureError(rpc_error::kInvalidParams, "a change's range lies outside the document");
     }
+    // The lines behind the one the range ends on stay as they are.
+    workspace_.edited(*file, file->text.point(*begin).line,
+                      file->text.line_count() - 1 - file->text.point(*end).line);
     file->text.replace(*begin, *end, text);
   }
   file->version = document.value("version", file->version);
-  workspace_.changed(*file);
   due_[file->uri] = now + options_.debounce;
   ++edits_[file->uri];
   findings_.erase(file->uri);
@@ -418,10 +462,16 @@ std::vector<Json> LanguageServer::publish_due(Time now) {
       ++it;
       continue;
     }
-    if (const WorkspaceFile* file = workspace_.find(it->first); file != nullptr && file->open && checks_) {
+    WorkspaceFile* file = workspace_.find(it->first);
+    if (file != nullptr && file->open) {
+      // The editor's edits are converted for the check once their wait is over.
+      workspace_.convert(*file);
+    }
+    if (file != nullptr && file->open && checks_) {
       checks_->hand({file->uri, edits_[file->uri], file->path, file->cp932, check_options()});
     } else if (file != nullptr && file->open) {
-      checked(file->uri, edits_[file->uri], check_document(file->path, file->cp932, check_options()), out);
+      checked(file->uri, edits_[file->uri],
+              rechecks_->check(file->uri, file->path, file->cp932, check_options()), out);
     }
     it = due_.erase(it);
   }

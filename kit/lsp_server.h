@@ -18,6 +18,8 @@
 #include "kit/lsp_protocol.h"
 #include "kit/lsp_workspace.h"
 
+class DocumentRechecks;
+
 struct ServerOptions {
   // How long the diagnostics of a changed document wait for the next change, in microseconds.
   std::int64_t debounce = 5000;
@@ -83,11 +85,12 @@ class LanguageServer {
   // has replaced the text.
   void checked(const std::string& uri, std::uint64_t edit, std::vector<Diagnostic> found,
                std::vector<Json>& out);
-  // The check's options: the messages' language, evkit.toml's warnings.
+  // The check's options: the messages' language, evkit.toml's warnings and entry points.
   CheckOptions check_options() const {
     CheckOptions options;
     options.language = language_;
     options.warnings = project_.warnings;
+    options.entry_scripts = project_.entries;
     return options;
   }
   // A file of the workspace changed: the findings across files are due after the wait.
@@ -111,6 +114,7 @@ class LanguageServer {
   std::map<std::string, std::vector<Diagnostic>> across_;    // path, the findings across files
   std::map<std::string, Json> published_;                    // uri of an open document, what it last got
   std::optional<Time> across_due_;                           // when the findings across files are made again
+  std::unique_ptr<DocumentRechecks> rechecks_;               // without background_checks
   class BackgroundChecks;
   std::unique_ptr<BackgroundChecks> checks_;  // with background_checks; its thread ends first
 };

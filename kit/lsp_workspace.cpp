@@ -143,7 +143,9 @@ bool Workspace::read_from_disk(std::string_view uri, const std::string& path) {
   // The text as the editor would show the file: a file saved as UTF-8 as UTF-8.
   file.text = TextLines(SourceDecoder(source_encoding(bytes)).decode(bytes));
   file.cp932 = std::move(bytes);
+  file.cp932_starts.clear();
   file.unmappable.clear();
+  file.converted = true;
   index(file);
   return true;
 }
@@ -184,15 +186,89 @@ WorkspaceFile& Workspace::open(std::string_view uri, std::string utf8, std::int6
   file.open = true;
   file.version = version;
   file.text = TextLines(std::move(utf8));
-  changed(file);
+  file.table = is_table_path(path);
+  file.cp932.clear();
+  file.cp932_starts.clear();
+  file.unmappable.clear();
+  edited(file, 0, 0);
   return file;
 }
 
-void Workspace::changed(WorkspaceFile& file) {
-  EditorBytes bytes = editor_bytes(file.text.text());
-  file.cp932 = std::move(bytes.cp932);
-  file.unmappable = std::move(bytes.unmappable);
-  index(file);
+void Workspace::edited(WorkspaceFile& file, std::size_t first, std::size_t behind) {
+  file.changed_from = file.converted ? first : std::min(file.changed_from, first);
+  file.unchanged_behind = file.converted ? behind : std::min(file.unchanged_behind, behind);
+  file.converted = false;
+  file.indexed = false;
+}
+
+void Workspace::convert(WorkspaceFile& file) {
+  if (file.converted) {
+    return;
+  }
+  file.converted = true;
+  // The changed lines of the text, and the lines of the CP932 bytes they take the place of.
+  const std::size_t lines = file.text.line_count();
+  const std::size_t old_lines = file.cp932_starts.size();
+  const std::size_t behind = std::min({file.unchanged_behind, lines, old_lines});
+  const std::size_t first = std::min({file.changed_from, lines - behind, old_lines - behind});
+  const auto text_at = [&file](std::size_t line) {
+    return *file.text.offset(static_cast<std::int64_t>(line), 0, PositionEncoding::utf8);
+  };
+  const auto bytes_at = [&file, old_lines](std::size_t line) {
+    return line < old_lines ? file.cp932_starts[line] : file.cp932.size();
+  };
+  const std::size_t begin = text_at(first);
+  EditorBytes part =
+      editor_bytes(std::string_view(file.text.text()).substr(begin, text_at(lines - behind) - begin));
+  const std::size_t replaced = bytes_at(first);
+  file.cp932.replace(replaced, bytes_at(old_lines - behind) - replaced, part.cp932);
+  // The characters of the lines behind move with them.
+  std::vector<TextPoint> unmappable;
+  for (const TextPoint& at : file.unmappable) {
+    if (at.line < first) {
+      unmappable.push_back(at);
+    }
+  }
+  for (TextPoint at : part.unmappable) {
+    at.line += first;
+    unmappable.push_back(at);
+  }
+  for (TextPoint at : file.unmappable) {
+    if (at.line >= old_lines - behind) {
+      at.line = at.line + lines - old_lines;
+      unmappable.push_back(at);
+    }
+  }
+  file.unmappable = std::move(unmappable);
+  file.cp932_starts.resize(first);
+  file.cp932_starts.push_back(replaced);
+  for (std::size_t lf = file.cp932.find('\n', replaced); lf != std::string::npos;
+       lf = file.cp932.find('\n', lf + 1)) {
+    file.cp932_starts.push_back(lf + 1);
+  }
+}
+
+void Workspace::bring_up(WorkspaceFile& file) {
+  convert(file);
+  if (!file.indexed) {
+    file.indexed = true;
+    index(file);
+  }
+}
+
+WorkspaceFile* Workspace::current(std::string_view uri) {
+  WorkspaceFile* file = find(uri);
+  if (file != nullptr) {
+    bring_up(*file);
+  }
+  return file;
+}
+
+const std::map<std::string, WorkspaceFile>& Workspace::files() {
+  for (auto& [path, file] : files_) {
+    bring_up(file);
+  }
+  return files_;
 }
 
 void Workspace::close(std::string_view uri) {
@@ -227,9 +303,9 @@ WorkspaceFile* Workspace::find(std::string_view uri) {
   return found == files_.end() ? nullptr : &found->second;
 }
 
-ScenarioIndex Workspace::connections() const {
+ScenarioIndex Workspace::connections() {
   ScenarioIndex index;
-  for (const auto& [path, file] : files_) {
+  for (const auto& [path, file] : files()) {
     if (file.table) {
       index.add_table(file.triggers);
       continue;
@@ -239,6 +315,7 @@ ScenarioIndex Workspace::connections() const {
     facts.number = file.script.number;
     facts.links = file.script.links;
     facts.flags = file.script.flags;
+    facts.conditions = file.script.conditions;
     index.add_script(std::move(facts));
   }
   return index;

@@ -6,6 +6,7 @@
 
 #include "base/file_io.h"
 #include "check/project_toml.h"
+#include "language/command_table.h"
 
 namespace {
 
@@ -62,9 +63,20 @@ std::string unsafe_for_the_parser(std::string_view text) {
 
 // Finds the project file for the paths and hands its text to `read`, once the file layer has read it
 
-constexpr auto kTables = std::to_array<std::string_view>({"warnings", "names", "files"});
+constexpr auto kTables = std::to_array<std::string_view>({"warnings", "names", "files", "scenario"});
 constexpr auto kWarningKeys = std::to_array<std::string_view>({"error", "disable", "enable"});
 constexpr auto kFileKeys = std::to_array<std::string_view>({"exclude"});
+constexpr auto kScenarioKeys = std::to_array<std::string_view>({"entry"});
+
+// The highest script number, as a jump's record takes it.
+std::int64_t highest_script() {
+  for (const Command& command : command_table()) {
+    if (has_role(command, Role::jumps)) {
+      return parameter_field(*command.layout, 0)->max;
+    }
+  }
+  return 0;
+}
 
 template <std::size_t N>
 bool one_of(std::string_view key, const std::array<std::string_view, N>& keys) {
@@ -104,6 +116,9 @@ std::optional<std::string> unknown_key(const toml::table& table) {
       if (name == "files" && !one_of(inner_name, kFileKeys)) {
         return "unknown key files." + std::string(inner_name) + " (known: " + listed(kFileKeys) + ")";
       }
+      if (name == "scenario" && !one_of(inner_name, kScenarioKeys)) {
+        return "unknown key scenario." + std::string(inner_name) + " (known: " + listed(kScenarioKeys) + ")";
+      }
     }
   }
   return std::nullopt;
@@ -128,6 +143,31 @@ std::optional<std::string> read_files(const toml::table& table, std::vector<std:
   return std::nullopt;
 }
 
+// A node's line, as the messages about its value begin.
+std::string line_of(const toml::node& node) {
+  return "line " + std::to_string(node.source().begin.line) + ": ";
+}
+
+std::optional<std::string> read_entries(const toml::table& table, std::vector<std::int32_t>& entries) {
+  const toml::node* list = table["scenario"]["entry"].node();
+  if (list == nullptr) {
+    return std::nullopt;
+  }
+  const toml::array* numbers = list->as_array();
+  if (numbers == nullptr) {
+    return line_of(*list) + "scenario.entry must be a list of script numbers";
+  }
+  for (const toml::node& entry : *numbers) {
+    const std::optional<std::int64_t> number = entry.value_exact<std::int64_t>();
+    if (!number || *number < 0 || *number > highest_script()) {
+      return line_of(entry) + "scenario.entry must hold script numbers from 0 to " +
+             std::to_string(highest_script());
+    }
+    entries.push_back(static_cast<std::int32_t>(*number));
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> read_project_text(std::string_view text, ProjectSettings& settings) {
@@ -144,7 +184,10 @@ std::optional<std::string> read_project_text(std::string_view text, ProjectSetti
   if (std::optional<std::string> bad = read_cast_table(text, settings.cast)) {
     return bad;
   }
-  return read_files(table, settings.exclude);
+  if (std::optional<std::string> bad = read_files(table, settings.exclude)) {
+    return bad;
+  }
+  return read_entries(table, settings.entries);
 }
 
 std::optional<std::string> read_project(const std::vector<std::string>& paths, ProjectSettings& settings) {

@@ -10,9 +10,12 @@
 //   1 = "Aiko"
 //   [files]
 //   exclude = ["memo.txt", "notes/*"]
+//   [scenario]
+//   entry = [100, 200]              # scripts the game starts besides the tables' script rows
 //
 // A table or a key outside it, or a value of the wrong kind, is an error of the file.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +30,9 @@ struct ProjectSettings {
   // Globs ("*" any characters but "/", "?" one, "**" any folders) of the files a folder walk leaves out,
   // matched against the path below the project file's folder, with "/" between folders.
   std::vector<std::string> exclude;
+  // The scripts the game starts besides those the tables' script rows name (a title screen's, a
+  // chapter's first), by number: entry points of the findings across files and of exploration.
+  std::vector<std::int32_t> entries;
   std::string folder;  // the project file's folder, empty when there is none
 };
 

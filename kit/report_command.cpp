@@ -13,6 +13,20 @@
 
 namespace {
 
+// Gives each file the findings across files about it, among its own as check tells them.
+void add_findings_across(LoadedScenario& scenario, const CheckOptions& options) {
+  std::vector<std::string> names;
+  for (const LoadedFile& file : scenario.files) {
+    names.push_back(file.input.path);
+  }
+  DealtFindings dealt = deal_findings(names, cross_file_findings(scenario.index, options));
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    FileFindings findings{.diagnostics = std::move(scenario.files[i].diagnostics), .file = names[i]};
+    merge_findings(findings, std::move(dealt.of_file[i]));
+    scenario.files[i].diagnostics = std::move(findings.diagnostics);
+  }
+}
+
 // The script of the report that a tracefile's SF names: the same path, else another name of its file.
 const ScriptFacts* script_named(const ScenarioIndex& index,
                                 const std::map<std::string, const ScriptFacts*, std::less<>>& by_path,
@@ -88,9 +102,12 @@ class ReportCommand : public KitCommand {
       return kExitUsage;
     }
     options.threads = jobs_;
-    const CommandScenario loaded = load_command_scenario(paths_, options, io);
+    CommandScenario loaded = load_command_scenario(paths_, options, io);
     if (loaded.missing) {
       return kExitProblems;
+    }
+    if (names_a_folder(paths_)) {
+      add_findings_across(loaded.scenario, options.check_options);
     }
     PlayedLines played;
     if (!coverage_.empty()) {
@@ -108,7 +125,8 @@ class ReportCommand : public KitCommand {
              replace_whole_file(folder / page, bytes).empty();
     };
     if (const std::optional<std::string> failed =
-            write_report(loaded.scenario, write, jobs_, project.cast, coverage_.empty() ? nullptr : &played);
+            write_report(loaded.scenario, write, jobs_, project.cast, coverage_.empty() ? nullptr : &played,
+                         project.entries);
         failed.has_value()) {
       io.err << "evkit: report: " << (folder / *failed).generic_string() << ": cannot be written\n";
       return kExitProblems;

@@ -217,7 +217,11 @@ class TestCommand : public KitCommand {
         ->check(CLI::IsMember({"text", "json", "junit"}));
     command->add_option("--coverage", coverage_, "Write the lines and answers played to FILE (LCOV)");
     CLI::Option* explore = command->add_flag("--explore", explore_, "Explore instead of running plans");
-    command->add_option("--from", from_, "Explore from these scripts (default: every script a table names)")
+    command
+        ->add_option(
+            "--from", from_,
+            "Explore from these scripts (default: every script a table names, and evkit.toml's [scenario] "
+            "entry)")
         ->needs(explore);
     CLI::Option* runs = command->add_option("--runs", runs_, "Random runs (default 100)")
                             ->check(CLI::PositiveNumber)
@@ -245,11 +249,12 @@ class TestCommand : public KitCommand {
     if (!list.missing.empty()) {
       return kExitProblems;
     }
-    CastTable cast;
-    if (const std::optional<std::string> fault = project_cast_table(found.scenario, cast)) {
+    ProjectSettings project;
+    if (const std::optional<std::string> fault = read_project(found.scenario, project)) {
       io.err << "evkit: test: " << *fault << "\n";
       return kExitProblems;
     }
+    const CastTable& cast = project.cast;
     PlayScenario scenario(list.inputs, [](const std::string& path) -> std::optional<std::string> {
       WholeFile read = read_file_bytes(path);
       if (!read.problem.empty()) {
@@ -259,7 +264,7 @@ class TestCommand : public KitCommand {
     });
     CoverageCounter coverage(scenario);
     std::string written;
-    int status = explore_ ? run_exploration(scenario, cast, coverage, io)
+    int status = explore_ ? run_exploration(scenario, project, coverage, io)
                           : run_plans(found, scenario, cast, coverage, io);
     if (status != kExitUsage && !coverage_.empty() &&
         !(written = write_file_bytes(coverage_, coverage_lcov(coverage.lines()))).empty()) {
@@ -308,19 +313,25 @@ class TestCommand : public KitCommand {
     return all_passed ? kExitClean : kExitProblems;
   }
 
-  int run_exploration(PlayScenario& scenario, const CastTable& cast, CoverageCounter& coverage, KitIo& io) {
+  int run_exploration(PlayScenario& scenario, const ProjectSettings& project, CoverageCounter& coverage,
+                      KitIo& io) {
     if (format_ == "junit") {
       io.err << "evkit: test: --explore writes text or json\n";
       return kExitUsage;
     }
-    ExploreOptions options{
-        .entries = from_, .exhaustive = exhaustive_, .runs = runs_, .seed = seed_, .depth = depth_};
+    ExploreOptions options{.entries = from_,
+                           .more_entries = {project.entries.begin(), project.entries.end()},
+                           .exhaustive = exhaustive_,
+                           .runs = runs_,
+                           .seed = seed_,
+                           .depth = depth_};
     if (max_steps_.has_value()) {
       options.max_steps = *max_steps_;
     }
-    const ExploreResult result = explore(scenario, cast, options, &coverage, &coverage);
+    const ExploreResult result = explore(scenario, project.cast, options, &coverage, &coverage);
     if (result.entries.empty()) {
-      io.err << "evkit: test: no entry points: no table names a script; give --from SCRIPT\n";
+      io.err << "evkit: test: no entry points: no table names a script; give --from SCRIPT or [scenario] "
+                "entry in evkit.toml\n";
       return kExitUsage;
     }
     std::vector<const ExploreFinding*> findings;

@@ -160,6 +160,8 @@ struct VariantSelectors {
   std::uint8_t fade_selector = 0;
   std::uint8_t mosaic_selector = 0;
   std::uint8_t amount_mode_selector = 0;  // FRIENDSHIP* and FQPARAM*: SET 0, ADD 1, SUB 2
+
+  bool operator==(const VariantSelectors&) const = default;
 };
 
 // What a command means to a scenario beyond its bytes. The companion's tools (the index, the report,

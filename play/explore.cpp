@@ -95,7 +95,7 @@ class Explorer {
       : scenario_(scenario), cast_(cast), options_(options), observer_(observer), sink_(sink) {}
 
   ExploreResult run() {
-    result_.entries = entry_points(scenario_, options_.entries);
+    result_.entries = entry_points(scenario_, options_.entries, options_.more_entries);
     if (result_.entries.empty()) {
       return std::move(result_);
     }
@@ -216,22 +216,27 @@ constexpr std::array<std::string_view, 5> kFindingNames{"runtime-error", "missin
 
 }  // namespace
 
-std::vector<std::int64_t> entry_points(PlayScenario& scenario, const std::vector<std::int64_t>& given) {
+std::vector<std::int64_t> entry_points(PlayScenario& scenario, const std::vector<std::int64_t>& given,
+                                       const std::vector<std::int64_t>& more) {
   if (!given.empty()) {
     return given;
   }
   std::vector<std::int64_t> entries;
+  const auto add = [&entries](std::int64_t script) {
+    if (std::find(entries.begin(), entries.end(), script) == entries.end()) {
+      entries.push_back(script);
+    }
+  };
   for (const std::int64_t number : scenario.table_numbers()) {
     const PlayScenario::Table* table = scenario.table(number);
     if (table == nullptr) {
       continue;
     }
     for (const PlayTrigger& trigger : table->rows.triggers) {
-      if (std::find(entries.begin(), entries.end(), trigger.script) == entries.end()) {
-        entries.push_back(trigger.script);
-      }
+      add(trigger.script);
     }
   }
+  std::for_each(more.begin(), more.end(), add);
   return entries;
 }
 

@@ -13,7 +13,8 @@
 #include "play/player.h"
 
 struct ExploreOptions {
-  std::vector<std::int64_t> entries{};  // none: every script a table's row names
+  std::vector<std::int64_t> entries{};       // none: every script a table's row names, then `more_entries`
+  std::vector<std::int64_t> more_entries{};  // the project's entry scripts (evkit.toml's [scenario] entry)
   bool exhaustive = false;
   std::int64_t runs = 100;  // random
   std::uint64_t seed = 0;   // random: run i answers with seed + i
@@ -59,8 +60,10 @@ struct ExploreResult {
   std::int64_t cut = 0;         // exhaustive: paths cut at the depth
 };
 
-// The entry points: those given, or every script a table's row names, in order.
-std::vector<std::int64_t> entry_points(PlayScenario& scenario, const std::vector<std::int64_t>& given);
+// The entry points: those given, or every script a table's row names, in order, then each of `more`
+// that is none of them.
+std::vector<std::int64_t> entry_points(PlayScenario& scenario, const std::vector<std::int64_t>& given,
+                                       const std::vector<std::int64_t>& more = {});
 
 // Explores; `observer` and `sink` (either may be null) also see every run, for coverage.
 ExploreResult explore(PlayScenario& scenario, const CastTable& cast, const ExploreOptions& options,

@@ -115,19 +115,7 @@ class Run {
 
   bool holds(const PlayRecord& record) const {
     const std::int64_t left = operand_value(record.operands[0]);
-    const std::int64_t right = operand_value(record.operands[1]);
-    switch (record.comparison) {
-      case 0:
-        return left == right;
-      case 1:
-        return left <= right;
-      case 2:
-        return left >= right;
-      case 3:
-        return left < right;
-      default:
-        return left > right;
-    }
+    return comparison_holds(left, record.comparison, operand_value(record.operands[1]));
   }
 
   // The record behind the ENDIF that closes the block opened at `at`, or the script's end.

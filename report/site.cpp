@@ -198,8 +198,9 @@ std::string untaken_arms(const PlayedLine* line) {
 
 class Site {
  public:
-  Site(const LoadedScenario& scenario, const CastTable& cast, const PlayedLines* played)
-      : scenario_(scenario), cast_(cast), played_(played), graph_(flow_graph(scenario.index)) {
+  Site(const LoadedScenario& scenario, const CastTable& cast, const PlayedLines* played,
+       const std::vector<std::int32_t>& entries)
+      : scenario_(scenario), cast_(cast), played_(played), graph_(flow_graph(scenario.index, entries)) {
     std::map<std::int32_t, int> seen;
     for (const ScriptFacts& script : scenario.index.scripts) {
       const int k = ++seen[script.number];
@@ -628,6 +629,7 @@ std::string Site::script_page(const ScriptFacts& script) const {
 }  // namespace
 
 std::optional<std::string> write_report(const LoadedScenario& scenario, const ReportWriter& write,
-                                        unsigned threads, const CastTable& cast, const PlayedLines* played) {
-  return Site(scenario, cast, played).write(write, threads);
+                                        unsigned threads, const CastTable& cast, const PlayedLines* played,
+                                        const std::vector<std::int32_t>& entries) {
+  return Site(scenario, cast, played, entries).write(write, threads);
 }

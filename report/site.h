@@ -37,7 +37,9 @@ using PlayedLines = std::map<std::string, std::map<std::int32_t, PlayedLine>, st
 // the machine has); the name of the first (in the order above) that could not be written, or nothing.
 // A speaker is shown by the name the cast table gives it, else as "Name N". With what tests played, each
 // script's page marks the lines never played and the answers and IF arms never taken, and the index
-// gives each script's line and branch coverage.
+// gives each script's line and branch coverage. `entries` are the project's entry scripts, beside the
+// tables' script rows, for what the flow draws as unreachable.
 std::optional<std::string> write_report(const LoadedScenario& scenario, const ReportWriter& write,
                                         unsigned threads, const CastTable& cast = {},
-                                        const PlayedLines* played = nullptr);
+                                        const PlayedLines* played = nullptr,
+                                        const std::vector<std::int32_t>& entries = {});

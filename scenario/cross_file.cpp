@@ -25,6 +25,18 @@ bool begins_with_number(std::string_view path) {
   return !name.empty() && name.front() >= '0' && name.front() <= '9';
 }
 
+// "0, 1 and 5", or "0" alone.
+std::string listed_values(const std::vector<std::int64_t>& values, std::string_view last_joint) {
+  std::string text;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    text += (i == 0                   ? ""
+             : i + 1 == values.size() ? std::string(last_joint)
+                                      : std::string(", ")) +
+            std::to_string(values[i]);
+  }
+  return text;
+}
+
 }  // namespace
 
 class ScenarioConnections::Out {
@@ -55,6 +67,19 @@ class ScenarioConnections::Out {
   std::vector<Diagnostic> found_;
 };
 
+ScenarioConnections::ScenarioConnections(std::vector<std::string_view> paths, const CheckOptions& options)
+    : paths_(std::move(paths)),
+      digests_(paths_.size()),
+      gathers_values_(options.warnings.reports(Warning::condition_never_holds)),
+      gathers_reads_(options.warnings.reports(Warning::flag_never_tested)) {
+  // The project's entry scripts start the scenario as a table's script rows do, and so are named.
+  for (const std::int32_t entry : options.entry_scripts) {
+    named_[low16(entry)] = true;
+    started_[low16(entry)] = true;
+    any_start_ = true;
+  }
+}
+
 bool ScenarioConnections::is_script(std::int32_t number) const {
   return number >= 0 && static_cast<std::size_t>(number) < kNumbers &&
          scripts_[static_cast<std::size_t>(number)];
@@ -75,9 +100,35 @@ void ScenarioConnections::add_script(std::size_t slot, const ScriptFacts& facts)
   }
   const auto at = static_cast<std::uint32_t>(slot);
   const std::lock_guard<std::mutex> lock(mutex_);
-  digests_[slot] = {.number = facts.number, .added = true, .leads_nowhere = false};
+  digests_[slot] = {.number = facts.number, .added = true};
   for (const std::int32_t flag : set_here) {
     flags_set_[low16(flag)] = true;
+    if (gathers_reads_) {
+      set_here_.push_back({at, static_cast<std::uint16_t>(flag)});
+    }
+  }
+  if (gathers_values_) {
+    for (const FlagUse& use : facts.flags) {
+      if (!use.sets) {
+        continue;
+      }
+      if (use.value.has_value()) {
+        values_given_.push_back(static_cast<std::uint32_t>(low16(use.flag)) << 16 |
+                                static_cast<std::uint32_t>(low16(*use.value)));
+      } else {
+        flags_any_value_[low16(use.flag)] = true;
+      }
+    }
+    for (const ConditionUse& condition : facts.conditions) {
+      conditions_.push_back({at, condition.operands, condition.comparison});
+    }
+  }
+  if (gathers_reads_) {
+    for (const FlagUse& use : facts.flags) {
+      if (!use.sets) {
+        flags_read_[low16(use.flag)] = true;
+      }
+    }
   }
   for (const std::uint16_t flag : tested_here) {
     tested_here_.push_back({at, flag});
@@ -98,7 +149,7 @@ void ScenarioConnections::add_script(std::size_t slot, const ScriptFacts& facts)
 void ScenarioConnections::add_table(std::size_t slot, const TableFacts& facts) {
   const auto at = static_cast<std::uint32_t>(slot);
   const std::lock_guard<std::mutex> lock(mutex_);
-  digests_[slot] = {.number = facts.number, .added = true, .leads_nowhere = false};
+  digests_[slot] = {.number = facts.number, .added = true};
   for (const TriggerEntry& trigger : facts.triggers) {
     const auto script = static_cast<std::uint16_t>(trigger.script_id);
     scripts_named_.push_back({at, script});
@@ -123,9 +174,45 @@ void ScenarioConnections::finish() {
   std::sort(tested_here_.begin(), tested_here_.end(),
             [](const Named& a, const Named& b) { return a.slot < b.slot; });
   follow_links();
+  if (gathers_values_) {
+    find_conditions_never_holding();
+  }
+  for (const Named& flag : set_here_) {
+    digests_[flag.slot].sets_unread = digests_[flag.slot].sets_unread || is_unread(flag.number);
+  }
+  set_here_ = {};
 }
 
-// The scripts that the tables' script rows start and those their GOTOs and answers lead to, in turn.
+// The values each flag can hold, from what every script sets it to, and the files with a condition that
+// those can never make hold.
+void ScenarioConnections::find_conditions_never_holding() {
+  std::sort(values_given_.begin(), values_given_.end());
+  values_given_.erase(std::unique(values_given_.begin(), values_given_.end()), values_given_.end());
+  FlagValues& values = flag_values_.emplace();
+  for (const std::uint32_t given : values_given_) {
+    values.add({static_cast<std::int32_t>(given >> 16), static_cast<std::int32_t>(given & 0xFFFF)});
+  }
+  values_given_ = {};
+  for (std::size_t flag = 0; flag < kNumbers; ++flag) {
+    if (flags_any_value_[flag]) {
+      values.add({static_cast<std::int32_t>(flag), std::nullopt});
+    }
+  }
+  for (const Condition& condition : conditions_) {
+    const auto& [left, right] = condition.operands;
+    if (!values.can_hold(left, condition.comparison, right)) {
+      digests_[condition.slot].never_holds = true;
+    }
+  }
+  conditions_ = {};
+}
+
+bool ScenarioConnections::is_unread(std::int32_t flag) const {
+  return gathers_reads_ && flags_set_[low16(flag)] && !flags_read_[low16(flag)];
+}
+
+// The scripts that the entry points start (the tables' script rows and the project's entry scripts) and
+// those their GOTOs and answers lead to, in turn.
 void ScenarioConnections::follow_links() {
   std::sort(links_.begin(), links_.end());
   std::vector<std::uint16_t> pending;
@@ -151,7 +238,10 @@ void ScenarioConnections::follow_links() {
 }
 
 bool ScenarioConnections::needs_places(std::size_t slot, const CheckOptions& options) const {
-  if (digests_[slot].leads_nowhere && options.warnings.reports(Warning::undefined_script)) {
+  const FileDigest& digest = digests_[slot];
+  if ((digest.leads_nowhere && options.warnings.reports(Warning::undefined_script)) ||
+      (digest.never_holds && options.warnings.reports(Warning::condition_never_holds)) ||
+      (digest.sets_unread && options.warnings.reports(Warning::flag_never_tested))) {
     return true;
   }
   if (!options.warnings.reports(Warning::flag_never_set)) {
@@ -226,15 +316,62 @@ void ScenarioConnections::unreferenced(std::size_t slot, Out& out) const {
   }
 }
 
-// A script that something names but no path from a table's script rows reaches hangs off a script
-// nothing starts. With no table, nothing is known to start the scenario, and nothing is told.
+// A script that something names but no path from an entry point (a table's script row, the project's
+// entry scripts) reaches hangs off a script nothing starts. With no entry point, nothing is known to
+// start the scenario, and nothing is told.
 void ScenarioConnections::unreachable(std::size_t slot, Out& out) const {
   const std::int32_t number = digests_[slot].number;
   if (any_start_ && linked_[low16(number)] && !reached_[low16(number)]) {
     const std::string id = std::to_string(number);
     out.add(Warning::unreachable, paths_[slot], SourcePlace{1, 1, 0}, {},
-            "スクリプト " + id + " はどのエリアのスクリプト行からもたどり着けません。",
-            "no path of GOTOs and answers from a table's script row reaches script " + id);
+            "スクリプト " + id +
+                " はどの開始点（エリアのスクリプト行、evkit.toml の entry）からもたどり着けません。",
+            "no path of GOTOs and answers from an entry point (a table's script row, evkit.toml's "
+            "entry) reaches script " +
+                id);
+  }
+}
+
+void ScenarioConnections::conditions_never_holding(const ScriptFacts& facts, Out& out) const {
+  if (!flag_values_.has_value()) {
+    return;
+  }
+  const FlagValues& values = *flag_values_;
+  for (const ConditionUse& condition : facts.conditions) {
+    const auto& [left, right] = condition.operands;
+    if (values.can_hold(left, condition.comparison, right)) {
+      continue;
+    }
+    std::string japanese;
+    std::string english;
+    std::set<std::int64_t> told;
+    for (const ConditionOperand& operand : condition.operands) {
+      if (operand.kind != OperandKind::flag || !told.insert(operand.value).second) {
+        continue;
+      }
+      const std::vector<std::int64_t> can_be = *values.of_flag(static_cast<std::int32_t>(operand.value));
+      const std::string flag = std::to_string(operand.value);
+      japanese += "フラグ " + flag + " がとりうる値は " + listed_values(can_be, "、") + " だけです。";
+      english += (english.empty() ? ": " : "; ") + std::string("flag ") + flag + " can only be " +
+                 listed_values(can_be, " or ");
+    }
+    out.add(
+        Warning::condition_never_holds, facts.path, condition.at, condition.source,
+        "この条件はどの実行でも成り立ちません。" + (japanese.empty() ? "数値どうしの比較です。" : japanese),
+        "this condition holds in no run" + (english.empty() ? ": it compares two numbers" : english));
+  }
+}
+
+void ScenarioConnections::flags_never_tested(const ScriptFacts& facts, Out& out) const {
+  std::set<std::int32_t> told;  // once a flag and file
+  for (const FlagUse& use : facts.flags) {
+    if (!use.sets || !is_unread(use.flag) || !told.insert(use.flag).second) {
+      continue;
+    }
+    const std::string flag = std::to_string(use.flag);
+    out.add(Warning::flag_never_tested, facts.path, use.at, use.source,
+            "フラグ " + flag + " を設定していますが、どの入力でも条件にもフラグ計算にも使われていません。",
+            "flag " + flag + " is set, and no input tests it or reads it into another flag");
   }
 }
 
@@ -257,6 +394,10 @@ std::vector<Diagnostic> ScenarioConnections::file_warnings(std::size_t slot, con
     }
     unreferenced(slot, out);
     unreachable(slot, out);
+    if (facts != nullptr) {
+      conditions_never_holding(*facts, out);
+      flags_never_tested(*facts, out);
+    }
   }
   return out.take();
 }
@@ -287,7 +428,7 @@ std::optional<std::set<std::int32_t>> ScenarioConnections::reached() const {
 namespace {
 
 // The digest of an index: its scripts' slots first, then its tables'.
-std::unique_ptr<ScenarioConnections> digest_of(const ScenarioIndex& index) {
+std::unique_ptr<ScenarioConnections> digest_of(const ScenarioIndex& index, const CheckOptions& options) {
   std::vector<std::string_view> paths;
   for (const ScriptFacts& script : index.scripts) {
     paths.push_back(script.path);
@@ -295,7 +436,7 @@ std::unique_ptr<ScenarioConnections> digest_of(const ScenarioIndex& index) {
   for (const TableFacts& table : index.tables) {
     paths.push_back(table.path);
   }
-  auto connections = std::make_unique<ScenarioConnections>(std::move(paths));
+  auto connections = std::make_unique<ScenarioConnections>(std::move(paths), options);
   const std::size_t scripts = index.scripts.size();
   for (std::size_t i = 0; i < scripts; ++i) {
     connections->add_script(i, index.scripts[i]);
@@ -309,12 +450,13 @@ std::unique_ptr<ScenarioConnections> digest_of(const ScenarioIndex& index) {
 
 }  // namespace
 
-std::optional<std::set<std::int32_t>> reachable_scripts(const ScenarioIndex& index) {
-  return digest_of(index)->reached();
+std::optional<std::set<std::int32_t>> reachable_scripts(const ScenarioIndex& index,
+                                                        const std::vector<std::int32_t>& entries) {
+  return digest_of(index, CheckOptions{.entry_scripts = entries})->reached();
 }
 
 std::vector<Diagnostic> cross_file_warnings(const ScenarioIndex& index, const CheckOptions& options) {
-  const std::unique_ptr<ScenarioConnections> digest = digest_of(index);
+  const std::unique_ptr<ScenarioConnections> digest = digest_of(index, options);
   const ScenarioConnections& connections = *digest;
   const std::size_t scripts = index.scripts.size();
   const std::size_t files = scripts + index.tables.size();
@@ -337,6 +479,12 @@ std::vector<Diagnostic> cross_file_warnings(const ScenarioIndex& index, const Ch
   }
   for (std::size_t slot = 0; slot < scripts; ++slot) {
     connections.unreachable(slot, out);
+  }
+  for (const ScriptFacts& script : index.scripts) {
+    connections.conditions_never_holding(script, out);
+  }
+  for (const ScriptFacts& script : index.scripts) {
+    connections.flags_never_tested(script, out);
   }
   return out.take();
 }

@@ -39,7 +39,7 @@ const FlowNode* FlowGraph::node(std::int32_t number) const {
 
 std::string_view first_message_line(std::string_view text) { return text.substr(0, text.find('/')); }
 
-FlowGraph flow_graph(const ScenarioIndex& index) {
+FlowGraph flow_graph(const ScenarioIndex& index, const std::vector<std::int32_t>& entries) {
   std::map<std::int32_t, FlowNode> nodes;
   FlowGraph graph;
   for (const ScriptFacts& script : index.scripts) {
@@ -69,7 +69,8 @@ FlowGraph flow_graph(const ScenarioIndex& index) {
       graph.entries.push_back({table.number, trigger.script_id, trigger.trigger_type, trigger.priority});
     }
   }
-  if (const std::optional<std::set<std::int32_t>> reached = reachable_scripts(index); reached.has_value()) {
+  if (const std::optional<std::set<std::int32_t>> reached = reachable_scripts(index, entries);
+      reached.has_value()) {
     for (auto& [number, node] : nodes) {
       node.unreachable = !node.missing && !reached->contains(number & 0xFFFF);
     }

@@ -46,7 +46,8 @@ struct FlowGraph {
 // The first line of a message ("/" breaks a message into lines).
 std::string_view first_message_line(std::string_view text);
 
-FlowGraph flow_graph(const ScenarioIndex& index);
+// The flow; `entries` are the project's entry scripts, beside the tables' script rows.
+FlowGraph flow_graph(const ScenarioIndex& index, const std::vector<std::int32_t>& entries = {});
 
 // The part of the graph that script `from` leads to in at most `depth` steps (every step with a depth
 // below 0): its nodes, the edges between them and the entries into them. Nothing when there is no node

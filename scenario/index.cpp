@@ -64,12 +64,17 @@ class ScriptIndexer {
       }
     }
     if (has_role(command, Role::sets_flag)) {
-      flag(command, values.parameters[0], true, number_at(0, 0));
+      const bool to_number = command.layout->arithmetic == FlagArithmetic::set && !values.operand_is_flag;
+      flag(command, values.parameters[0], true, number_at(0, 0),
+           to_number ? std::optional<std::int32_t>(low16(values.parameters[1])) : std::nullopt);
       if (values.operand_is_flag) {
         flag(command, values.parameters[1], false, number_at(1, 0));
       }
     }
     if (has_role(command, Role::tests_flag)) {
+      facts_.conditions.push_back({values.operands, values.comparison,
+                                   line_ == nullptr ? SourcePlace{} : source_place(*line_, condition_span()),
+                                   source()});
       // The numbers of the condition in order: each operand's value, then its second value if it has one.
       std::size_t number = 0;
       for (const ConditionOperand& operand : values.operands) {
@@ -91,6 +96,14 @@ class ScriptIndexer {
     return source_place(*line_, nth < numbers.size() ? numbers[nth] : TextSpan{}, decoder_.encoding());
   }
 
+  // The condition on the line, from its first "(" to its last ")".
+  TextSpan condition_span() const {
+    const std::string_view text = line_->text;
+    const std::size_t open = text.find('(');
+    const std::size_t close = text.rfind(')');
+    return open < close && close != std::string_view::npos ? TextSpan{open, close + 1 - open} : TextSpan{};
+  }
+
   const std::string& source() {
     if (source_.empty() && detail_ != IndexDetail::numbers) {
       source_ = decoder_.decode(line_->stored);
@@ -98,8 +111,9 @@ class ScriptIndexer {
     return source_;
   }
 
-  void flag(const Command& command, std::int64_t flag, bool sets, const SourcePlace& at) {
-    facts_.flags.push_back({low16(flag), sets, &command, at, source()});
+  void flag(const Command& command, std::int64_t flag, bool sets, const SourcePlace& at,
+            std::optional<std::int32_t> value = std::nullopt) {
+    facts_.flags.push_back({low16(flag), sets, value, &command, at, source()});
   }
 
   // The text is the last parameter, in quotes.

@@ -1,14 +1,16 @@
 #pragma once
 // What the files of a scenario say about each other: each script's number, where it jumps (the
 // commands that jump) and what it offers (the answers of a choice), what it says (its messages, with
-// their speakers), the flags it sets and tests, and the tables' script rows with their triggers. A
-// script's facts are read from the records of its lines (scenario/script_records.h), through the
-// commands' roles and layouts; a line with a fault gives nothing, and the lines after it are read as
-// the compiler would read them without it, so the index of a file being edited stays useful. The
-// warnings across files, the language server, the graph and the report read it.
+// their speakers), the flags it sets and tests with the conditions that test them, and the tables' script
+// rows with their triggers. A script's facts are read from the records of its lines
+// (scenario/script_records.h), through the commands' roles and layouts; a line with a fault gives nothing,
+// and the lines after it are read as the compiler would read them without it, so the index of a file being
+// edited stays useful. The warnings across files, the language server, the graph and the report read it.
 
+#include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +36,9 @@ struct ScriptLink {
 struct FlagUse {
   std::int32_t flag = 0;  // as the game gets it (low 16 bits)
   bool sets = false;
+  // What a set gives the flag when that is a known number (the arithmetic that sets it to a number
+  // operand, as the record keeps it); none for every other set, and for a test.
+  std::optional<std::int32_t> value;
   const Command* command = nullptr;
   SourcePlace at;
   std::string source;  // UTF-8: the line as stored
@@ -58,11 +63,20 @@ struct ScriptLine {
   SourcePlace name_at;           // the command name
 };
 
+// A condition of a block: its two operands and their comparison, as the record keeps them.
+struct ConditionUse {
+  std::array<ConditionOperand, 2> operands{};
+  std::uint8_t comparison = 0;
+  SourcePlace at;      // the condition, from its first "(" to its last ")"
+  std::string source;  // UTF-8: the line as stored
+};
+
 struct ScriptFacts {
   std::string path;
   std::int32_t number = 0;  // the script ID its compiled file carries (the number its name begins with)
   std::vector<ScriptLink> links;
   std::vector<FlagUse> flags;
+  std::vector<ConditionUse> conditions;
   std::vector<MessageBox> messages;
   std::vector<ScriptLine> lines;
 };
@@ -83,9 +97,9 @@ struct TableFacts {
   std::vector<TriggerEntry> triggers;
 };
 
-// How much of a script the index keeps: everything; only what connects files (links and flags), as the
-// warnings across files tell them; or only the numbers of those, without their places and lines, as the
-// warnings across files gather them.
+// How much of a script the index keeps: everything; only what connects files (links, flags and conditions),
+// as the warnings across files tell them; or only the numbers of those, without their places and lines, as
+// the warnings across files gather them.
 enum class IndexDetail : std::uint8_t { full, connections, numbers };
 
 ScriptFacts index_script(std::string_view path, std::string_view bytes,

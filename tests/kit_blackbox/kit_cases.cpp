@@ -136,18 +136,18 @@ void PrintTo(const KitCase& test, std::ostream* out) { *out << test.name; }
 
 class KitBlackBox : public ::testing::TestWithParam<KitCase> {};
 
+// The bundled examples, in a folder ev.
+const std::vector<File> kExamples = {
+    {"ev/12.txt", example("12.txt")},     {"ev/12.csv", example("12.csv")},
+    {"ev/13.txt", example("13.txt")},     {"ev/14.txt", example("14.txt")},
+    {"ev/1001.txt", example("1001.txt")}, {"ev/1002.txt", example("1002.txt")},
+    {"ev/1010.txt", example("1010.txt")}, {"ev/1011.txt", example("1011.txt")},
+    {"ev/1020.txt", example("1020.txt")}};
+
 std::vector<KitCase> kit_cases() {
   return {
       {.name = "the bundled examples are clean",
-       .files = {{"ev/12.txt", example("12.txt")},
-                 {"ev/12.csv", example("12.csv")},
-                 {"ev/13.txt", example("13.txt")},
-                 {"ev/14.txt", example("14.txt")},
-                 {"ev/1001.txt", example("1001.txt")},
-                 {"ev/1002.txt", example("1002.txt")},
-                 {"ev/1010.txt", example("1010.txt")},
-                 {"ev/1011.txt", example("1011.txt")},
-                 {"ev/1020.txt", example("1020.txt")}},
+       .files = kExamples,
        .arguments = {"check", "ev"},
        .out = "no errors in 9 files\n"},
       {.name = "text: every fault with its line, column, source line and caret",
@@ -246,6 +246,48 @@ std::vector<KitCase> kit_cases() {
            "    1 | WAIT 1\n"
            "      | ^\n"
            "1 error in 1 file\n"},
+      {.name = "the bundled examples hold no condition that can never hold",
+       .files = kExamples,
+       .arguments = {"check", "-Wcondition-never-holds", "ev"},
+       .out = "no errors in 9 files\n"},
+      {.name = "the examples set flag 7 for their table's filters, which W027 cannot see",
+       .files = kExamples,
+       .arguments = {"check", "--lang", "en", "-Wflag-never-tested", "ev"},
+       .out = "ev/1010.txt:6:9: warning: flag 7 is set, and no input tests it or reads it into another flag "
+              "[W027]\n"
+              "    6 | FLAGSET 7, 1\n"
+              "      |         ^\n"
+              "ev/1011.txt:6:9: warning: flag 7 is set, and no input tests it or reads it into another flag "
+              "[W027]\n"
+              "    6 | FLAGSET 7, 2\n"
+              "      |         ^\n"
+              "2 warnings in 2 of 9 files\n"},
+      {.name = "near misses of the flag warnings: set to 2 and tested == 2, set only to 1, set from a flag",
+       .files = {{"ev/1.txt", "FLAGSET 1, 2\r\nFLAGSET 2, 1\r\nFLAGSET 3, FLAG1\r\nFLAGSET 4, 1\r\n"},
+                 {"ev/2.txt",
+                  "IF (FLAG(1) == 2)\r\nIF (FLAG(2) == 2)\r\nIF (FLAG(3) == 5)\r\nENDIF\r\nENDIF\r\n"
+                  "ENDIF\r\n"}},
+       .arguments = {"check", "--lang", "en", "-Wcondition-never-holds", "-Wflag-never-tested", "ev"},
+       .out = "ev/1.txt:4:9: warning: flag 4 is set, and no input tests it or reads it into another flag "
+              "[W027]\n"
+              "    4 | FLAGSET 4, 1\n"
+              "      |         ^\n"
+              "ev/2.txt:2:4: warning: this condition holds in no run: flag 2 can only be 0 or 1 [W026]\n"
+              "    2 | IF (FLAG(2) == 2)\n"
+              "      |    ^\n"
+              "2 warnings in 2 of 2 files\n"},
+      {.name = "evkit.toml's entry scripts start the scenario: what hangs off neither them nor a table",
+       .files = {{"ev/evkit.toml", "[scenario]\nentry = [1]\n"},
+                 {"ev/1.txt", "GOTO 2\r\n"},
+                 {"ev/2.txt", "NONE\r\n"},
+                 {"ev/3.txt", "GOTO 2\r\n"},
+                 {"ev/4.txt", "GOTO 3\r\n"}},
+       .arguments = {"check", "--lang", "en", "-Wunreachable", "-Wunreferenced", "ev"},
+       .out =
+           "ev/3.txt:1:1: warning: no path of GOTOs and answers from an entry point (a table's script row, "
+           "evkit.toml's entry) reaches script 3 [W025]\n"
+           "ev/4.txt:1:1: warning: no GOTO, SELECT answer or table row names script 4 [W023]\n"
+           "2 warnings in 2 of 4 files\n"},
   };
 }
 
@@ -694,6 +736,16 @@ std::vector<KitCase> test_cases() {
        .out =
            R"j({"entries":[12,14],"runs":[{"from":12,"answers":[3],"end":"error"},{"from":14,"answers":[],"end":"loop"},{"from":12,"answers":[1,1],"end":"error"},{"from":14,"answers":[],"end":"loop"}],"findings":[{"kind":"runtime-error","at":{"file":"ev/15.dat","offset":2},"message":"FLAGDIV: flag 10 by flag 20, which is 0","from":12,"answers":[1,1]},{"kind":"missing-script","at":{"file":"ev/12.txt","line":10},"message":"no script 99 in the scenario","from":12,"answers":[3]},{"kind":"loop","at":{"file":"ev/14.txt","line":2},"message":"script 14 again with the same flags, with no choice since","from":14,"answers":[]},{"kind":"goto-replaces-choice","at":{"file":"ev/13.txt","line":3},"message":"this replaces the chosen answer's script 12 with 15","from":12,"answers":[1,1]}],"end_states":3}
 )j"},
+      {.name = "exploring from the table's rows, then from evkit.toml's entry scripts",
+       .files = {{"ev/evkit.toml", "[scenario]\nentry = [7, 8]\n"},
+                 {"ev/3.csv", "8,0,5\n"},
+                 {"ev/7.txt", "SELECT \"Go?\", \"Yes\", 8, \"No\", 9\r\n"},
+                 {"ev/8.txt", "NONE\r\n"},
+                 {"ev/9.txt", "FLAGSET 1, 1\r\n"}},
+       .arguments = {"test", "--explore", "--exhaustive", "--format", "json", "ev"},
+       .out =
+           R"j({"entries":[8,7],"runs":[{"from":8,"answers":[],"end":"no-next"},{"from":7,"answers":[1],"end":"no-next"},{"from":7,"answers":[2],"end":"no-next"}],"findings":[],"end_states":2,"states":1,"cut":0}
+)j"},
       {.name = "a plan that is no plan",
        .files = with(kRoutes, {"bad.evtest.toml", "[[test]]\nname = \"x\"\nfrom = 1\nchose = [1]\n"}),
        .arguments = {"test"},
@@ -708,6 +760,32 @@ std::vector<KitCase> test_cases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Plans, KitBlackBox, ::testing::ValuesIn(test_cases()), case_name<KitCase>);
+
+TEST(KitProjectFile, AWrongEntryIsAnErrorWithItsLineForCheckAndTestAlike) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"[scenario]\nentry = [1, 70000]\n", "line 2: scenario.entry must hold script numbers from 0 to 65535"},
+      {"[scenario]\nentry = [65535, -1]\n",
+       "line 2: scenario.entry must hold script numbers from 0 to 65535"},
+      {"[scenario]\n\nentry = [\n  1,\n  \"2\",\n]\n",
+       "line 5: scenario.entry must hold script numbers from 0 to 65535"},
+      {"[scenario]\nentry = [1.0]\n", "line 2: scenario.entry must hold script numbers from 0 to 65535"},
+      {"[scenario]\nentry = 5\n", "line 2: scenario.entry must be a list of script numbers"},
+      {"[scenario]\nentri = [1]\n", "unknown key scenario.entri (known: entry)"},
+      {"scenario = 1\n", "[scenario] must be a table"},
+  };
+  for (const auto& [toml, message] : cases) {
+    SCOPED_TRACE(toml);
+    const std::vector<File> files = {{"ev/evkit.toml", toml}, {"ev/1.txt", "NONE\r\n"}};
+    const KitRun check = run_evkit(files, {"check", "ev"});
+    EXPECT_EQ(check.status, 2);
+    EXPECT_EQ(check.out, "");
+    EXPECT_TRUE(check.err.ends_with("evkit.toml: " + message + "\n")) << check.err;
+    const KitRun explore = run_evkit(files, {"test", "--explore", "ev"});
+    EXPECT_EQ(explore.status, 1);
+    EXPECT_TRUE(explore.err.starts_with("evkit: test: ")) << explore.err;
+    EXPECT_TRUE(explore.err.ends_with("evkit.toml: " + message + "\n")) << explore.err;
+  }
+}
 
 TEST(KitSarif, OneRunThatCodeScanningToolsRead) {
   const KitRun run = run_evkit(kFaultyFolder, {"check", "--format", "sarif", "--lang", "en", "ev"});
@@ -1159,7 +1237,8 @@ std::vector<HostileCase> hostile_cases() {
            },
        .arguments = {"check", "6.txt"},
        .status = 2,
-       .err = "evkit: <folder>/evkit.toml: unknown table or key 'a' (known: warnings, names, files)\n"},
+       .err = "evkit: <folder>/evkit.toml: unknown table or key 'a' (known: warnings, names, files, "
+              "scenario)\n"},
       {.name = "project file: a FIFO is refused and nothing waits",
        .posix_only = true,
        .make =

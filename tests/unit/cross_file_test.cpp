@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 std::vector<std::string> described(const std::vector<Diagnostic>& diagnostics) {
@@ -125,8 +127,10 @@ TEST(CrossFileWarnings, UnreachableScriptsHangOffAScriptNothingStarts) {
   index.add_table(index_table("1.csv", "1,0,10\r\n"));
   EXPECT_EQ(described(cross_file_warnings(index, options)),
             (std::vector<std::string>{
-                "4.txt:1:1 W025 no path of GOTOs and answers from a table's script row reaches script 4",
-                "5.txt:1:1 W025 no path of GOTOs and answers from a table's script row reaches script 5"}));
+                "4.txt:1:1 W025 no path of GOTOs and answers from an entry point (a table's script row, "
+                "evkit.toml's entry) reaches script 4",
+                "5.txt:1:1 W025 no path of GOTOs and answers from an entry point (a table's script row, "
+                "evkit.toml's entry) reaches script 5"}));
   // With no table nothing is known to start the scenario.
   ScenarioIndex untabled;
   untabled.add_script(index_script("4.txt", "GOTO 5\r\n"));
@@ -134,18 +138,15 @@ TEST(CrossFileWarnings, UnreachableScriptsHangOffAScriptNothingStarts) {
   EXPECT_EQ(described(cross_file_warnings(untabled, options)), std::vector<std::string>{});
 }
 
-TEST(CrossFileWarnings, EachFileIsToldOnItsOwnFromTheDigestOfTheScenario) {
-  CheckOptions options;
-  options.language = Language::english;
-  // The files of scenario(), and ev/99.txt that could not be read: never added, it is no script 99.
-  const std::vector<std::string> files = {"ev/12.txt", "ev/13.txt", "ev/013_again.txt", "12.csv",
-                                          "ev/99.txt"};
-  const std::vector<std::string> sources = {
-      "FLAGSET 3,1\r\nIF (FLAG(3) == 1)\r\nIF (FLAG(4) == 1)\r\n"
-      "IF (FLAG(4) == 2)\r\nENDIF\r\nENDIF\r\nENDIF\r\n"
-      "SELECT \"q\", \"a\", 13, \"b\", 99\r\nGOTO 13\r\n",
-      "GOTO 12  // evkit: ignore W020\r\n", "NONE\r\n", "12,0,5\n77,1,5\n"};
-  ScenarioConnections connections(std::vector<std::string_view>(files.begin(), files.end()));
+namespace {
+
+// What a check of a folder tells: every file of `sources` folded into the digest from its numbers alone,
+// then each file told on its own, from its facts with places only when the digest says they are needed
+// (`placed`, by slot). A file of `files` past `sources` could not be read: it is never added.
+std::vector<std::string> told_file_by_file(const std::vector<std::string>& files,
+                                           const std::vector<std::string>& sources,
+                                           const CheckOptions& options, std::vector<bool>& placed) {
+  ScenarioConnections connections(std::vector<std::string_view>(files.begin(), files.end()), options);
   for (std::size_t slot = 0; slot < sources.size(); ++slot) {
     if (is_table_path(files[slot])) {
       connections.add_table(slot, index_table(files[slot], sources[slot], IndexDetail::numbers));
@@ -155,7 +156,7 @@ TEST(CrossFileWarnings, EachFileIsToldOnItsOwnFromTheDigestOfTheScenario) {
   }
   connections.finish();
   std::vector<std::string> told;
-  std::vector<bool> placed;
+  placed.clear();
   for (std::size_t slot = 0; slot < files.size(); ++slot) {
     placed.push_back(connections.needs_places(slot, options));
     const std::string source = slot < sources.size() ? sources[slot] : "";
@@ -171,10 +172,165 @@ TEST(CrossFileWarnings, EachFileIsToldOnItsOwnFromTheDigestOfTheScenario) {
       told.push_back(line);
     }
   }
+  return told;
+}
+
+}  // namespace
+
+TEST(CrossFileWarnings, EachFileIsToldOnItsOwnFromTheDigestOfTheScenario) {
+  CheckOptions options;
+  options.language = Language::english;
+  // The files of scenario(), and ev/99.txt that could not be read: never added, it is no script 99.
+  const std::vector<std::string> files = {"ev/12.txt", "ev/13.txt", "ev/013_again.txt", "12.csv",
+                                          "ev/99.txt"};
+  const std::vector<std::string> sources = {
+      "FLAGSET 3,1\r\nIF (FLAG(3) == 1)\r\nIF (FLAG(4) == 1)\r\n"
+      "IF (FLAG(4) == 2)\r\nENDIF\r\nENDIF\r\nENDIF\r\n"
+      "SELECT \"q\", \"a\", 13, \"b\", 99\r\nGOTO 13\r\n",
+      "GOTO 12  // evkit: ignore W020\r\n", "NONE\r\n", "12,0,5\n77,1,5\n"};
+  std::vector<bool> placed;
+  EXPECT_EQ(told_file_by_file(files, sources, options, placed),
+            (std::vector<std::string>{
+                "ev/12.txt:8:27 W020 SELECT leads to script 99, and no input is script 99",
+                "ev/12.txt:3:10 W022 flag 4 is tested, and no input sets it",
+                "12.csv:2:1 W020 the table starts script 77, and no input is script 77",
+            }));
   EXPECT_EQ(placed, (std::vector<bool>{true, false, false, true, false}));
+}
+
+TEST(CrossFileWarnings, EachFileIsToldItsConditionsAndFlagsFromTheValuesOfTheWholeScenario) {
+  CheckOptions options;
+  options.language = Language::english;
+  // 1.txt gives flag 1 the value 2 and flag 7 the value 1; 2.txt and 3.txt test flag 1, nothing reads 7.
+  // An entry script, 3 is named: no W023.
+  options.entry_scripts = {3};
+  const std::vector<std::string> files = {"1.txt", "2.txt", "3.txt"};
+  const std::vector<std::string> sources = {"FLAGSET 1, 2\r\nFLAGSET 7, 1\r\nFLAGSET 7, 3\r\n",
+                                            "IF (FLAG(1) == 1)\r\nENDIF\r\n",
+                                            "IF (FLAG(1) == 2)\r\nENDIF\r\n"};
+  std::vector<bool> placed;
+  EXPECT_EQ(told_file_by_file(files, sources, options, placed), std::vector<std::string>{})
+      << "off by default";
+  EXPECT_EQ(placed, (std::vector<bool>{false, false, false}));
+  ASSERT_FALSE(options.warnings.apply("-Wcondition-never-holds").has_value());
+  ASSERT_FALSE(options.warnings.apply("-Wflag-never-tested").has_value());
+  ASSERT_FALSE(options.warnings.apply("-Wunreferenced").has_value());
+  const std::vector<std::string> told = told_file_by_file(files, sources, options, placed);
   EXPECT_EQ(told, (std::vector<std::string>{
-                      "ev/12.txt:8:27 W020 SELECT leads to script 99, and no input is script 99",
-                      "ev/12.txt:3:10 W022 flag 4 is tested, and no input sets it",
-                      "12.csv:2:1 W020 the table starts script 77, and no input is script 77",
+                      "1.txt:1:1 W023 no GOTO, SELECT answer or table row names script 1",
+                      "1.txt:2:9 W027 flag 7 is set, and no input tests it or reads it into another flag",
+                      "2.txt:1:1 W023 no GOTO, SELECT answer or table row names script 2",
+                      "2.txt:1:4 W026 this condition holds in no run: flag 1 can only be 0 or 2",
                   }));
+  EXPECT_EQ(placed, (std::vector<bool>{true, true, false}));
+  // The whole index tells the same, kind by kind.
+  ScenarioIndex index;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    index.add_script(index_script(files[i], sources[i]));
+  }
+  std::vector<std::string> whole = described(cross_file_warnings(index, options));
+  std::vector<std::string> sorted = told;
+  std::sort(whole.begin(), whole.end());
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(whole, sorted);
+}
+
+TEST(CrossFileWarnings, TheProjectsEntryScriptsStartTheScenarioBesideTheTables) {
+  CheckOptions options;
+  options.language = Language::english;
+  ASSERT_FALSE(options.warnings.apply("-Wunreachable").has_value());
+  ASSERT_FALSE(options.warnings.apply("-Wunreferenced").has_value());
+  // No table: 1 leads to 2, 4 to 3 and 3 to 2. Nothing names 1 or 4.
+  ScenarioIndex index;
+  index.add_script(index_script("1.txt", "GOTO 2\r\n"));
+  index.add_script(index_script("2.txt", "NONE\r\n"));
+  index.add_script(index_script("3.txt", "GOTO 2\r\n"));
+  index.add_script(index_script("4.txt", "GOTO 3\r\n"));
+  EXPECT_EQ(described(cross_file_warnings(index, options)),
+            (std::vector<std::string>{"1.txt:1:1 W023 no GOTO, SELECT answer or table row names script 1",
+                                      "4.txt:1:1 W023 no GOTO, SELECT answer or table row names script 4"}));
+  // 1 an entry point: it is named, and 2 is reached; 3 is named by 4 and reached by nothing.
+  options.entry_scripts = {1};
+  EXPECT_EQ(described(cross_file_warnings(index, options)),
+            (std::vector<std::string>{
+                "4.txt:1:1 W023 no GOTO, SELECT answer or table row names script 4",
+                "3.txt:1:1 W025 no path of GOTOs and answers from an entry point (a table's script row, "
+                "evkit.toml's entry) reaches script 3"}));
+  options.entry_scripts = {1, 4};
+  EXPECT_EQ(described(cross_file_warnings(index, options)), std::vector<std::string>{});
+}
+
+// The values each flag can hold, worked out by hand: flag 1 is set to 2 (and starts at 0), flag 2 only
+// to 1, flag 3 from flag 1, flag 4 by addition, flag 6 to 65538 (the record keeps 2); flag 5 is never set.
+ScenarioIndex flag_scenario() {
+  ScenarioIndex index;
+  index.add_script(index_script("1.txt",
+                                "FLAGSET 1, 2\r\n"
+                                "FLAGSET 2, 1\r\n"
+                                "FLAGSET 3, FLAG1\r\n"
+                                "FLAGADD 4, 1\r\n"
+                                "FLAGSET 6, 65538\r\n"));
+  index.add_script(index_script("2.txt",
+                                "IF (FLAG(1) == 2)\r\n"       // 2 is set in 1.txt: no warning
+                                "IF (FLAG(2) == 2)\r\n"       // only 0 or 1
+                                "IF (FLAG(3) == 7)\r\n"       // from another flag: any value
+                                "IF (FLAG(4) == 9)\r\n"       // by arithmetic: any value
+                                "IF (FLAG(6) == 2)\r\n"       // 65538 is kept as 2
+                                "IF (FLAG(1) == 258)\r\n"     // the number is kept as 2
+                                "IF (FLAG(1) < 0)\r\n"        // 0 and 2 are not below 0
+                                "IF (FLAG(2) <= 0)\r\n"       // 0 is
+                                "IF (ITEM1(5) == 3)\r\n"      // an item: any value
+                                "IF (FLAG(5) > FLAG(1))\r\n"  // 0 is above neither 0 nor 2
+                                "IF (FLAG(1) > FLAG(5))\r\n"  // 2 is above 0
+                                "IF (1 == 2)  // evkit: ignore W026\r\n"
+                                "IF (2 >= 1)\r\n"
+                                "IF (3 < 2)\r\n"
+                                "ENDIF\r\nENDIF\r\nENDIF\r\nENDIF\r\nENDIF\r\nENDIF\r\nENDIF\r\n"
+                                "ENDIF\r\nENDIF\r\nENDIF\r\nENDIF\r\nENDIF\r\nENDIF\r\nENDIF\r\n"));
+  return index;
+}
+
+TEST(CrossFileWarnings, ConditionsThatNoValueTheScriptsGiveMakesHold) {
+  CheckOptions options;
+  options.language = Language::english;
+  EXPECT_EQ(described(cross_file_warnings(flag_scenario(), options)),
+            std::vector<std::string>{"2.txt:10:10 W022 flag 5 is tested, and no input sets it"})
+      << "off by default";
+  ASSERT_FALSE(options.warnings.apply("-Wcondition-never-holds").has_value());
+  ASSERT_FALSE(options.warnings.apply("-Wno-flag-never-set").has_value());
+  EXPECT_EQ(described(cross_file_warnings(flag_scenario(), options)),
+            (std::vector<std::string>{
+                "2.txt:2:4 W026 this condition holds in no run: flag 2 can only be 0 or 1",
+                "2.txt:7:4 W026 this condition holds in no run: flag 1 can only be 0 or 2",
+                "2.txt:10:4 W026 this condition holds in no run: flag 5 can only be 0; flag 1 can only be 0 "
+                "or 2",
+                "2.txt:14:4 W026 this condition holds in no run: it compares two numbers",
+            }));
+  options.language = Language::japanese;
+  const std::vector<Diagnostic> japanese = cross_file_warnings(flag_scenario(), options);
+  ASSERT_EQ(japanese.size(), 4u);
+  EXPECT_EQ(japanese[0].message,
+            reinterpret_cast<const char*>(
+                u8"この条件はどの実行でも成り立ちません。フラグ 2 がとりうる値は 0、1 だけです。"));
+}
+
+TEST(CrossFileWarnings, FlagsSetThatNothingReads) {
+  CheckOptions options;
+  options.language = Language::english;
+  // Flag 7 is set in both files and read by nothing: told once in each. Flag 8 is read into flag 9, and
+  // flag 9 is tested: neither is told.
+  ScenarioIndex index;
+  index.add_script(index_script("10.txt",
+                                "FLAGSET 7, 1\r\n"
+                                "FLAGADD 7, 1\r\n"
+                                "FLAGSET 8, 1\r\n"
+                                "FLAGSET 9, FLAG8\r\n"
+                                "IF (FLAG(9) == 1)\r\nENDIF\r\n"));
+  index.add_script(index_script("11.txt", "WAIT 1\r\nFLAGMUL 7, 3\r\n"));
+  EXPECT_EQ(described(cross_file_warnings(index, options)), std::vector<std::string>{}) << "off by default";
+  ASSERT_FALSE(options.warnings.apply("-Wflag-never-tested").has_value());
+  EXPECT_EQ(described(cross_file_warnings(index, options)),
+            (std::vector<std::string>{
+                "10.txt:1:9 W027 flag 7 is set, and no input tests it or reads it into another flag",
+                "11.txt:2:9 W027 flag 7 is set, and no input tests it or reads it into another flag"}));
 }

@@ -59,6 +59,10 @@ TEST(TestPlan, NearMissesAreFaultsWithTheirLines) {
       // U+02DA in a key: refused before toml++, whose whitespace table would take it for unreachable.
       {head + "from = 1\nchoo\xCB\x9A = [1]\n",
        "line 4: a character above ASCII outside a string or a comment"},
+      // A quote inside a broken value opens no string: toml++ reads the value on as one word.
+      {head + "from = --[[\"\xCE\xAA\"\n", "line 3: a character above ASCII outside a string or a comment"},
+      // Three quotes where a key begins are an empty quoted key and a quote, not a multi-line string.
+      {head + "\"\"\"\\\n\xCF\x8B\n", "line 4: a character above ASCII outside a string or a comment"},
   };
   for (const auto& [text, fault] : cases) {
     const ParsedPlan parsed = parse_plan(text);

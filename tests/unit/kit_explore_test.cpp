@@ -151,6 +151,23 @@ TEST(KitReport, WritesTheSiteOfTheExamples) {
   EXPECT_EQ(unwritable.err, "evkit: report: site/index.html/style.css: cannot be written\n");
 }
 
+// Given a folder, a file's status holds the findings across files about it, as check tells them; given
+// the file alone, they are not known.
+TEST(KitReport, TheStatusOfAFileHoldsTheFindingsAcrossFiles) {
+  const ScratchDirectory scratch;
+  std::filesystem::create_directory("ev");
+  write_file("ev/12.txt", "GOTO 99\r\n");
+  const RunResult folder = evkit({"report", "--lang", "en", "ev", "-o", "site"});
+  EXPECT_EQ(folder.status, kExitClean) << folder.err;
+  EXPECT_NE(read_file("site/index.html")
+                .find("<td class=\"status warning\" title=\"1:6: GOTO leads to script 99, and no input is "
+                      "script 99\">1 warning</td>"),
+            std::string::npos);
+  const RunResult file = evkit({"report", "--lang", "en", "ev/12.txt", "-o", "alone"});
+  EXPECT_EQ(file.status, kExitClean) << file.err;
+  EXPECT_NE(read_file("alone/index.html").find("<td class=\"status ok\">ok</td>"), std::string::npos);
+}
+
 // The tracefile routes.info is worked by hand from the plan of ev/ (see tests/evtest/reports.py): 1's
 // two lines ran and its SELECT took both answers; 2 ran lines 1, 2 and 5, its IF never held; 3's SELECT
 // never took Yes (to 1); 4's one line ran.

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <random>
 #include <span>
 #include <string>
 #include <vector>
@@ -163,6 +164,91 @@ Json change(int version, int line, int from, int to, const std::string& text) {
         {{{"range",
            {{"start", {{"line", line}, {"character", from}}}, {"end", {{"line", line}, {"character", to}}}}},
           {"text", text}}}}});
+}
+
+// Random edits of an open document, one or two before each wait: every publication is the one a server
+// that opens the edited text whole publishes, and so are the outline and the hovers (the index made
+// again when they ask). The pieces put in hold Japanese, a character CP932 cannot hold, quotes, "#" and
+// line ends, so that the conversion of the changed lines and the resumed check meet all of them.
+TEST(LspServer, EditsArePublishedAsTheWholeEditedTextIs) {
+  const std::vector<std::string> lines = {"TXTDELETE",
+                                          "wait 30",
+                                          "WAIT 300000",
+                                          "ADV",
+                                          "NAME 1",
+                                          "MSG \"\xE3\x81\x82\xE3\x81\x84\"",
+                                          "MSG \"open",
+                                          "IF (FLAG(10) == 1)",
+                                          "ENDIF",
+                                          "FLAGSET 10, 1",
+                                          "GOTO 13",
+                                          "SELECT \"q\", \"a\", 12, \"b\", 14",
+                                          "// note",
+                                          "WAIT\xE3\x80\x80"
+                                          "1",
+                                          "MSG \"\xF0\x9F\x98\x80\"",
+                                          "#X",
+                                          ""};
+  const std::vector<std::string> pieces = {
+      "", "\n", "T", "t", "\"", "#", " ", "\xE3\x81\x82", "\xF0\x9F\x98\x80", "\r\n"};
+  std::mt19937 random(26);
+  const auto pick = [&random](std::size_t count) {
+    return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
+  };
+  const auto opened = [](const std::string& text, int version) {
+    return notification_message(
+        "textDocument/didOpen",
+        {{"textDocument",
+          {{"uri", kOpened}, {"languageId", "evscript"}, {"version", version}, {"text", text}}}});
+  };
+  for (int document = 0; document < 24; ++document) {
+    std::string text;
+    for (std::size_t k = 2 + pick(document % 3 == 2 ? 200 : 12); k > 0; --k) {
+      text += lines[pick(lines.size())] + "\n";
+    }
+    TextLines model(text);
+    Session session;
+    session.start({{"capabilities", Json::object()}});
+    session.send({opened(text, 1)});
+    session.server.publish_due(session.now);
+    for (int version = 2; version < 30; ++version) {
+      Json changes = Json::array();
+      for (std::size_t k = 1 + pick(2); k > 0; --k) {
+        const auto first = static_cast<std::int64_t>(pick(model.line_count()));
+        const auto last = std::min<std::int64_t>(first + static_cast<std::int64_t>(pick(3)),
+                                                 static_cast<std::int64_t>(model.line_count()) - 1);
+        const Json start = {{"line", first}, {"character", pick(6)}};
+        const Json end = {
+            {"line", last},
+            {"character", last == first ? start["character"].get<std::size_t>() + pick(3) : pick(6)}};
+        const std::string piece =
+            pick(3) == 0 ? lines[pick(lines.size())] + "\n" : pieces[pick(pieces.size())];
+        const std::size_t begin = *model.offset(first, start["character"], PositionEncoding::utf16);
+        const std::size_t stop = *model.offset(last, end["character"], PositionEncoding::utf16);
+        model.replace(begin, stop, piece);
+        changes.push_back({{"range", {{"start", start}, {"end", end}}}, {"text", piece}});
+      }
+      session.now += 1000;
+      session.send({notification_message(
+          "textDocument/didChange",
+          {{"textDocument", {{"uri", kOpened}, {"version", version}}}, {"contentChanges", changes}})});
+      const std::vector<Json> published = session.server.publish_due(session.now + 5000);
+      Session whole;
+      whole.start({{"capabilities", Json::object()}});
+      whole.send({opened(model.text(), version)});
+      const std::vector<Json> expected = whole.server.publish_due(whole.now);
+      ASSERT_FALSE(published.empty());
+      ASSERT_EQ(published.back(), expected.back())
+          << "document " << document << ", version " << version << ":\n"
+          << model.text();
+      const Json symbols = {{"textDocument", {{"uri", kOpened}}}};
+      EXPECT_EQ(session.result("textDocument/documentSymbol", symbols),
+                whole.result("textDocument/documentSymbol", symbols));
+      const Json position =
+          at(kOpened, static_cast<int>(pick(model.line_count())), static_cast<int>(pick(8)));
+      EXPECT_EQ(session.result("textDocument/hover", position), whole.result("textDocument/hover", position));
+    }
+  }
 }
 
 TEST(LspServer, DiagnosticsAreTheCheckersAndOnlyTheLatestVersionsAfterTheWait) {
@@ -616,24 +702,40 @@ TEST(LspServer, FindingsAcrossFilesFollowTheOtherFiles) {
   EXPECT_EQ(diagnostics[0]["range"], range_of(1, 9, 10));
 }
 
-// evkit.toml's warnings hold in the editor as in check: a warning made an error, another turned on.
-TEST(LspServer, TheProjectFilesWarningsHoldForTheFindingsAcrossFiles) {
+// The diagnostics published for 15.txt, opened with the text in the scenario's folder under the project
+// file.
+Json published_for_fifteen(const std::string& project, const std::string& text) {
   const Scenario scenario;
-  scenario.write("evkit.toml", "[warnings]\nerror = true\nenable = [\"unreferenced\"]\n");
+  scenario.write("evkit.toml", project);
   Session session;
   session.start_in(scenario.folder());
   const std::string fifteen = scenario.uri("15.txt");
   session.send({notification_message(
-      "textDocument/didOpen",
-      {{"textDocument",
-        {{"uri", fifteen}, {"version", 1}, {"text", "SELECT \"q\", \"a\", 12, \"b\", 14\r\n"}}}})});
+      "textDocument/didOpen", {{"textDocument", {{"uri", fifteen}, {"version", 1}, {"text", text}}}})});
+  return published_for(session.server.publish_due(0), fifteen);
+}
+
+// evkit.toml's warnings hold in the editor as in check: a warning made an error, another turned on.
+TEST(LspServer, TheProjectFilesWarningsHoldForTheFindingsAcrossFiles) {
   // 14 leads nowhere, an error now; nothing names 15.txt.
-  const Json diagnostics = published_for(session.server.publish_due(0), fifteen);
+  const Json diagnostics = published_for_fifteen("[warnings]\nerror = true\nenable = [\"unreferenced\"]\n",
+                                                 "SELECT \"q\", \"a\", 12, \"b\", 14\r\n");
   ASSERT_EQ(diagnostics.size(), 2u) << diagnostics.dump();
   EXPECT_EQ(diagnostics[0]["code"], "W020");
   EXPECT_EQ(diagnostics[0]["severity"], 1);
   EXPECT_EQ(diagnostics[1]["code"], "W023");
   EXPECT_EQ(diagnostics[1]["range"], range_of(0, 0, 1));
+}
+
+// evkit.toml's entry scripts and the flag warnings hold in the editor as in check: 15 is an entry point,
+// so nothing tells that no row names it, and its condition on flag 1, set only to 1, is told.
+TEST(LspServer, TheProjectsEntryScriptsAndTheFlagWarningsHoldInTheEditor) {
+  const Json diagnostics = published_for_fifteen(
+      "[warnings]\nenable = [\"unreferenced\", \"condition-never-holds\"]\n[scenario]\nentry = [15]\n",
+      "FLAGSET 1, 1\r\nIF (FLAG(1) == 2)\r\nENDIF\r\n");
+  ASSERT_EQ(diagnostics.size(), 1u) << diagnostics.dump();
+  EXPECT_EQ(diagnostics[0]["code"], "W026");
+  EXPECT_EQ(diagnostics[0]["range"], range_of(1, 3, 4));
 }
 
 // A flag or a script ID is renamed only to a number that nothing uses; a script ID across its GOTOs,

@@ -202,3 +202,25 @@ TEST(ScenarioInputs, EveryFileIsReadAndIndexedCompiledOnesReadBackAndOneThatCann
 }
 
 }  // namespace
+
+TEST(FlowGraph, TheProjectsEntryScriptsAreEntryPointsToo) {
+  // No table: 3 leads to 4, and 1 to 2. With 3 an entry script, 1 and 2 are grey; without any entry
+  // point, nothing is.
+  ScenarioIndex index;
+  index.add_script(index_script("1.txt", "GOTO 2\r\n"));
+  index.add_script(index_script("2.txt", "ADV\r\n"));
+  index.add_script(index_script("3.txt", "GOTO 4\r\n"));
+  index.add_script(index_script("4.txt", "ADV\r\n"));
+  const auto grey = [](const FlowGraph& graph) {
+    std::vector<std::int32_t> found;
+    for (const FlowNode& node : graph.nodes) {
+      if (node.unreachable) {
+        found.push_back(node.number);
+      }
+    }
+    return found;
+  };
+  EXPECT_EQ(grey(flow_graph(index, {3})), (std::vector<std::int32_t>{1, 2}));
+  EXPECT_EQ(grey(flow_graph(index, {3, 1})), std::vector<std::int32_t>{});
+  EXPECT_EQ(grey(flow_graph(index)), std::vector<std::int32_t>{});
+}
