@@ -1,7 +1,8 @@
 // The records of any text read as a script: they lie one after another from the image's header to its
 // end, the image is the compiler's when the text compiles whole, and the image read back as a compiled
 // file gives records that begin where the source's begin (the reader folds a NAME before a MSG into one
-// MSGN, and the mosaics around a BG into one BG2), the same values where both have one record.
+// MSGN, and the mosaics around a BG into one BG2), the same values where both have one record. The
+// records read from the compiler's own kept text, where it compiles whole, are the source's.
 
 #include <cstddef>
 #include <cstdint>
@@ -57,6 +58,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Compiled compiled = compile_source(FileKind::script, as_bytes(text));
   if (compiled.ok && compiled.bytes != image) {
     fail("the records of a text that compiles are not the compiler's image");
+  }
+  if (const std::optional<ScriptRecords> whole = compiled_records(text)) {
+    if (whole->image != image || whole->records.size() != source.records.size()) {
+      fail("the records read from the compiler's kept text are not the source's");
+    }
+    for (std::size_t i = 0; i < whole->records.size(); ++i) {
+      const ScriptRecord& a = whole->records[i];
+      const ScriptRecord& b = source.records[i];
+      if (a.command != b.command || a.offset != b.offset || a.size != b.size ||
+          !same_values(a.values, b.values)) {
+        fail("a record read from the compiler's kept text is not the source's");
+      }
+    }
   }
   const ScriptRecords read = image_records(image);
   if (read.error.has_value()) {

@@ -6,7 +6,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
-#include <iterator>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -17,6 +17,7 @@
 #include "kit/build_plan.h"
 #include "kit/diagnostic_front.h"
 #include "kit/folder_walk.h"
+#include "scenario/cross_file.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ namespace {
 template <typename Result>
 void run_in_order(std::size_t count, unsigned jobs, const std::function<Result(std::size_t)>& work,
                   const std::function<void(Result&)>& take) {
-  std::vector<std::optional<Result>> done(count);
+  std::map<std::size_t, Result> done;  // those not yet taken
   std::mutex mutex;
   std::condition_variable ready;
   std::atomic<std::size_t> next{0};
@@ -34,7 +35,7 @@ void run_in_order(std::size_t count, unsigned jobs, const std::function<Result(s
       Result result = work(i);
       {
         const std::lock_guard<std::mutex> lock(mutex);
-        done[i] = std::move(result);
+        done.emplace(i, std::move(result));
       }
       ready.notify_one();
     }
@@ -45,9 +46,8 @@ void run_in_order(std::size_t count, unsigned jobs, const std::function<Result(s
   }
   for (std::size_t i = 0; i < count; ++i) {
     std::unique_lock<std::mutex> lock(mutex);
-    ready.wait(lock, [&] { return done[i].has_value(); });
-    Result result = std::move(*done[i]);
-    done[i].reset();
+    ready.wait(lock, [&] { return done.contains(i); });
+    Result result = std::move(done.extract(i).mapped());
     lock.unlock();
     take(result);
   }
@@ -70,27 +70,41 @@ void keep_errors_up_to(FileFindings& findings, std::size_t limit) {
 // as many of them into memory as there are cores, each with the check's own working memory (about four
 // times the table, measured on tables of 1 MB); with it, memory grows with the largest file, not with
 // the cores. A file larger than the bound is checked alone. Scripts (a few KB each) never meet it.
+//
+// A file's bytes stay counted until its findings are printed, so that files checked ahead of their turn
+// to print hold no more than the bound either (a table's findings can take several times its bytes). The
+// file whose turn has come is never kept waiting: the files ahead of it wait for it, never it for them.
 class InputBudget {
  public:
   explicit InputBudget(std::uintmax_t limit) : limit_(limit) {}
 
-  void take(std::uintmax_t bytes) {
+  // Takes room for the bytes of the input of that turn (kNoTurn: any).
+  void take(std::uintmax_t bytes, std::size_t turn) {
     std::unique_lock<std::mutex> lock(mutex_);
-    freed_.wait(lock, [&] { return used_ == 0 || used_ + bytes <= limit_; });
+    freed_.wait(lock,
+                [&] { return bytes <= kSmall || used_ + bytes <= limit_ || used_ == 0 || turn == turn_; });
     used_ += bytes;
   }
 
-  void give_back(std::uintmax_t bytes) {
+  // Gives the bytes back; `next_turn`, when given, is the input to be printed next.
+  void give_back(std::uintmax_t bytes, std::optional<std::size_t> next_turn = std::nullopt) {
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       used_ -= bytes;
+      turn_ = next_turn.value_or(turn_);
     }
     freed_.notify_all();
   }
 
+  static constexpr std::size_t kNoTurn = static_cast<std::size_t>(-1);
+  // A file this small never waits (a script of a few KB): the threads hold no more than their number
+  // of them, and their findings are as small.
+  static constexpr std::uintmax_t kSmall = 64 * 1024;
+
  private:
   std::uintmax_t limit_;
   std::uintmax_t used_ = 0;
+  std::size_t turn_ = 0;
   std::mutex mutex_;
   std::condition_variable freed_;
 };
@@ -98,8 +112,10 @@ class InputBudget {
 constexpr std::uintmax_t kInputBudget = 4 * 1024 * 1024;
 
 // Reads the input within the budget and hands its bytes to use(); why it could not be read, or empty.
+// Given `held`, the input of turn `turn` keeps its bytes counted, and `held` says how many they are.
 std::string read_within(const CheckInput& input, InputBudget& budget,
-                        const std::function<void(const std::string&)>& use) {
+                        const std::function<void(const std::string&)>& use,
+                        std::size_t turn = InputBudget::kNoTurn, std::uintmax_t* held = nullptr) {
   if (!input.problem.empty()) {
     return input.problem;
   }
@@ -107,23 +123,42 @@ std::string read_within(const CheckInput& input, InputBudget& budget,
   if (!size.problem.empty()) {
     return size.problem;
   }
-  budget.take(size.size);
+  budget.take(size.size, turn);
   const InputBytes read = read_input(input.path, size.size);
   if (read.problem.empty()) {
     use(read.bytes);
   }
-  budget.give_back(size.size);
+  if (held != nullptr) {
+    *held = size.size;
+  } else {
+    budget.give_back(size.size);
+  }
   return read.problem;
 }
 
+// The findings of one input, its own and (given the digest of a folder) those across files; `slot` is
+// the input's place in the digest. The input's bytes stay in the budget (`held` of them) for `turn`.
 FileFindings check_input(const CheckInput& input, const CheckOptions& options, std::size_t max_errors,
-                         InputBudget& budget) {
+                         InputBudget& budget, std::size_t turn, std::uintmax_t& held,
+                         std::vector<Diagnostic> conflicts, const ScenarioConnections* across,
+                         std::size_t slot) {
   FileFindings findings{.file = input.shown};
-  const std::string problem = read_within(input, budget, [&](const std::string& read) {
+  std::optional<ScriptFacts> script;
+  std::optional<TableFacts> table;
+  const bool is_table = is_table_path(input.shown);
+  const auto check_read = [&](const std::string& read) {
     const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(read.data()),
                                                read.size());
     findings.diagnostics = check_bytes(input.shown, bytes, options);
-  });
+    if (across != nullptr && across->needs_places(slot, options)) {
+      if (is_table) {
+        table = index_table(input.shown, read, IndexDetail::connections);
+      } else {
+        script = index_script(input.shown, read, IndexDetail::connections);
+      }
+    }
+  };
+  const std::string problem = read_within(input, budget, check_read, turn, &held);
   if (!problem.empty()) {
     // The compiler's own error for a file it cannot open, and why.
     findings.diagnostics = check_file(input.shown, options);
@@ -134,12 +169,66 @@ FileFindings check_input(const CheckInput& input, const CheckOptions& options, s
   if (max_errors != 0) {
     keep_errors_up_to(findings, max_errors);
   }
+  promote_warnings(findings.diagnostics, options.warnings);
+  merge_findings(findings, std::move(conflicts));
+  if (across != nullptr) {
+    std::vector<Diagnostic> found = is_table
+                                        ? across->table_warnings(slot, table ? &*table : nullptr, options)
+                                        : across->script_warnings(slot, script ? &*script : nullptr, options);
+    promote_warnings(found, options.warnings);
+    merge_findings(findings, std::move(found));
+  }
   return findings;
+}
+
+// Given a folder, what every file's contents connect is gathered first, for the warnings across files
+// that each file's worker then tells of its file. The files have their slots in the order of their
+// paths, scripts and tables apart, as their outputs are claimed.
+struct FolderDigest {
+  std::vector<std::uint32_t> slot_of;  // by input
+  std::unique_ptr<ScenarioConnections> connections;
+};
+
+FolderDigest digest_folder(const std::vector<CheckInput>& inputs, const CheckOptions& options, unsigned jobs,
+                           InputBudget& budget) {
+  std::vector<std::uint32_t> order(inputs.size());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    order[i] = static_cast<std::uint32_t>(i);
+  }
+  std::sort(order.begin(), order.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return inputs[a].shown < inputs[b].shown; });
+  FolderDigest digest;
+  digest.slot_of.resize(inputs.size());
+  std::vector<std::string_view> paths;
+  for (std::size_t slot = 0; slot < order.size(); ++slot) {
+    paths.push_back(inputs[order[slot]].shown);
+    digest.slot_of[order[slot]] = static_cast<std::uint32_t>(slot);
+  }
+  digest.connections = std::make_unique<ScenarioConnections>(std::move(paths), options);
+  ScenarioConnections& connections = *digest.connections;
+  run_in_order<bool>(
+      inputs.size(), jobs,
+      [&](std::size_t i) {
+        read_within(inputs[i], budget, [&](const std::string& bytes) {
+          const std::size_t slot = digest.slot_of[i];
+          if (is_table_path(inputs[i].shown)) {
+            connections.add_table(slot, index_table(inputs[i].shown, bytes, IndexDetail::numbers));
+          } else {
+            connections.add_script(slot, index_script(inputs[i].shown, bytes, IndexDetail::numbers));
+          }
+        });
+        return true;
+      },
+      [](bool /*indexed*/) {});
+  connections.finish();
+  return digest;
 }
 
 // A file's findings as its worker leaves them: counted, and formatted unless the printer takes them
 // whole (then kept).
 struct CheckedFile {
+  std::size_t turn = 0;
+  std::uintmax_t held = 0;  // bytes of the budget, given back once printed
   CheckSummary counts;
   std::optional<std::string> output;
   FileFindings findings;
@@ -192,39 +281,28 @@ class CheckCommand final : public KitCommand {
     const unsigned jobs = static_cast<unsigned>(
         std::min<std::size_t>(jobs_ != 0 ? jobs_ : std::max(1u, std::thread::hardware_concurrency()),
                               std::max<std::size_t>(inputs.size(), 1)));
-    // The inputs of one number are errors whatever the paths, as a build refuses them. Given a folder,
-    // every file is first indexed for the findings across files too. They are dealt out to their files,
-    // so that each file's findings are whole when its worker has checked it: they are printed in order
-    // as soon as those before them are, and freed.
-    std::vector<Diagnostic> found = output_conflicts(inputs, options.language);
-    if (any_folder) {
-      ScenarioIndex connections;
-      std::mutex index_mutex;
-      run_in_order<bool>(
-          inputs.size(), jobs,
-          [&](std::size_t i) {
-            read_within(inputs[i], budget, [&](const std::string& bytes) {
-              index_input(inputs[i].shown, bytes, connections, index_mutex);
-            });
-            return true;
-          },
-          [](bool /*indexed*/) {});
-      std::vector<Diagnostic> connected = cross_file_findings(connections, options);
-      std::move(connected.begin(), connected.end(), std::back_inserter(found));
+    // Each file's findings are whole when its worker has checked it: they are printed in order as soon
+    // as those before them are, and freed.
+    // The inputs of one number are errors whatever the paths, as a build refuses them; they are few, and
+    // dealt out to their files at once.
+    std::vector<Diagnostic> conflicts = output_conflicts(inputs, options.language);
+    DealtFindings dealt{.of_file = {}, .others = {}};
+    if (!conflicts.empty()) {
+      std::vector<std::string> names;
+      for (const CheckInput& input : inputs) {
+        names.push_back(input.shown);
+      }
+      dealt = deal_findings(names, std::move(conflicts));
     }
-    std::vector<std::string> names;
-    for (const CheckInput& input : inputs) {
-      names.push_back(input.shown);
-    }
-    DealtFindings across = deal_findings(names, std::move(found));
+    const FolderDigest digest = any_folder ? digest_folder(inputs, options, jobs, budget) : FolderDigest{};
     run_in_order<CheckedFile>(
         inputs.size(), jobs,
         [&](std::size_t i) {
-          CheckedFile checked{.counts = {},
-                              .output = std::nullopt,
-                              .findings = check_input(inputs[i], options, max_errors_, budget)};
-          promote_warnings(checked.findings.diagnostics, options.warnings);
-          merge_findings(checked.findings, std::move(across.of_file[i]));
+          CheckedFile checked{.turn = i, .held = 0, .counts = {}, .output = std::nullopt, .findings = {}};
+          checked.findings =
+              check_input(inputs[i], options, max_errors_, budget, i, checked.held,
+                          dealt.of_file.empty() ? std::vector<Diagnostic>() : std::move(dealt.of_file[i]),
+                          digest.connections.get(), any_folder ? digest.slot_of[i] : 0);
           add_to_summary(checked.counts, checked.findings);
           checked.output = printer->format(checked.findings);
           if (checked.output) {
@@ -239,8 +317,9 @@ class CheckCommand final : public KitCommand {
           } else {
             printer->print(checked.findings);
           }
+          budget.give_back(checked.held, checked.turn + 1);
         });
-    for (const FileFindings& findings : across.others) {
+    for (const FileFindings& findings : dealt.others) {
       add_to_summary(summary, findings);
       printer->print(findings);
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <optional>
 
@@ -72,15 +73,19 @@ int cells_of(char32_t point) {
   return narrow ? 1 : 2;
 }
 
+void append_all(std::string& out, std::initializer_list<std::string_view> pieces) {
+  for (const std::string_view piece : pieces) {
+    out += piece;
+  }
+}
+
 // Text for the terminal: control characters (an escape in a script, say) become U+FFFD, so that no
 // byte of an input can move the cursor or change the colours; a tab stays.
-std::string printable(std::string_view text) {
+void append_printable(std::string& out, std::string_view text) {
   const auto control = [](char c) {
     const auto byte = static_cast<unsigned char>(c);
     return (byte < 0x20 && c != '\t') || byte == 0x7F;
   };
-  std::string out;
-  out.reserve(text.size());
   // The text between control characters goes as it stands, a run at a time.
   for (auto at = text.begin(); at != text.end();) {
     const auto run_end = std::find_if(at, text.end(), control);
@@ -91,21 +96,29 @@ std::string printable(std::string_view text) {
     out += "\xEF\xBF\xBD";
     at = run_end + 1;
   }
+}
+
+std::string printable(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  append_printable(out, text);
   return out;
 }
 
-// The blanks under the first `characters` characters of the line, a tab where the line has one.
-std::string caret_padding(std::string_view line, std::int32_t characters) {
-  std::string padding;
+// The blanks under the first `characters` characters of the line (as printable() shows it), a tab where
+// the line has one.
+void append_caret_padding(std::string& out, std::string_view line, std::int32_t characters) {
   std::size_t at = 0;
   for (std::int32_t i = 0; i < characters && at < line.size(); ++i) {
     std::size_t size = 1;
     const char32_t point = code_point_at(line, at, size);
-    padding.append(point == '\t' ? std::string("\t")
-                                 : std::string(static_cast<std::size_t>(cells_of(point)), ' '));
+    if (point == '\t') {
+      out += '\t';
+    } else {
+      out.append(static_cast<std::size_t>(cells_of(point)), ' ');
+    }
     at += size;
   }
-  return padding;
 }
 
 // "file:line:col", "file:line" without a column, "file" for line 0.
@@ -129,7 +142,7 @@ class TextPrinter final : public FindingsPrinter {
   std::optional<std::string> format(const FileFindings& findings) const override {
     std::string text;
     for (const Diagnostic& diagnostic : findings.diagnostics) {
-      text += diagnostic_text(diagnostic, color_);
+      append_diagnostic_text(text, diagnostic, color_);
     }
     if (findings.error_limit != 0) {
       const Palette colors = palette(color_);
@@ -262,36 +275,61 @@ std::unique_ptr<FindingsPrinter> make_printer(OutputFormat format, bool color, s
   return std::make_unique<TextPrinter>(color, out);
 }
 
-std::string diagnostic_text(const Diagnostic& diagnostic, bool color) {
+void append_diagnostic_text(std::string& text, const Diagnostic& diagnostic, bool color) {
   const Palette colors = palette(color);
   const std::string place = place_of(diagnostic);
   const bool error = diagnostic.severity == Severity::error;
-  std::string text = std::string(colors.bold) + place + ": " + (error ? colors.error : colors.warning) +
-                     severity_name(diagnostic.severity) + ": " + colors.reset + colors.bold +
-                     printable(diagnostic.message);
+  const std::string severity = severity_name(diagnostic.severity);
+  append_all(text, {colors.bold, place, ": ", error ? colors.error : colors.warning, severity, ": ",
+                    colors.reset, colors.bold});
+  append_printable(text, diagnostic.message);
   if (!diagnostic.code.empty()) {
     // A warning made an error says so, as GCC does: "[W004, -Werror=ignored-text]".
     const std::string promoted = promoted_by(diagnostic);
-    text += " [" + diagnostic.code + (promoted.empty() ? "" : ", " + promoted) + "]";
+    text += " [";
+    text += diagnostic.code;
+    if (!promoted.empty()) {
+      text += ", ";
+      text += promoted;
+    }
+    text += "]";
   }
-  text += std::string(colors.reset) + "\n";
+  text += colors.reset;
+  text += "\n";
   if (diagnostic.line > 0 && !diagnostic.source_line.empty()) {
     // The line in a gutter of its number, and the caret under the column, as GCC and clang show them.
     char number[16];
-    std::snprintf(number, sizeof number, "%5d", static_cast<int>(diagnostic.line));
-    const std::string line = printable(diagnostic.source_line);
-    text += std::string(number) + " | " + line + "\n";
+    const int digits = std::snprintf(number, sizeof number, "%5d", static_cast<int>(diagnostic.line));
+    text.append(number, static_cast<std::size_t>(digits));
+    text += " | ";
+    const std::size_t line_at = text.size();
+    append_printable(text, diagnostic.source_line);
+    const std::size_t line_end = text.size();
+    text += "\n";
     if (diagnostic.column > 0) {
-      text += std::string(std::string_view(number).size(), ' ') + " | " + colors.caret +
-              caret_padding(line, diagnostic.column - 1) + "^" + colors.reset + "\n";
+      text.append(static_cast<std::size_t>(digits), ' ');
+      text += " | ";
+      text += colors.caret;
+      // The line as printed, read from the text itself: it may move as the text grows.
+      const std::string line = text.substr(line_at, line_end - line_at);
+      append_caret_padding(text, line, diagnostic.column - 1);
+      text += "^";
+      text += colors.reset;
+      text += "\n";
     }
   }
   for (const std::vector<std::string>* lines : {&diagnostic.detail, &diagnostic.notes}) {
     for (const std::string& line : *lines) {
-      text += std::string(colors.bold) + place + ": " + colors.note + "note: " + colors.reset +
-              printable(line) + "\n";
+      append_all(text, {colors.bold, place, ": ", colors.note, "note: ", colors.reset});
+      append_printable(text, line);
+      text += "\n";
     }
   }
+}
+
+std::string diagnostic_text(const Diagnostic& diagnostic, bool color) {
+  std::string text;
+  append_diagnostic_text(text, diagnostic, color);
   return text;
 }
 

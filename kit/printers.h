@@ -56,6 +56,8 @@ std::unique_ptr<FindingsPrinter> make_printer(OutputFormat format, bool color, s
 
 // One diagnostic as the text output prints it, every line ended by LF.
 std::string diagnostic_text(const Diagnostic& diagnostic, bool color);
+// The same, appended to `text` (the output of a file is made in one string).
+void append_diagnostic_text(std::string& text, const Diagnostic& diagnostic, bool color);
 
 // A note of its own about a file (line 0 of `note`, no code): "PATH: note: TEXT" as the notes under a
 // diagnostic print, LF-ended.

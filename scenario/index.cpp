@@ -41,7 +41,7 @@ class ScriptIndexer {
   void record(const ScriptRecord& record) {
     const Command& command = *record.command;
     const RecordValues& values = record.values;
-    line_ = &records_.lines[record.line];
+    line_ = detail_ == IndexDetail::numbers ? nullptr : &records_.lines[record.line];
     source_.clear();
     if (has_role(command, Role::names_speaker)) {
       speaker_ = static_cast<std::int32_t>(values.parameters[0] & 0xFF);
@@ -54,11 +54,13 @@ class ScriptIndexer {
           {LinkKind::go_to, &command, low16(values.parameters[0]), {}, {}, number_at(0, 0), source()});
     }
     if (has_role(command, Role::asks_choice)) {
-      const std::string question = decoder_.decode(values.text);
+      const bool texts = detail_ != IndexDetail::numbers;
+      const std::string question = texts ? decoder_.decode(values.text) : std::string();
       for (std::size_t k = 0; k < values.answers.size(); ++k) {
         const ChoiceAnswer& answer = values.answers[k];
         facts_.links.push_back({LinkKind::answer, &command, low16(answer.script),
-                                decoder_.decode(answer.text), question, number_at(2 + 2 * k, 0), source()});
+                                texts ? decoder_.decode(answer.text) : std::string(), question,
+                                number_at(2 + 2 * k, 0), source()});
       }
     }
     if (has_role(command, Role::sets_flag)) {
@@ -70,8 +72,9 @@ class ScriptIndexer {
       }
     }
     if (has_role(command, Role::tests_flag)) {
-      facts_.conditions.push_back(
-          {values.operands, values.comparison, source_place(*line_, condition_span()), source()});
+      facts_.conditions.push_back({values.operands, values.comparison,
+                                   line_ == nullptr ? SourcePlace{} : source_place(*line_, condition_span()),
+                                   source()});
       // The numbers of the condition in order: each operand's value, then its second value if it has one.
       std::size_t number = 0;
       for (const ConditionOperand& operand : values.operands) {
@@ -86,6 +89,9 @@ class ScriptIndexer {
  private:
   // The place of the `nth` number from the line's parameter `parameter` on, or of the line's start.
   SourcePlace number_at(std::size_t parameter, std::size_t nth) const {
+    if (detail_ == IndexDetail::numbers) {
+      return {};
+    }
     const std::vector<TextSpan> numbers = number_spans(line_->text, parameter);
     return source_place(*line_, nth < numbers.size() ? numbers[nth] : TextSpan{}, decoder_.encoding());
   }
@@ -99,7 +105,7 @@ class ScriptIndexer {
   }
 
   const std::string& source() {
-    if (source_.empty()) {
+    if (source_.empty() && detail_ != IndexDetail::numbers) {
       source_ = decoder_.decode(line_->stored);
     }
     return source_;
@@ -134,8 +140,16 @@ ScriptFacts index_script(std::string_view path, std::string_view bytes, IndexDet
   ScriptFacts facts;
   facts.path = std::string(path);
   facts.number = file_name_number(path);
-  const ScriptRecords records = source_records(bytes);
-  ScriptIndexer indexer(records, detail, source_encoding(bytes), facts);
+  // Without places, the records need not stand on their lines: a script that compiles whole is read
+  // from the compiler's own kept text; and no text is decoded.
+  std::optional<ScriptRecords> compiled;
+  if (detail == IndexDetail::numbers) {
+    compiled = compiled_records(bytes);
+  }
+  const ScriptRecords records = compiled ? std::move(*compiled) : source_records(bytes);
+  ScriptIndexer indexer(records, detail,
+                        detail == IndexDetail::numbers ? SourceEncoding::cp932 : source_encoding(bytes),
+                        facts);
   if (detail == IndexDetail::full) {
     indexer.lines();
   }
@@ -145,12 +159,13 @@ ScriptFacts index_script(std::string_view path, std::string_view bytes, IndexDet
   return facts;
 }
 
-TableFacts index_table(std::string_view path, std::string_view bytes) {
+TableFacts index_table(std::string_view path, std::string_view bytes, IndexDetail detail) {
   TableFacts facts;
   facts.path = std::string(path);
   facts.number = file_name_number(path);
   const std::vector<StoredLine> lines = stored_lines(bytes);
-  const SourceEncoding encoding = source_encoding(bytes);
+  const SourceEncoding encoding =
+      detail == IndexDetail::numbers ? SourceEncoding::cp932 : source_encoding(bytes);
   SourceDecoder decoder(encoding);
   // Only rows that end in LF are read, but a text without any LF is one row.
   const std::size_t rows = lines.size() == 1 ? 1 : lines.size() - 1;
@@ -176,12 +191,14 @@ TableFacts index_table(std::string_view path, std::string_view bytes) {
     auto column = [&](std::size_t k) { return k < columns.size() ? decimal_value(columns[k]) : 0; };
     const std::int32_t priority = column(2) & 0xFFFF;
     const std::size_t id_length = std::max<std::size_t>(1, columns[0].size());
-    facts.triggers.push_back({low16(column(0)),
-                              column(1),
-                              priority > 255 ? 255 : priority,
-                              0,
-                              {static_cast<std::int32_t>(i + 1), 1, source_columns(row, id_length, encoding)},
-                              decoder.decode(row)});
+    const bool places = detail != IndexDetail::numbers;
+    facts.triggers.push_back(
+        {low16(column(0)),
+         column(1),
+         priority > 255 ? 255 : priority,
+         0,
+         {static_cast<std::int32_t>(i + 1), 1, places ? source_columns(row, id_length, encoding) : 0},
+         places ? decoder.decode(row) : std::string()});
   }
   return facts;
 }

@@ -97,13 +97,14 @@ struct TableFacts {
   std::vector<TriggerEntry> triggers;
 };
 
-// How much of a script the index keeps: everything, or only what connects files (links and flags), as a
-// check of a whole folder needs.
-enum class IndexDetail : std::uint8_t { full, connections };
+// How much of a script the index keeps: everything; only what connects files (links, flags and conditions),
+// as the warnings across files tell them; or only the numbers of those, without their places and lines, as
+// the warnings across files gather them.
+enum class IndexDetail : std::uint8_t { full, connections, numbers };
 
 ScriptFacts index_script(std::string_view path, std::string_view bytes,
                          IndexDetail detail = IndexDetail::full);
-TableFacts index_table(std::string_view path, std::string_view bytes);
+TableFacts index_table(std::string_view path, std::string_view bytes, IndexDetail detail = IndexDetail::full);
 
 // A scenario's files together, with the scripts found by number.
 struct ScenarioIndex {

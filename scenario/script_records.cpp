@@ -1,9 +1,11 @@
 #include "scenario/script_records.h"
 
+#include "base/console.h"
 #include "base/numbers.h"
 #include "check/script_check.h"
 #include "decompile/decompile.h"
 #include "decompile/script_reader.h"
+#include "script/pipeline.h"
 #include "text/codec.h"
 
 namespace {
@@ -38,6 +40,47 @@ ScriptRecords source_records(std::string_view bytes) {
            .values = record_values(*command, std::span(records.image).subspan(line.offset, line.size))});
     }
     records.lines.push_back(std::move(line.kept));
+  }
+  return records;
+}
+
+std::optional<ScriptRecords> compiled_records(std::string_view bytes) {
+  SilentConsole console;
+  KeepingStopSink sink;
+  Diagnostics diag(console, sink);
+  ScriptRun run(diag);
+  Stream input = memory_input(as_bytes(bytes));
+  if (!compile_script_stream(input, run)) {
+    return std::nullopt;
+  }
+  ScriptRecords records;
+  const auto begin = run.image.image_buffer.begin();
+  records.image.assign(begin, begin + run.image.image_length);
+  const std::span<const unsigned char> image(records.image);
+  // Each kept line (ending in LF) writes its records behind the last line's.
+  const std::string_view text = run.source.text();
+  std::size_t offset = kImageHeaderLength;
+  std::size_t at = 0;
+  for (std::int32_t line = 0; line < run.source.normalised_line_count; ++line) {
+    const std::size_t end = text.find('\n', at);
+    const std::string_view kept = text.substr(at, end - at);
+    at = end + 1;
+    const Command* command = find_command(command_name(kept));
+    if (command == nullptr || offset >= image.size()) {
+      return std::nullopt;
+    }
+    const std::size_t size = record_length(*command, image.subspan(offset));
+    if (size != 0) {
+      records.records.push_back({.command = command,
+                                 .line = 0,
+                                 .offset = offset,
+                                 .size = size,
+                                 .values = record_values(*command, image.subspan(offset, size))});
+    }
+    offset += size;
+  }
+  if (offset != image.size()) {
+    return std::nullopt;
   }
   return records;
 }

@@ -47,6 +47,11 @@ struct ScriptRecords {
 // The records of a script's source. The lines view `bytes`, which must outlive them.
 ScriptRecords source_records(std::string_view bytes);
 
+// The records of a script's source that the compiler compiles whole, read from the compiler's own kept
+// text and image, without the lines (`lines` is empty, and every record's `line` 0): what the records say,
+// without the work of placing them. Nothing for a script the compiler stops on.
+std::optional<ScriptRecords> compiled_records(std::string_view bytes);
+
 // The records of a compiled script; its lines are those of its canonical source without a comment naming
 // it (decompile.h's source_text with no origin): one line a record.
 ScriptRecords image_records(std::span<const unsigned char> image);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 std::vector<std::string> described(const std::vector<Diagnostic>& diagnostics) {
@@ -134,6 +136,103 @@ TEST(CrossFileWarnings, UnreachableScriptsHangOffAScriptNothingStarts) {
   untabled.add_script(index_script("4.txt", "GOTO 5\r\n"));
   untabled.add_script(index_script("5.txt", "GOTO 4\r\n"));
   EXPECT_EQ(described(cross_file_warnings(untabled, options)), std::vector<std::string>{});
+}
+
+namespace {
+
+// What a check of a folder tells: every file of `sources` folded into the digest from its numbers alone,
+// then each file told on its own, from its facts with places only when the digest says they are needed
+// (`placed`, by slot). A file of `files` past `sources` could not be read: it is never added.
+std::vector<std::string> told_file_by_file(const std::vector<std::string>& files,
+                                           const std::vector<std::string>& sources,
+                                           const CheckOptions& options, std::vector<bool>& placed) {
+  ScenarioConnections connections(std::vector<std::string_view>(files.begin(), files.end()), options);
+  for (std::size_t slot = 0; slot < sources.size(); ++slot) {
+    if (is_table_path(files[slot])) {
+      connections.add_table(slot, index_table(files[slot], sources[slot], IndexDetail::numbers));
+    } else {
+      connections.add_script(slot, index_script(files[slot], sources[slot], IndexDetail::numbers));
+    }
+  }
+  connections.finish();
+  std::vector<std::string> told;
+  placed.clear();
+  for (std::size_t slot = 0; slot < files.size(); ++slot) {
+    placed.push_back(connections.needs_places(slot, options));
+    const std::string source = slot < sources.size() ? sources[slot] : "";
+    std::vector<Diagnostic> found;
+    if (is_table_path(files[slot])) {
+      const TableFacts facts = index_table(files[slot], source, IndexDetail::connections);
+      found = connections.table_warnings(slot, placed.back() ? &facts : nullptr, options);
+    } else {
+      const ScriptFacts facts = index_script(files[slot], source, IndexDetail::connections);
+      found = connections.script_warnings(slot, placed.back() ? &facts : nullptr, options);
+    }
+    for (const std::string& line : described(found)) {
+      told.push_back(line);
+    }
+  }
+  return told;
+}
+
+}  // namespace
+
+TEST(CrossFileWarnings, EachFileIsToldOnItsOwnFromTheDigestOfTheScenario) {
+  CheckOptions options;
+  options.language = Language::english;
+  // The files of scenario(), and ev/99.txt that could not be read: never added, it is no script 99.
+  const std::vector<std::string> files = {"ev/12.txt", "ev/13.txt", "ev/013_again.txt", "12.csv",
+                                          "ev/99.txt"};
+  const std::vector<std::string> sources = {
+      "FLAGSET 3,1\r\nIF (FLAG(3) == 1)\r\nIF (FLAG(4) == 1)\r\n"
+      "IF (FLAG(4) == 2)\r\nENDIF\r\nENDIF\r\nENDIF\r\n"
+      "SELECT \"q\", \"a\", 13, \"b\", 99\r\nGOTO 13\r\n",
+      "GOTO 12  // evkit: ignore W020\r\n", "NONE\r\n", "12,0,5\n77,1,5\n"};
+  std::vector<bool> placed;
+  EXPECT_EQ(told_file_by_file(files, sources, options, placed),
+            (std::vector<std::string>{
+                "ev/12.txt:8:27 W020 SELECT leads to script 99, and no input is script 99",
+                "ev/12.txt:3:10 W022 flag 4 is tested, and no input sets it",
+                "12.csv:2:1 W020 the table starts script 77, and no input is script 77",
+            }));
+  EXPECT_EQ(placed, (std::vector<bool>{true, false, false, true, false}));
+}
+
+TEST(CrossFileWarnings, EachFileIsToldItsConditionsAndFlagsFromTheValuesOfTheWholeScenario) {
+  CheckOptions options;
+  options.language = Language::english;
+  // 1.txt gives flag 1 the value 2 and flag 7 the value 1; 2.txt and 3.txt test flag 1, nothing reads 7.
+  // An entry script, 3 is named: no W023.
+  options.entry_scripts = {3};
+  const std::vector<std::string> files = {"1.txt", "2.txt", "3.txt"};
+  const std::vector<std::string> sources = {"FLAGSET 1, 2\r\nFLAGSET 7, 1\r\nFLAGSET 7, 3\r\n",
+                                            "IF (FLAG(1) == 1)\r\nENDIF\r\n",
+                                            "IF (FLAG(1) == 2)\r\nENDIF\r\n"};
+  std::vector<bool> placed;
+  EXPECT_EQ(told_file_by_file(files, sources, options, placed), std::vector<std::string>{})
+      << "off by default";
+  EXPECT_EQ(placed, (std::vector<bool>{false, false, false}));
+  ASSERT_FALSE(options.warnings.apply("-Wcondition-never-holds").has_value());
+  ASSERT_FALSE(options.warnings.apply("-Wflag-never-tested").has_value());
+  ASSERT_FALSE(options.warnings.apply("-Wunreferenced").has_value());
+  const std::vector<std::string> told = told_file_by_file(files, sources, options, placed);
+  EXPECT_EQ(told, (std::vector<std::string>{
+                      "1.txt:1:1 W023 no GOTO, SELECT answer or table row names script 1",
+                      "1.txt:2:9 W027 flag 7 is set, and no input tests it or reads it into another flag",
+                      "2.txt:1:1 W023 no GOTO, SELECT answer or table row names script 2",
+                      "2.txt:1:4 W026 this condition holds in no run: flag 1 can only be 0 or 2",
+                  }));
+  EXPECT_EQ(placed, (std::vector<bool>{true, true, false}));
+  // The whole index tells the same, kind by kind.
+  ScenarioIndex index;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    index.add_script(index_script(files[i], sources[i]));
+  }
+  std::vector<std::string> whole = described(cross_file_warnings(index, options));
+  std::vector<std::string> sorted = told;
+  std::sort(whole.begin(), whole.end());
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(whole, sorted);
 }
 
 TEST(CrossFileWarnings, TheProjectsEntryScriptsStartTheScenarioBesideTheTables) {

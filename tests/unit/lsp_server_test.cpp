@@ -4,6 +4,7 @@
 #include "kit/lsp_server.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <random>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -29,11 +31,9 @@ namespace fs = std::filesystem;
 // and answers with 12, area1.csv starts 12.
 class Scenario {
  public:
-  Scenario()
-      : root_(fs::temp_directory_path() /
-              ("evkit-lsp-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-    fs::remove_all(root_);
+  // A folder made anew for each test, so that runs side by side (two checkouts, or ctest -j) never share
+  // one.
+  Scenario() : root_(made_folder()) {
     fs::create_directories(root_ / ".hidden");
     write("12.txt", "ADV\r\nFLAGSET 10, 1\r\nIF (FLAG(10) == 1)\r\n\tWAIT 30\r\nENDIF\r\nGOTO 13\r\n");
     write("13.txt",
@@ -49,6 +49,14 @@ class Scenario {
   std::string folder() const { return uri_from_path(root_.generic_string()); }
 
  private:
+  static fs::path made_folder() {
+    std::string pattern = (fs::temp_directory_path() / "evkit-lsp-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      throw std::runtime_error("cannot make a temporary folder");
+    }
+    return pattern;
+  }
+
   fs::path root_;
 };
 
