@@ -55,7 +55,28 @@ std::size_t file_name_separator(std::string_view path) {
   return separator;
 }
 
-std::int32_t file_name_number(std::string_view path) {
-  const std::size_t separator = file_name_separator(path);
+namespace {
+
+// The number at the start of the text after the separator at `separator` (npos: the whole path).
+std::int32_t number_after(std::string_view path, std::size_t separator) {
   return decimal_value(separator == std::string_view::npos ? path : path.substr(separator + 1));
+}
+
+}  // namespace
+
+std::int32_t file_name_number(std::string_view path) { return number_after(path, file_name_separator(path)); }
+
+std::size_t shown_file_name_separator(std::string_view path) {
+#ifdef _WIN32
+  if (const std::size_t slash = path.rfind('/'); slash != std::string_view::npos) {
+    return slash;
+  }
+  return path.rfind('\\');
+#else
+  return file_name_separator(path);
+#endif
+}
+
+std::int32_t shown_file_name_number(std::string_view path) {
+  return number_after(path, shown_file_name_separator(path));
 }

@@ -33,3 +33,16 @@ std::size_t file_name_separator(std::string_view path);
 
 // The number at the start of the path's file name (the text after its separator, or the whole path).
 std::int32_t file_name_number(std::string_view path);
+
+// The same for a path in UTF-8 as the companion holds and shows it. On Windows the compiler is given that
+// path in CP932, where a "\" that separates is one in UTF-8 too and UTF-8 has no other: every "\"
+// separates. Elsewhere the compiler is given these very bytes.
+std::size_t shown_file_name_separator(std::string_view path);
+std::int32_t shown_file_name_number(std::string_view path);
+
+// The separator of the folders of a path shown to the user: the platform's own.
+#ifdef _WIN32
+inline constexpr char shown_separator = '\\';
+#else
+inline constexpr char shown_separator = '/';
+#endif

@@ -36,11 +36,11 @@ std::string place_key(const fs::path& path, const fs::path& current_folder) {
 // folder and separator (the compiler's file name ends at the last "/", else at the last separating "\"),
 // a table's "areaN.dat" in the current folder.
 std::string compiler_output(const std::string& input) {
-  const std::int32_t number = file_name_number(input);
+  const std::int32_t number = shown_file_name_number(input);
   if (is_table_path(input)) {
     return "area" + std::to_string(number) + ".dat";
   }
-  const std::size_t separator = file_name_separator(input);
+  const std::size_t separator = shown_file_name_separator(input);
   return (separator == std::string::npos ? std::string() : input.substr(0, separator + 1)) +
          std::to_string(number) + ".dat";
 }
@@ -82,7 +82,7 @@ void number_conflicts(const std::vector<const CheckInput*>& inputs, bool tables,
       japanese
           ? cp932_to_utf8("1 つを残して別の番号にするか、evkit.toml の [files] exclude で除いてください。")
           : "give all but one a number of their own, or leave them out with [files] exclude in evkit.toml";
-  const std::string number = std::to_string(file_name_number(inputs.front()->shown));
+  const std::string number = std::to_string(shown_file_name_number(inputs.front()->shown));
   for (const CheckInput* input : inputs) {
     found.emplace(
         input,
@@ -108,7 +108,7 @@ std::map<const CheckInput*, Diagnostic> conflicts_by_input(const std::vector<Che
   std::map<std::pair<bool, std::int32_t>, std::vector<const CheckInput*>> by_number;
   for (const CheckInput& input : inputs) {
     if (input.problem.empty()) {
-      by_number[{is_table_path(input.shown), file_name_number(input.shown)}].push_back(&input);
+      by_number[{is_table_path(input.shown), shown_file_name_number(input.shown)}].push_back(&input);
     }
   }
   std::map<const CheckInput*, Diagnostic> found;

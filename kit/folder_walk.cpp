@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "base/file_io.h"
+#include "base/numbers.h"
 
 namespace {
 
@@ -40,14 +41,14 @@ struct PendingFolder {
   std::shared_ptr<const FolderChain> chain;
 };
 
-// A file the walk found, as the user would write it from the folder given: under the current folder
-// ("." or "./"), its path below it ("ev/12.txt", not "./ev/12.txt").
+// A file the walk found, as the user would write it from the folder given, with the platform's separator:
+// under the current folder ("." or "./"), its path below it ("ev/12.txt", not "./ev/12.txt").
 std::string shown_child(const std::string& folder, const fs::path& name) {
   if (folder == "." || folder == "./" || folder == ".\\") {
     return utf8_of(name);
   }
   const bool separated = folder.ends_with('/') || folder.ends_with('\\');
-  return folder + (separated ? "" : "/") + utf8_of(name);
+  return folder + (separated ? "" : std::string(1, shown_separator)) + utf8_of(name);
 }
 
 // Walks a folder without recursion, so that no depth of folders can exhaust the stack.
@@ -98,13 +99,9 @@ void walk_folder(const fs::path& root, const std::string& shown, std::vector<Che
 }  // namespace
 
 std::string given_path(const std::string& path) {
-#ifdef _WIN32
-  return path;
-#else
   std::string native = path;
-  std::replace(native.begin(), native.end(), '\\', '/');
+  std::replace(native.begin(), native.end(), shown_separator == '/' ? '\\' : '/', shown_separator);
   return native;
-#endif
 }
 
 std::vector<CheckInput> collect_inputs(const std::vector<std::string>& paths,

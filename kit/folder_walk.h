@@ -12,14 +12,15 @@
 
 struct CheckInput {
   std::filesystem::path path;  // as the platform opens it
-  // UTF-8, with "/" between the folders the walk added (none before what it found in "."): the
-  // diagnostics' name
+  // UTF-8, with the platform's separator throughout ("\" on Windows, "/" elsewhere; none before what
+  // the walk found in "."): the diagnostics' name
   std::string shown;
   std::string problem;  // empty, or why the file cannot be read (then it is not read)
 };
 
-// A path of the command line as the platform opens it: on Linux, as for the compiler, a "\" separates
-// folders as "/" does.
+// A path of the command line as the platform opens it and as it is shown, with the platform's separator
+// throughout: on Linux, as for the compiler, a "\" separates folders as "/" does; on Windows a "/" is
+// shown as Windows' own "\".
 std::string given_path(const std::string& path);
 
 // Every input under the paths, in sorted path order, each once. A file a folder walk finds is left out

@@ -139,7 +139,7 @@ class ScriptIndexer {
 ScriptFacts index_script(std::string_view path, std::string_view bytes, IndexDetail detail) {
   ScriptFacts facts;
   facts.path = std::string(path);
-  facts.number = file_name_number(path);
+  facts.number = shown_file_name_number(path);
   // Without places, the records need not stand on their lines: a script that compiles whole is read
   // from the compiler's own kept text; and no text is decoded.
   std::optional<ScriptRecords> compiled;
@@ -162,7 +162,7 @@ ScriptFacts index_script(std::string_view path, std::string_view bytes, IndexDet
 TableFacts index_table(std::string_view path, std::string_view bytes, IndexDetail detail) {
   TableFacts facts;
   facts.path = std::string(path);
-  facts.number = file_name_number(path);
+  facts.number = shown_file_name_number(path);
   const std::vector<StoredLine> lines = stored_lines(bytes);
   const SourceEncoding encoding =
       detail == IndexDetail::numbers ? SourceEncoding::cp932 : source_encoding(bytes);

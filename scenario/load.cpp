@@ -21,7 +21,7 @@ bool is_number_name(std::string_view name) {
 }
 
 std::string_view file_name(std::string_view path) {
-  const std::size_t separator = file_name_separator(path);
+  const std::size_t separator = shown_file_name_separator(path);
   return separator == std::string_view::npos ? path : path.substr(separator + 1);
 }
 
@@ -52,7 +52,8 @@ void walk_folder(const fs::path& folder, const std::string& shown, std::set<std:
     if (name.starts_with(".")) {
       continue;
     }
-    const std::string path = shown.ends_with("/") ? shown + name : shown + "/" + name;
+    const bool separated = shown.ends_with('/') || shown.ends_with('\\');
+    const std::string path = separated ? shown + name : shown + shown_separator + name;
     if (it->is_directory(error)) {
       std::error_code canonical_error;
       const fs::path canonical = fs::canonical(it->path(), canonical_error);
@@ -68,7 +69,7 @@ void walk_folder(const fs::path& folder, const std::string& shown, std::set<std:
 
 // The folder part of a path as the walk wrote it, up to its last separator.
 std::string_view folder_of(std::string_view path) {
-  const std::size_t separator = file_name_separator(path);
+  const std::size_t separator = shown_file_name_separator(path);
   return separator == std::string_view::npos ? std::string_view() : path.substr(0, separator);
 }
 
@@ -106,14 +107,14 @@ InputList scenario_inputs(const std::vector<std::string>& paths) {
   for (const std::string& path : found) {
     const InputKind kind = input_kind(path);
     if (kind == InputKind::script || kind == InputKind::table) {
-      sources.emplace(folder_of(path), kind == InputKind::table, file_name_number(path));
+      sources.emplace(folder_of(path), kind == InputKind::table, shown_file_name_number(path));
     }
   }
   for (const std::string& path : found) {
     const InputKind kind = input_kind(path);
     const bool compiled = kind == InputKind::compiled_script || kind == InputKind::compiled_table;
     if (compiled && sources.contains({folder_of(path), kind == InputKind::compiled_table,
-                                      file_name_number(file_name(path).substr(
+                                      shown_file_name_number(file_name(path).substr(
                                           kind == InputKind::compiled_table ? 4 : 0))})) {
       continue;
     }
@@ -147,7 +148,7 @@ FileFacts index_scenario_file(const ScenarioInput& input, std::string bytes, con
   if (is_table_kind(input.kind)) {
     facts.table = index_table(input.path, facts.file.source);
     if (input.kind == InputKind::compiled_table) {
-      facts.table.number = file_name_number(file_name(input.path).substr(4));  // after "area"
+      facts.table.number = shown_file_name_number(file_name(input.path).substr(4));  // after "area"
     }
   } else {
     facts.script = index_script(input.path, facts.file.source);

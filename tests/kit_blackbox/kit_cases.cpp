@@ -51,6 +51,17 @@ Settings settings() {
   return found;
 }
 
+// A path as evkit shows it on the platform the cases run for: with Windows' own "\\" there, "/" elsewhere.
+std::string native(std::string path) {
+  if (settings().windows()) {
+    std::replace(path.begin(), path.end(), '/', '\\');
+  }
+  return path;
+}
+
+// The same path as a JSON string, quoted, where a "\" is written "\\".
+std::string native_json(const std::string& path) { return json(native(path)).dump(); }
+
 std::string without_crs(std::string text) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -154,33 +165,44 @@ std::vector<KitCase> kit_cases() {
        .files = kFaultyFolder,
        .arguments = {"check", "--lang", "en", "ev"},
        .status = 1,
-       .out =
-           "ev/12.txt:2:6: error: WAIT: the parameter is above 255; give 0 to 255. [E134]\n"
-           "    2 | WAIT 300\n"
-           "      |      ^\n"
-           "ev/12.txt:2:6: note: the first parameter is 300: give 1 to 255\n"
-           "ev/12.txt:3:4: error: BG: the parameter is not a number. [E150]\n"
-           "    3 | BG x\n"
-           "      |    ^\n"
-           "ev/13.csv:1:1: error: The data does not begin with a number: give a script ID. [E107]\n"
-           "    1 | ,1\n"
-           "      | ^\n"
-           "ev/13.csv:1:1: note: the first row of a table must be a script row, beginning with its script "
-           "ID\n"
-           "ev/sub/14.txt:1:1: warning: the last line does not end in a line feed: the compiler ignores it "
-           "[W001]\n"
-           "    1 | WAIT 1\n"
-           "      | ^\n"
-           "3 errors and 1 warning in 3 of 3 files\n"},
+       .out = native("ev/12.txt") +
+              ":2:6: error: WAIT: the parameter is above 255; give 0 to 255. [E134]\n"
+              "    2 | WAIT 300\n"
+              "      |      ^\n" +
+              native("ev/12.txt") + ":2:6: note: the first parameter is 300: give 1 to 255\n" +
+              native("ev/12.txt") +
+              ":3:4: error: BG: the parameter is not a number. [E150]\n"
+              "    3 | BG x\n"
+              "      |    ^\n" +
+              native("ev/13.csv") +
+              ":1:1: error: The data does not begin with a number: give a script ID. [E107]\n"
+              "    1 | ,1\n"
+              "      | ^\n" +
+              native("ev/13.csv") +
+              ":1:1: note: the first row of a table must be a script row, beginning with its script "
+              "ID\n" +
+              native("ev/sub/14.txt") +
+              ":1:1: warning: the last line does not end in a line feed: the compiler ignores it "
+              "[W001]\n"
+              "    1 | WAIT 1\n"
+              "      | ^\n"
+              "3 errors and 1 warning in 3 of 3 files\n"},
       {.name = "JSON Lines: one object a line, the summary on standard error",
        .files = kFaultyFolder,
        .arguments = {"check", "--format", "json", "--lang", "en", "-j", "2", "ev"},
        .status = 1,
        .out =
-           R"j({"file":"ev/12.txt","line":2,"column":6,"severity":"error","code":"E134","message":"WAIT: the parameter is above 255; give 0 to 255.","detail":[],"notes":["the first parameter is 300: give 1 to 255"],"command":"WAIT"}
-{"file":"ev/12.txt","line":3,"column":4,"severity":"error","code":"E150","message":"BG: the parameter is not a number.","detail":[],"notes":[],"command":"BG"}
-{"file":"ev/13.csv","line":1,"column":1,"severity":"error","code":"E107","message":"The data does not begin with a number: give a script ID.","detail":[],"notes":["the first row of a table must be a script row, beginning with its script ID"]}
-{"file":"ev/sub/14.txt","line":1,"column":1,"severity":"warning","code":"W001","message":"the last line does not end in a line feed: the compiler ignores it","detail":[],"notes":[]}
+           R"j({"file":)j" + native_json("ev/12.txt") +
+           R"j(,"line":2,"column":6,"severity":"error","code":"E134","message":"WAIT: the parameter is above 255; give 0 to 255.","detail":[],"notes":["the first parameter is 300: give 1 to 255"],"command":"WAIT"}
+{"file":)j" +
+           native_json("ev/12.txt") +
+           R"j(,"line":3,"column":4,"severity":"error","code":"E150","message":"BG: the parameter is not a number.","detail":[],"notes":[],"command":"BG"}
+{"file":)j" +
+           native_json("ev/13.csv") +
+           R"j(,"line":1,"column":1,"severity":"error","code":"E107","message":"The data does not begin with a number: give a script ID.","detail":[],"notes":["the first row of a table must be a script row, beginning with its script ID"]}
+{"file":)j" +
+           native_json("ev/sub/14.txt") +
+           R"j(,"line":1,"column":1,"severity":"warning","code":"W001","message":"the last line does not end in a line feed: the compiler ignores it","detail":[],"notes":[]}
 )j",
        .err = "3 errors and 1 warning in 3 of 3 files\n"},
       {.name = "a warning alone leaves the exit status 0",
@@ -240,12 +262,12 @@ std::vector<KitCase> kit_cases() {
        .files = {{"ev/evkit.toml", "[warnings]\nerror = true\n"}, {"ev/14.txt", "WAIT 1"}},
        .arguments = {"check", "--lang", "en", "ev"},
        .status = 1,
-       .out =
-           "ev/14.txt:1:1: error: the last line does not end in a line feed: the compiler ignores it [W001, "
-           "-Werror=missing-newline]\n"
-           "    1 | WAIT 1\n"
-           "      | ^\n"
-           "1 error in 1 file\n"},
+       .out = native("ev/14.txt") +
+              ":1:1: error: the last line does not end in a line feed: the compiler ignores it [W001, "
+              "-Werror=missing-newline]\n"
+              "    1 | WAIT 1\n"
+              "      | ^\n"
+              "1 error in 1 file\n"},
       {.name = "the bundled examples hold no condition that can never hold",
        .files = kExamples,
        .arguments = {"check", "-Wcondition-never-holds", "ev"},
@@ -253,11 +275,13 @@ std::vector<KitCase> kit_cases() {
       {.name = "the examples set flag 7 for their table's filters, which W027 cannot see",
        .files = kExamples,
        .arguments = {"check", "--lang", "en", "-Wflag-never-tested", "ev"},
-       .out = "ev/1010.txt:6:9: warning: flag 7 is set, and no input tests it or reads it into another flag "
+       .out = native("ev/1010.txt") +
+              ":6:9: warning: flag 7 is set, and no input tests it or reads it into another flag "
               "[W027]\n"
               "    6 | FLAGSET 7, 1\n"
-              "      |         ^\n"
-              "ev/1011.txt:6:9: warning: flag 7 is set, and no input tests it or reads it into another flag "
+              "      |         ^\n" +
+              native("ev/1011.txt") +
+              ":6:9: warning: flag 7 is set, and no input tests it or reads it into another flag "
               "[W027]\n"
               "    6 | FLAGSET 7, 2\n"
               "      |         ^\n"
@@ -268,11 +292,13 @@ std::vector<KitCase> kit_cases() {
                   "IF (FLAG(1) == 2)\r\nIF (FLAG(2) == 2)\r\nIF (FLAG(3) == 5)\r\nENDIF\r\nENDIF\r\n"
                   "ENDIF\r\n"}},
        .arguments = {"check", "--lang", "en", "-Wcondition-never-holds", "-Wflag-never-tested", "ev"},
-       .out = "ev/1.txt:4:9: warning: flag 4 is set, and no input tests it or reads it into another flag "
+       .out = native("ev/1.txt") +
+              ":4:9: warning: flag 4 is set, and no input tests it or reads it into another flag "
               "[W027]\n"
               "    4 | FLAGSET 4, 1\n"
-              "      |         ^\n"
-              "ev/2.txt:2:4: warning: this condition holds in no run: flag 2 can only be 0 or 1 [W026]\n"
+              "      |         ^\n" +
+              native("ev/2.txt") +
+              ":2:4: warning: this condition holds in no run: flag 2 can only be 0 or 1 [W026]\n"
               "    2 | IF (FLAG(2) == 2)\n"
               "      |    ^\n"
               "2 warnings in 2 of 2 files\n"},
@@ -283,11 +309,12 @@ std::vector<KitCase> kit_cases() {
                  {"ev/3.txt", "GOTO 2\r\n"},
                  {"ev/4.txt", "GOTO 3\r\n"}},
        .arguments = {"check", "--lang", "en", "-Wunreachable", "-Wunreferenced", "ev"},
-       .out =
-           "ev/3.txt:1:1: warning: no path of GOTOs and answers from an entry point (a table's script row, "
-           "evkit.toml's entry) reaches script 3 [W025]\n"
-           "ev/4.txt:1:1: warning: no GOTO, SELECT answer or table row names script 4 [W023]\n"
-           "2 warnings in 2 of 4 files\n"},
+       .out = native("ev/3.txt") +
+              ":1:1: warning: no path of GOTOs and answers from an entry point (a table's script row, "
+              "evkit.toml's entry) reaches script 3 [W025]\n" +
+              native("ev/4.txt") +
+              ":1:1: warning: no GOTO, SELECT answer or table row names script 4 [W023]\n"
+              "2 warnings in 2 of 4 files\n"},
   };
 }
 
@@ -392,13 +419,16 @@ std::vector<KitCase> diff_cases() {
                  {"new/sub/14.txt", "ADV\r\nSE 4\r\n"}},
        .arguments = {"diff", "old", "new"},
        .status = 1,
-       .out = "--- old/13.txt\n"
+       .out = "--- " + native("old/13.txt") +
+              "\n"
               "+++ /dev/null\n"
               "@@ -1,2 +0,0 @@ stage\n"
               "-ADV\n"
               "-WAIT 30\n"
               "--- /dev/null\n"
-              "+++ new/sub/14.txt\n"
+              "+++ " +
+              native("new/sub/14.txt") +
+              "\n"
               "@@ -0,0 +1,2 @@ stage, sound\n"
               "+ADV\n"
               "+SE 4\n"},
@@ -501,26 +531,35 @@ const std::vector<File> kPlayed = {
     {"evkit.toml", "[names]\n1 = \"Aiko\"\n"},
 };
 
-const std::string kPlayedTo13 =
-    R"j({"event":"start","script":12,"set":[],"max_steps":100000}
+std::string played_to_13() {
+  return R"j({"event":"start","script":12,"set":[],"max_steps":100000}
 {"event":"script","script":12}
-{"event":"message","speaker":1,"name":"Aiko","lines":["Hello","there"],"at":{"file":"ev/12.txt","line":2}}
+{"event":"message","speaker":1,"name":"Aiko","lines":["Hello","there"],"at":{"file":)j" +
+         native_json("ev/12.txt") + R"j(,"line":2}}
 {"event":"flag","flag":10,"value":3}
 {"event":"if","holds":true}
 {"event":"if","holds":false}
 {"event":"command","name":"SE","parameters":[98]}
 {"event":"choice","question":"Where?","answers":[{"text":"Left","script":13},{"text":"Right","script":14},{"text":"Nowhere","script":99}]}
 )j";
+}
 
-// The ends of two paths: 14 entered again with the same flags, and an answer that leads to 99.
-const std::string kLoopAt14 = R"j({"event":"next","script":14,"replaced":null}
+// The ends of two paths: 14 entered again with the same flags, and an answer that leads to 99. Made when
+// the cases are, as the paths they show follow the platform of the executable.
+std::string loop_at_14() {
+  return R"j({"event":"next","script":14,"replaced":null}
 {"event":"script","script":14}
 {"event":"next","script":14,"replaced":null}
-{"event":"end","reason":"loop","message":"script 14 again with the same flags, with no choice since","at":{"file":"ev/14.txt","line":2}}
+{"event":"end","reason":"loop","message":"script 14 again with the same flags, with no choice since","at":{"file":)j" +
+         native_json("ev/14.txt") + R"j(,"line":2}}
 )j";
-const std::string kNo99 = R"j({"event":"next","script":99,"replaced":null}
-{"event":"end","reason":"error","message":"no script 99 in the scenario","at":{"file":"ev/12.txt","line":10}}
+}
+std::string no_99() {
+  return R"j({"event":"next","script":99,"replaced":null}
+{"event":"end","reason":"error","message":"no script 99 in the scenario","at":{"file":)j" +
+         native_json("ev/12.txt") + R"j(,"line":10}}
 )j";
+}
 
 std::vector<KitCase> play_cases() {
   return {
@@ -528,7 +567,7 @@ std::vector<KitCase> play_cases() {
        .files = kPlayed,
        .arguments = {"play", "--from", "12", "--choose", "1,1", "--format", "json", "ev"},
        .status = 1,
-       .out = kPlayedTo13 + R"j({"event":"chose","answer":1}
+       .out = played_to_13() + R"j({"event":"chose","answer":1}
 {"event":"next","script":13,"replaced":null}
 {"event":"script","script":13}
 {"event":"flag","flag":10,"value":65535}
@@ -537,19 +576,20 @@ std::vector<KitCase> play_cases() {
 {"event":"next","script":12,"replaced":null}
 {"event":"next","script":15,"replaced":12}
 {"event":"script","script":15}
-{"event":"end","reason":"error","message":"FLAGDIV: flag 10 by flag 20, which is 0","at":{"file":"ev/15.dat","offset":2}}
+{"event":"end","reason":"error","message":"FLAGDIV: flag 10 by flag 20, which is 0","at":{"file":)j" +
+              native_json("ev/15.dat") + R"j(,"offset":2}}
 )j"},
       {.name = "a script that leads to itself with the same flags is a loop",
        .files = kPlayed,
        .arguments = {"play", "--from", "12", "--choose", "2", "--format", "json", "ev"},
-       .out = kPlayedTo13 + R"j({"event":"chose","answer":2}
-)j" + kLoopAt14},
+       .out = played_to_13() + R"j({"event":"chose","answer":2}
+)j" + loop_at_14()},
       {.name = "an answer that leads to no script",
        .files = kPlayed,
        .arguments = {"play", "--from", "12", "--choose", "3", "--format", "json", "ev"},
        .status = 1,
-       .out = kPlayedTo13 + R"j({"event":"chose","answer":3}
-)j" + kNo99},
+       .out = played_to_13() + R"j({"event":"chose","answer":3}
+)j" + no_99()},
       {.name = "an area's script rows, one picked, a preset flag that makes the inner IF hold, the sixth "
                "record past the limit",
        .files = kPlayed,
@@ -560,11 +600,13 @@ std::vector<KitCase> play_cases() {
 {"event":"chose","answer":1}
 {"event":"start","script":12,"set":["FLAG(11)=7"],"max_steps":5}
 {"event":"script","script":12}
-{"event":"message","speaker":1,"name":"Aiko","lines":["Hello","there"],"at":{"file":"ev/12.txt","line":2}}
+{"event":"message","speaker":1,"name":"Aiko","lines":["Hello","there"],"at":{"file":)j" +
+           native_json("ev/12.txt") + R"j(,"line":2}}
 {"event":"flag","flag":10,"value":3}
 {"event":"if","holds":true}
 {"event":"if","holds":true}
-{"event":"end","reason":"max-steps","message":"the step limit of 5 records is reached","at":{"file":"ev/12.txt","line":6}}
+{"event":"end","reason":"max-steps","message":"the step limit of 5 records is reached","at":{"file":)j" +
+           native_json("ev/12.txt") + R"j(,"line":6}}
 )j"},
       {.name = "text: answers from standard input, which ends at the second question",
        .files = kPlayed,
@@ -573,7 +615,8 @@ std::vector<KitCase> play_cases() {
               "FLAG(10) = 65532\n"
               "? Again?\n"
               "  1. Yes -> 12\n"
-              "== end (no-choice): no answer given at ev/13.txt:2\n"},
+              "== end (no-choice): no answer given at " +
+              native("ev/13.txt") + ":2\n"},
       {.name = "a replay shows the text that has changed and where the path changed",
        .files = {kPlayed[2],
                  {"ev/16.txt", "MSG \"new words\"\r\nGOTO 14\r\n"},
@@ -587,15 +630,16 @@ std::vector<KitCase> play_cases() {
        .out = R"j({"event":"start","script":16,"set":[],"max_steps":100000}
 {"event":"script","script":16}
 {"event":"changed","was":{"event":"message","speaker":null,"name":null,"lines":["old words"],"at":{"file":"ev/16.txt","line":1}}}
-{"event":"message","speaker":null,"name":null,"lines":["new words"],"at":{"file":"ev/16.txt","line":1}}
+{"event":"message","speaker":null,"name":null,"lines":["new words"],"at":{"file":)j" +
+              native_json("ev/16.txt") + R"j(,"line":1}}
 {"event":"path-changed","was":{"event":"next","script":13,"replaced":null}}
-)j" + kLoopAt14},
+)j" + loop_at_14()},
       {.name = "random answers: seed 1 gives splitmix64's first number 3 mod 3, so the third answer",
        .files = kPlayed,
        .arguments = {"play", "--from", "12", "--random", "1", "--format", "json", "ev"},
        .status = 1,
-       .out = kPlayedTo13 + R"j({"event":"chose","answer":3}
-)j" + kNo99},
+       .out = played_to_13() + R"j({"event":"chose","answer":3}
+)j" + no_99()},
       {.name = "usage: play with neither --from nor --area",
        .files = kPlayed,
        .arguments = {"play", "ev"},
@@ -674,7 +718,9 @@ std::vector<KitCase> test_cases() {
        .arguments = {"test", "right.evtest.toml", "ev"},
        .status = 1,
        .out = "FAIL right.evtest.toml: right is never taken\n"
-              "  ev/1.txt:2: script 3 is entered, which the test says never is\n"
+              "  " +
+              native("ev/1.txt") +
+              ":2: script 3 is entered, which the test says never is\n"
               "    == script 1\n"
               "      Welcome\n"
               "    ? Which way?\n"
@@ -684,7 +730,9 @@ std::vector<KitCase> test_cases() {
               "    -> next script 3\n"
               "    == script 3\n"
               "FAIL right.evtest.toml: the wrong flag\n"
-              "  ev/2.txt:5: FLAG(1) is 1 at the end, not 2\n"
+              "  " +
+              native("ev/2.txt") +
+              ":5: FLAG(1) is 1 at the end, not 2\n"
               "    == script 1\n"
               "      Welcome\n"
               "    ? Which way?\n"
@@ -704,7 +752,11 @@ std::vector<KitCase> test_cases() {
        .arguments = {"test", "--format", "json", "one.evtest.toml", "ev"},
        .status = 1,
        .out =
-           R"j({"tests":[{"plan":"one.evtest.toml","name":"no bye","passed":false,"failure":{"message":"no message says \"Hi\"","at":{"file":"ev/4.txt","line":1},"transcript":[{"event":"start","script":3,"set":[],"max_steps":100000},{"event":"script","script":3},{"event":"flag","flag":1,"value":2},{"event":"choice","question":"Again?","answers":[{"text":"Yes","script":1},{"text":"No","script":4}]},{"event":"chose","answer":2},{"event":"next","script":4,"replaced":null},{"event":"script","script":4},{"event":"message","speaker":null,"name":null,"lines":["Bye"],"at":{"file":"ev/4.txt","line":1}},{"event":"end","reason":"no-next","message":"the script ended with no next script"}]}}],"passed":0,"failed":1}
+           R"j({"tests":[{"plan":"one.evtest.toml","name":"no bye","passed":false,"failure":{"message":"no message says \"Hi\"","at":{"file":)j" +
+           native_json("ev/4.txt") +
+           R"j(,"line":1},"transcript":[{"event":"start","script":3,"set":[],"max_steps":100000},{"event":"script","script":3},{"event":"flag","flag":1,"value":2},{"event":"choice","question":"Again?","answers":[{"text":"Yes","script":1},{"text":"No","script":4}]},{"event":"chose","answer":2},{"event":"next","script":4,"replaced":null},{"event":"script","script":4},{"event":"message","speaker":null,"name":null,"lines":["Bye"],"at":{"file":)j" +
+           native_json("ev/4.txt") +
+           R"j(,"line":1}},{"event":"end","reason":"no-next","message":"the script ended with no next script"}]}}],"passed":0,"failed":1}
 )j"},
       {.name = "exhaustive: three states at a choice, two ends, each path once",
        .files = kRoutes,
@@ -720,12 +772,16 @@ std::vector<KitCase> test_cases() {
        .files = kPlayed,
        .arguments = {"test", "--explore", "--exhaustive", "ev"},
        .status = 1,
-       .out = "ev/15.dat:@2: warning: FLAGDIV: flag 10 by flag 20, which is 0 [runtime-error] (from 12, "
-              "answers 1,1)\n"
-              "ev/12.txt:10: warning: no script 99 in the scenario [missing-script] (from 12, answers 3)\n"
-              "ev/14.txt:2: warning: script 14 again with the same flags, with no choice since [loop] (from "
-              "12, answers 2)\n"
-              "ev/13.txt:3: warning: this replaces the chosen answer's script 12 with 15 "
+       .out = native("ev/15.dat") +
+              ":@2: warning: FLAGDIV: flag 10 by flag 20, which is 0 [runtime-error] (from 12, "
+              "answers 1,1)\n" +
+              native("ev/12.txt") +
+              ":10: warning: no script 99 in the scenario [missing-script] (from 12, answers 3)\n" +
+              native("ev/14.txt") +
+              ":2: warning: script 14 again with the same flags, with no choice since [loop] (from "
+              "12, answers 2)\n" +
+              native("ev/13.txt") +
+              ":3: warning: this replaces the chosen answer's script 12 with 15 "
               "[goto-replaces-choice] (from 12, answers 1,1)\n"
               "explored from 2 entry points: 4 paths, 2 states at a choice, 4 distinct end states, 0 paths "
               "cut at depth 20\n"},
@@ -734,7 +790,15 @@ std::vector<KitCase> test_cases() {
        .arguments = {"test", "--explore", "--runs", "4", "--seed", "1", "--format", "json", "ev"},
        .status = 1,
        .out =
-           R"j({"entries":[12,14],"runs":[{"from":12,"answers":[3],"end":"error"},{"from":14,"answers":[],"end":"loop"},{"from":12,"answers":[1,1],"end":"error"},{"from":14,"answers":[],"end":"loop"}],"findings":[{"kind":"runtime-error","at":{"file":"ev/15.dat","offset":2},"message":"FLAGDIV: flag 10 by flag 20, which is 0","from":12,"answers":[1,1]},{"kind":"missing-script","at":{"file":"ev/12.txt","line":10},"message":"no script 99 in the scenario","from":12,"answers":[3]},{"kind":"loop","at":{"file":"ev/14.txt","line":2},"message":"script 14 again with the same flags, with no choice since","from":14,"answers":[]},{"kind":"goto-replaces-choice","at":{"file":"ev/13.txt","line":3},"message":"this replaces the chosen answer's script 12 with 15","from":12,"answers":[1,1]}],"end_states":3}
+           R"j({"entries":[12,14],"runs":[{"from":12,"answers":[3],"end":"error"},{"from":14,"answers":[],"end":"loop"},{"from":12,"answers":[1,1],"end":"error"},{"from":14,"answers":[],"end":"loop"}],"findings":[{"kind":"runtime-error","at":{"file":)j" +
+           native_json("ev/15.dat") +
+           R"j(,"offset":2},"message":"FLAGDIV: flag 10 by flag 20, which is 0","from":12,"answers":[1,1]},{"kind":"missing-script","at":{"file":)j" +
+           native_json("ev/12.txt") +
+           R"j(,"line":10},"message":"no script 99 in the scenario","from":12,"answers":[3]},{"kind":"loop","at":{"file":)j" +
+           native_json("ev/14.txt") +
+           R"j(,"line":2},"message":"script 14 again with the same flags, with no choice since","from":14,"answers":[]},{"kind":"goto-replaces-choice","at":{"file":)j" +
+           native_json("ev/13.txt") +
+           R"j(,"line":3},"message":"this replaces the chosen answer's script 12 with 15","from":12,"answers":[1,1]}],"end_states":3}
 )j"},
       {.name = "exploring from the table's rows, then from evkit.toml's entry scripts",
        .files = {{"ev/evkit.toml", "[scenario]\nentry = [7, 8]\n"},
@@ -864,8 +928,8 @@ TEST(KitWalk, WhatCannotBeReadIsReportedAndNothingWaits) {
 
 // The rule of outputs: inputs of one number are errors of check and of build alike (with and without an
 // output folder), at each input, naming every one of them; the other inputs are built. Paths print as
-// given, a file the walk found with "/" below the folder named, an output after its input's own folder and
-// separator (a path given with "\" keeps it on Windows, where it is the separator, and is "/" elsewhere).
+// given, a file the walk found below the folder named, an output after its input's own folder, all with
+// the platform's separator throughout ("\" on Windows, also for a "/" given; "/" elsewhere, also for a "\").
 struct OutputCase {
   std::string name;
   std::vector<File> files;
@@ -893,44 +957,46 @@ std::string conflicts(const std::vector<std::string>& files, const std::string& 
   return text;
 }
 
-std::vector<OutputCase> output_cases(bool windows) {
-  const std::string separator = windows ? "\\" : "/";
-  const std::string old_105 = "ev/105.txt and ev/105_old.txt compile to one output, ev/105.dat";
+std::vector<OutputCase> output_cases() {
+  const std::string ev_105 = native("ev/105.txt");
+  const std::string ev_105_old = native("ev/105_old.txt");
+  const std::string old_105 =
+      ev_105 + " and " + ev_105_old + " compile to one output, " + native("ev/105.dat");
   return {
       {.name = "a copy by an _old suffix, the folder walked from the current one",
        .files = {{"ev/105.txt", "WAIT 1\r\n"}, {"ev/105_old.txt", "WAIT 2\r\n"}},
        .paths = {"."},
-       .diagnostics = conflicts({"ev/105.txt", "ev/105_old.txt"}, "K001", old_105),
+       .diagnostics = conflicts({ev_105, ev_105_old}, "K001", old_105),
        .built = {},
        .refused = {"ev/105.dat"}},
       {.name = "one number written with a leading zero",
        .files = {{"ev/012.txt", "WAIT 1\r\n"}, {"ev/12.txt", "WAIT 2\r\n"}, {"ev/13.txt", "WAIT 3\r\n"}},
        .paths = {"ev"},
-       .diagnostics = conflicts({"ev/012.txt", "ev/12.txt"}, "K001",
-                                "ev/012.txt and ev/12.txt compile to one output, ev/12.dat"),
+       .diagnostics = conflicts({native("ev/012.txt"), native("ev/12.txt")}, "K001",
+                                native("ev/012.txt") + " and " + native("ev/12.txt") +
+                                    " compile to one output, " + native("ev/12.dat")),
        .built = {"ev/13.dat"},
        .refused = {"ev/12.dat"}},
       {.name = "one number in two folders, which a GOTO names",
        .files = {{"ev/1.txt", "GOTO 12\r\n"}, {"ev/a/12.txt", "WAIT 1\r\n"}, {"ev/b/12.txt", "WAIT 2\r\n"}},
        .paths = {"ev"},
-       .diagnostics = conflicts({"ev/a/12.txt", "ev/b/12.txt"}, "K002",
-                                "ev/a/12.txt and ev/b/12.txt are each script 12, and the game has one script "
-                                "of each number"),
+       .diagnostics = conflicts({native("ev/a/12.txt"), native("ev/b/12.txt")}, "K002",
+                                native("ev/a/12.txt") + " and " + native("ev/b/12.txt") +
+                                    " are each script 12, and the game has one script of each number"),
        .built = {"ev/1.dat"},
        .refused = {"ev/a/12.dat", "ev/b/12.dat"}},
       {.name = "the table of one area twice",
        .files = {{"ev/12.txt", "WAIT 1\r\n"}, {"ev/7.csv", "12,0,5\r\n"}, {"ev/town/7.csv", "12,0,6\r\n"}},
        .paths = {"ev"},
-       .diagnostics = conflicts({"ev/7.csv", "ev/town/7.csv"}, "K001",
-                                "ev/7.csv and ev/town/7.csv compile to one output, area7.dat"),
+       .diagnostics = conflicts(
+           {native("ev/7.csv"), native("ev/town/7.csv")}, "K001",
+           native("ev/7.csv") + " and " + native("ev/town/7.csv") + " compile to one output, area7.dat"),
        .built = {"ev/12.dat"},
        .refused = {"area7.dat"}},
-      {.name = "files named, with the platform's separator",
+      {.name = "files named, with either separator",
        .files = {{"ev/105.txt", "WAIT 1\r\n"}, {"ev/105_old.txt", "WAIT 2\r\n"}},
-       .paths = {"ev\\105.txt", "ev\\105_old.txt"},
-       .diagnostics = conflicts({"ev" + separator + "105.txt", "ev" + separator + "105_old.txt"}, "K001",
-                                "ev" + separator + "105.txt and ev" + separator +
-                                    "105_old.txt compile to one output, ev" + separator + "105.dat"),
+       .paths = {"ev\\105.txt", "ev/105_old.txt"},
+       .diagnostics = conflicts({ev_105, ev_105_old}, "K001", old_105),
        .built = {},
        .refused = {"ev/105.dat"}},
       {.name = "a project file that still turns the former warning off",
@@ -938,7 +1004,7 @@ std::vector<OutputCase> output_cases(bool windows) {
                  {"ev/105.txt", "WAIT 1\r\n"},
                  {"ev/105_old.txt", "WAIT 2\r\n"}},
        .paths = {"."},
-       .diagnostics = conflicts({"ev/105.txt", "ev/105_old.txt"}, "K001", old_105),
+       .diagnostics = conflicts({ev_105, ev_105_old}, "K001", old_105),
        .built = {},
        .refused = {"ev/105.dat"},
        .err =
@@ -962,7 +1028,7 @@ std::string before_last_line(const std::string& text) {
 
 TEST(KitOutputs, CheckAndBuildRefuseInputsOfOneNumberAlike) {
   const Settings found = settings();
-  for (const OutputCase& test : output_cases(found.windows())) {
+  for (const OutputCase& test : output_cases()) {
     SCOPED_TRACE(test.name);
     const ScratchDirectory scratch;
     const fs::path directory = scratch.path / "run";
@@ -1471,14 +1537,19 @@ TEST(KitGit, DiffAndLogOfCompiledFilesThroughTheSettingsGitSetupWrote) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
+  // The executable is known before GoogleTest makes the cases, whose expected paths follow its platform.
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (argument.starts_with("--exe=")) {
       ::setenv("EVKIT_EXE", argv[i] + 6, 1);
     } else if (argument.starts_with("--launcher=")) {
       ::setenv("EVKIT_LAUNCHER", argv[i] + 11, 1);
-    } else {
+    }
+  }
+  ::testing::InitGoogleTest(&argc, argv);
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (!argument.starts_with("--exe=") && !argument.starts_with("--launcher=")) {
       std::fprintf(stderr, "unknown argument %s\n", argv[i]);
       return 2;
     }
