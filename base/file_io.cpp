@@ -893,6 +893,15 @@ std::string read_all(const InputHandle& input, std::size_t limit, std::string& b
 
 }  // namespace
 
+std::string utf8_of(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+std::filesystem::path path_of_utf8(std::string_view utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
 WholeFile read_whole_file(const std::filesystem::path& path, std::size_t limit) {
   WholeFile file;
   InputHandle input;

@@ -176,6 +176,11 @@ struct WholeFile {
   std::string problem;    // empty when it was read
 };
 
+// A path in UTF-8, as the companion holds and shows it, and back. On Windows a path's narrow string is in
+// the ANSI code page, not UTF-8, so a name outside ASCII must cross through these.
+std::string utf8_of(const std::filesystem::path& path);
+std::filesystem::path path_of_utf8(std::string_view utf8);
+
 // The one reader of whole files. Only a regular file is read (a link is followed to one); a folder, a
 // FIFO, a device or a socket is refused before it is opened, so that nothing waits for a writer or reads
 // without end. The size is known before reading: a file larger than `limit` is refused unread, and one

@@ -30,13 +30,6 @@ namespace fs = std::filesystem;
 // the same tick of the file system's clock: its bytes are hashed instead of trusting its time.
 constexpr std::int64_t kRacySeconds = 2;
 
-std::string utf8_of(const fs::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
-fs::path path_of(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
-
 // The input's path as its output folder's manifest records it: from that folder, "/" between folders.
 std::string recorded_input(const fs::path& input, const fs::path& folder, const fs::path& current) {
   const auto absolute = [&](const fs::path& path) {
@@ -442,12 +435,12 @@ void settle_unplanned(FolderRecord& record, bool prune, BuildListener& listener)
       continue;
     }
     std::error_code error;
-    const fs::path output = (record.folder / path_of(name)).lexically_normal();
+    const fs::path output = (record.folder / path_of_utf8(name)).lexically_normal();
     const fs::file_status output_status = fs::symlink_status(output, error);
     if (output_status.type() == fs::file_type::not_found) {
       continue;
     }
-    const fs::path input = (record.folder / path_of(entry.input)).lexically_normal();
+    const fs::path input = (record.folder / path_of_utf8(entry.input)).lexically_normal();
     if (fs::status(input, error).type() != fs::file_type::not_found) {
       record.kept.insert(name);
       continue;

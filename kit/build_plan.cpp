@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "base/file_io.h"
 #include "base/numbers.h"
 #include "check/own_errors.h"
 #include "text/codec.h"
@@ -12,11 +13,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string utf8_of(const fs::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
 
 // One spelling for every path that leads to one place, as far as the names tell: absolute, normalised,
 // and on Windows without case.

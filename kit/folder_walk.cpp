@@ -12,11 +12,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string utf8_of(const fs::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
 bool is_checked_name(const std::string& name) { return name.ends_with(".txt") || name.ends_with(".csv"); }
 
 // A folder the walk stands in, with the folders it was reached through: a link back to one of them is a

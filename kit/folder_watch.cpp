@@ -4,6 +4,8 @@
 #include <map>
 #include <set>
 
+#include "base/file_io.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -22,11 +24,6 @@ namespace fs = std::filesystem;
 // times, so that an editor's save (a temporary file, a rename) or a copied folder is built once.
 constexpr int kSettleMilliseconds = 30;
 constexpr int kSettleRounds = 4;
-
-std::string utf8_of(const fs::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
 
 }  // namespace
 

@@ -45,7 +45,7 @@ ScenarioTexts scenario_texts(const std::vector<std::string>& paths, const std::s
     const std::string name = kind == InputKind::compiled_script
                                  ? source_file_name(file.input.path, FileKind::script)
                                  : std::string(base_name(file.input.path));
-    const std::int32_t number = file_name_number(file.input.path);
+    const std::int32_t number = shown_file_name_number(file.input.path);
     if (const auto [first, added] = numbered.try_emplace(number, file.input.path); !added) {
       // The identities of the texts are the script's number and their places: they would be one's.
       io.err << "evkit: " << command << ": " << file.input.path << " and " << first->second

@@ -13,7 +13,7 @@ Json execute_command(const FeatureContext& context, const Json& params) {
   if (file == nullptr || file->table) {
     throw FeatureError(rpc_error::kInvalidParams, "the document is no script of the workspace");
   }
-  PlaySettings settings{.start = file_name_number(file->path)};
+  PlaySettings settings{.start = shown_file_name_number(file->path)};
   for (const Json& text : arguments.value("set", Json::array())) {
     if (const std::optional<std::string> fault = apply_setting(text.get<std::string>(), settings)) {
       throw FeatureError(rpc_error::kInvalidParams, *fault);

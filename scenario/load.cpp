@@ -48,7 +48,7 @@ void walk_folder(const fs::path& folder, const std::string& shown, std::set<std:
   std::error_code error;
   above.push_back(fs::canonical(folder, error));
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    const std::string name = it->path().filename().generic_string();
+    const std::string name = utf8_of(it->path().filename());
     if (name.starts_with(".")) {
       continue;
     }
@@ -91,10 +91,10 @@ InputList scenario_inputs(const std::vector<std::string>& paths) {
   std::set<std::string> found;
   for (const std::string& path : paths) {
     std::error_code error;
-    const fs::file_status status = fs::status(fs::path(path), error);
+    const fs::file_status status = fs::status(path_of_utf8(path), error);
     if (fs::is_directory(status)) {
       std::vector<fs::path> above;
-      walk_folder(fs::path(path), path, found, above);
+      walk_folder(path_of_utf8(path), path, found, above);
     } else if (fs::exists(status)) {
       found.insert(path);
     } else {
@@ -180,7 +180,7 @@ void run_in_parallel(std::size_t count, unsigned threads, const std::function<vo
 LoadedScenario load_scenario(const std::vector<ScenarioInput>& inputs, const LoadOptions& options) {
   std::vector<FileFacts> read(inputs.size());
   run_in_parallel(inputs.size(), options.threads, [&](std::size_t i) {
-    WholeFile file = read_whole_file(fs::path(inputs[i].path));
+    WholeFile file = read_whole_file(path_of_utf8(inputs[i].path));
     if (file.problem.empty()) {
       read[i] = index_scenario_file(inputs[i], std::move(file.bytes), options);
     } else {

@@ -26,6 +26,13 @@ foreach(name texts.pot texts.xlf)
   run(${EMULATOR} ${EVKIT} l10n extract examples -o emulated-${name})
   expect_same(native-${name} emulated-${name})
 endforeach()
+# The same scenario in a folder whose name ends in a byte that CP932 reads as a lead byte (the last byte
+# of あ in UTF-8 is 0x82): the scripts keep their numbers under the emulator too.
+# The folder is found by the walk, not named on the command line.
+file(COPY ${EXAMPLES}/ DESTINATION ${WORK}/nested/あ)
+run(${NATIVE_EVKIT} l10n extract nested -o native-folder.pot)
+run(${EMULATOR} ${EVKIT} l10n extract nested -o emulated-folder.pot)
+expect_same(native-folder.pot emulated-folder.pot)
 run(${NATIVE_EVKIT} voice examples -o native-voice.csv)
 run(${EMULATOR} ${EVKIT} voice examples -o emulated-voice.csv)
 expect_same(native-voice.csv emulated-voice.csv)
