@@ -20,6 +20,8 @@ struct Fix {
   std::int32_t column = 0;
   std::int32_t length = 0;
   std::string text;  // UTF-8, with the file's own line end where it adds a line
+
+  bool operator==(const Fix&) const = default;
 };
 
 struct Diagnostic {
@@ -38,6 +40,8 @@ struct Diagnostic {
   std::string command;             // the command name of a command line, else empty
   std::string source_line;         // UTF-8: the line as stored, without its line end; empty for line 0
   std::vector<Fix> fixes;          // the edits that mend it, where one is known
+
+  bool operator==(const Diagnostic&) const = default;
 };
 
 // The code string of a compiler code: "E" and three or more digits.

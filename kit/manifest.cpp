@@ -294,18 +294,6 @@ std::optional<Diagnostic> parse_diagnostic(const nlohmann::json& object) {
   return diagnostic;
 }
 
-bool same_diagnostic(const Diagnostic& a, const Diagnostic& b) {
-  const auto same_fixes = [](const std::vector<Fix>& x, const std::vector<Fix>& y) {
-    return std::equal(x.begin(), x.end(), y.begin(), y.end(), [](const Fix& f, const Fix& g) {
-      return f.kind == g.kind && f.line == g.line && f.column == g.column && f.length == g.length &&
-             f.text == g.text;
-    });
-  };
-  return a.file == b.file && a.line == b.line && a.column == b.column && a.severity == b.severity &&
-         a.code == b.code && a.message == b.message && a.detail == b.detail && a.notes == b.notes &&
-         a.command == b.command && a.source_line == b.source_line && same_fixes(a.fixes, b.fixes);
-}
-
 }  // namespace
 
 std::optional<std::string> diagnostics_text(const std::vector<Diagnostic>& diagnostics) {
@@ -319,8 +307,7 @@ std::optional<std::string> diagnostics_text(const std::vector<Diagnostic>& diagn
   std::string text = array.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   // What was replaced would come back otherwise: such diagnostics are not kept.
   const std::optional<std::vector<Diagnostic>> back = parse_diagnostics(text);
-  if (!back ||
-      !std::equal(back->begin(), back->end(), diagnostics.begin(), diagnostics.end(), same_diagnostic)) {
+  if (!back || *back != diagnostics) {
     return std::nullopt;
   }
   return text;
