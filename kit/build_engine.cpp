@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -80,8 +81,13 @@ FolderRecord read_folder_record(const fs::path& folder) {
   return record;
 }
 
-// Removes what a killed build of the folder left behind: the temporaries of its planned outputs and of
-// its manifest, by the names the writer gives them.
+// The findings across files as the last build of a folder showed them, beside the manifest of its first
+// output folder: the key they were shown under and a line feed, then the text.
+constexpr std::string_view kAcrossName = ".evkit-build.across";
+constexpr std::size_t kAcrossReadLimit = 256 * 1024 * 1024;
+
+// Removes what a killed build of the folder left behind: the temporaries of its planned outputs, of its
+// manifest and of the kept findings across files, by the names the writer gives them.
 void remove_left_temporaries(const FolderRecord& record) {
   constexpr std::size_t kTemporaryTail = sizeof(".0123456789ab.tmp") - 1;
   std::error_code error;
@@ -92,7 +98,8 @@ void remove_left_temporaries(const FolderRecord& record) {
       continue;
     }
     const std::string target = name.substr(0, name.size() - kTemporaryTail);
-    if ((record.planned.contains(target) || target == kManifestName) && is_temporary_of(name, target)) {
+    if ((record.planned.contains(target) || target == kManifestName || target == kAcrossName) &&
+        is_temporary_of(name, target)) {
       std::error_code ignored;
       fs::remove(entry->path(), ignored);
     }
@@ -158,6 +165,7 @@ struct Work {
 struct Built {
   InputOutcome outcome;
   std::optional<ManifestEntry> entry;  // what the manifest is to record of the output now
+  bool unread = false;  // up to date by its record alone: not read, so not yet in the findings' index
 };
 
 bool output_is_recorded(const fs::path& output, const ManifestEntry& entry) {
@@ -271,17 +279,15 @@ Built build_input(const Work& work, std::size_t i) {
     // (without compiling it), and then kept.
     outcome.result = InputResult::up_to_date;
     std::optional<std::vector<Diagnostic>> kept = kept_diagnostics();
-    if (kept && work.across == nullptr) {
+    if (kept) {
+      // Read for the findings across files only when the kept ones do not hold (see run_build).
       outcome.diagnostics = std::move(*kept);
+      built.unread = work.across != nullptr;
       return built;
     }
     const WholeFile read = read_whole_file(input.path);
     if (read.problem.empty()) {
       index(read.bytes);
-    }
-    if (kept) {
-      outcome.diagnostics = std::move(*kept);
-    } else if (read.problem.empty()) {
       outcome.diagnostics = check_bytes(input.shown, bytes_of(read.bytes), work.options.check);
       ManifestEntry entry = recorded->second;
       keep_diagnostics(entry, checked_as, outcome.diagnostics);
@@ -474,14 +480,18 @@ void settle_unplanned(FolderRecord& record, bool prune, BuildListener& listener)
 // or kept, with those of the outputs written or found unchanged. An output that failed keeps its old
 // entry, which describes the old file that is still there.
 bool write_folder_record(const FolderRecord& record) {
+  const auto stays = [&](const std::string& name) {
+    return record.planned.contains(name) || record.kept.contains(name);
+  };
+  if (record.changed.empty() && std::all_of(record.read.outputs.begin(), record.read.outputs.end(),
+                                            [&](const auto& output) { return stays(output.first); })) {
+    return true;
+  }
   Manifest manifest{.version = kToolVersion, .outputs = {}};
   for (const auto& [name, entry] : record.read.outputs) {
-    if (record.planned.contains(name) || record.kept.contains(name)) {
+    if (stays(name)) {
       manifest.outputs.emplace(name, entry);
     }
-  }
-  if (record.changed.empty() && manifest.outputs.size() == record.read.outputs.size()) {
-    return true;
   }
   for (const auto& [name, entry] : record.changed) {
     manifest.outputs[name] = entry;
@@ -490,10 +500,111 @@ bool write_folder_record(const FolderRecord& record) {
   return replace_whole_file(record.manifest_path, text).empty();
 }
 
+// A 64-bit digest of a sequence of texts and numbers, a word at a time: each step is a bijection of the
+// state, so sequences of one length that differ in one word never meet.
+class KeyDigest {
+ public:
+  void add(std::uint64_t word) {
+    state_ = (state_ ^ word) * 0x9E3779B97F4A7C15;
+    state_ ^= state_ >> 29;
+  }
+  void add(std::string_view text) {
+    add(text.size());
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, text.data() + at, 8);
+      add(word);
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, text.data() + at, text.size() - at);
+    add(tail);
+  }
+  template <typename Char>
+  void add(const std::basic_string<Char>& text) {
+    add(std::string_view(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(Char)));
+  }
+  std::uint64_t value() const { return state_; }
+
+ private:
+  std::uint64_t state_ = 0;
+};
+
+// The key of the findings across files kept after this build: every input with its output and the
+// entry its folder's manifest now holds of it, and what they are shown as. Only for a build that left an
+// entry of every input.
+std::string across_key(const Work& work, const std::string& shown_as) {
+  KeyDigest key;
+  key.add(std::string_view(kToolVersion));
+  key.add(shown_as);
+  key.add(work.inputs.size());
+  for (std::size_t i = 0; i < work.inputs.size(); ++i) {
+    const FolderRecord& folder = work.folders[work.folder_of[i]];
+    const std::string& name = work.plan[i].output_name;
+    const auto changed = folder.changed.find(name);
+    const ManifestEntry& entry =
+        changed != folder.changed.end() ? changed->second : folder.read.outputs.at(name);
+    key.add(work.inputs[i].shown);
+    key.add(work.inputs[i].path.native());
+    key.add(work.plan[i].output.native());
+    key.add(entry.input);
+    for (const std::int64_t value :
+         {entry.input_size, entry.input_time, entry.input_changed, entry.output_size, entry.output_time}) {
+      key.add(static_cast<std::uint64_t>(value));
+    }
+    for (const std::uint64_t value : {entry.input_file_id, entry.input_device, entry.input_hash.value_or(0),
+                                      std::uint64_t{entry.input_hash.has_value()}}) {
+      key.add(value);
+    }
+    key.add(entry.checked_as);
+    key.add(entry.diagnostics);
+  }
+  return std::to_string(key.value());
+}
+
+// Reads the inputs that were up to date by their records alone, on `jobs` threads, for the findings
+// across files.
+void index_unread(const Work& work, const std::vector<std::size_t>& unread) {
+  std::atomic<std::size_t> next{0};
+  const auto reader = [&] {
+    for (std::size_t k = next++; k < unread.size(); k = next++) {
+      index_from_disk(work, work.inputs[unread[k]]);
+    }
+  };
+  std::vector<std::jthread> threads;
+  for (unsigned j = 0; j < std::clamp<std::size_t>(work.options.jobs, 1, unread.size()); ++j) {
+    threads.emplace_back(reader);
+  }
+}
+
+// Shows the findings across files: those the last build kept, when `key` (of an input set that left
+// an entry of every input) is theirs; else made from every input, read now where the build did not read
+// it, and kept under `key`.
+void show_across(const Work& work, const std::optional<std::string>& key,
+                 const std::vector<std::size_t>& unread, AcrossFiles& across) {
+  const fs::path kept_path =
+      work.folders.empty() ? fs::path() : work.folders.front().folder / fs::path(std::string(kAcrossName));
+  if (key && !work.options.force) {
+    const WholeFile kept = read_whole_file(kept_path, kAcrossReadLimit);
+    const std::string_view text = kept.bytes;
+    if (kept.problem.empty() && text.size() > key->size() && text.starts_with(*key) &&
+        text[key->size()] == '\n') {
+      if (across.show_again(text.substr(key->size() + 1))) {
+        return;
+      }
+    }
+  }
+  index_unread(work, unread);
+  const std::string shown = across.show(*work.across);
+  if (key && !work.folders.empty() && shown.size() < kAcrossReadLimit - key->size()) {
+    replace_whole_file(kept_path, *key + "\n" + shown);
+  }
+}
+
 }  // namespace
 
 BuildCounts run_build(const BuildOptions& options, BuildListener& listener,
-                      const std::function<bool()>& stopped, ScenarioIndex* across) {
+                      const std::function<bool()>& stopped, AcrossFiles* across) {
   if (!options.output_folder.empty()) {
     std::error_code error;
     fs::create_directories(options.output_folder, error);
@@ -521,6 +632,7 @@ BuildCounts run_build(const BuildOptions& options, BuildListener& listener,
     remove_left_temporaries(record);
   }
   BuildCounts counts;
+  ScenarioIndex index;
   std::mutex across_mutex;
   std::error_code current_error;
   const Work work{.options = options,
@@ -531,8 +643,10 @@ BuildCounts run_build(const BuildOptions& options, BuildListener& listener,
                   .started = file_time_now(),
                   .check_key = check_key(options.check),
                   .current = fs::current_path(current_error),
-                  .across = across,
+                  .across = across != nullptr ? &index : nullptr,
                   .across_mutex = across_mutex};
+  std::vector<std::size_t> unread;
+  bool every_entry = true;  // every input has its output's entry (built or up to date)
   build_in_order(work, options.jobs, stopped, [&](std::size_t i, Built&& built) {
     switch (built.outcome.result) {
       case InputResult::built:
@@ -551,6 +665,11 @@ BuildCounts run_build(const BuildOptions& options, BuildListener& listener,
     if (built.entry) {
       folders[folder_of[i]].changed[plan[i].output_name] = *built.entry;
     }
+    if (built.unread) {
+      unread.push_back(i);
+    }
+    every_entry = every_entry && (built.outcome.result == InputResult::built ||
+                                  built.outcome.result == InputResult::up_to_date);
     listener.finished(built.outcome, i, inputs.size());
   });
   for (FolderRecord& record : folders) {
@@ -561,6 +680,11 @@ BuildCounts run_build(const BuildOptions& options, BuildListener& listener,
       listener.build_fault(
           whole_file_error(utf8_of(record.manifest_path), "the build's manifest cannot be written"));
     }
+  }
+  if (across != nullptr) {
+    std::optional<std::string> k =
+        every_entry ? std::optional(across_key(work, across->shown_as())) : std::nullopt;
+    show_across(work, k, unread, *across);
   }
   return counts;
 }

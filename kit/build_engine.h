@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "check/check.h"
@@ -62,14 +63,32 @@ class BuildListener {
   virtual void gone_input(const GoneInput& gone) = 0;
 };
 
+// The findings across the files of a build, as the command shows them. What was shown is kept beside
+// the manifest of the build's first output folder, under a key of every input as the build left it (its
+// name, path and output, its manifest entry) and of shown_as(); a later build that finds the same inputs,
+// every one up to date by its recorded identity alone, shows the kept text again and reads no input for
+// them.
+class AcrossFiles {
+ public:
+  virtual ~AcrossFiles() = default;
+  // What the shown findings depend on besides the inputs: the options of the check, the form shown in.
+  virtual std::string shown_as() const = 0;
+  // The index holds every input that could be read (built, failed, refused, up to date or left by a
+  // stop): the findings are made and shown, after the outputs whose input is gone were told. What was
+  // shown, to be kept.
+  virtual std::string show(ScenarioIndex& index) = 0;
+  // What an earlier build showed of the same inputs under the same shown_as(), shown again; false, showing
+  // nothing, when it is not what show() returns.
+  virtual bool show_again(std::string_view kept) = 0;
+};
+
 // Runs the build. Once `stopped` gives true, inputs not yet begun are left; every output is still either
 // its old file or its new one, and the manifests record what was written. The outputs whose input is
 // gone are told, and removed when the options prune: only an output its manifest records, still of the
 // size and time the build gave it (never one edited since, nor a file the build did not write). `across`,
-// when given, learns what the findings across files need of every input that could be read (built, failed,
-// refused or up to date), from the bytes the build read.
+// when given, is shown the findings across files once every input is done and the manifests are written.
 BuildCounts run_build(const BuildOptions& options, BuildListener& listener,
-                      const std::function<bool()>& stopped, ScenarioIndex* across = nullptr);
+                      const std::function<bool()>& stopped, AcrossFiles* across = nullptr);
 
 // Whether an input under a watched folder is one that a build of these options reads: a script or a
 // table by its name, or a file named on the command line.
