@@ -90,9 +90,13 @@ constexpr std::size_t kAcrossReadLimit = 256 * 1024 * 1024;
 // manifest and of the kept findings across files, by the names the writer gives them.
 void remove_left_temporaries(const FolderRecord& record) {
   constexpr std::size_t kTemporaryTail = sizeof(".0123456789ab.tmp") - 1;
+  const fs::path::string_type temporary_end = fs::path(".tmp").native();
   std::error_code error;
   for (auto entry = fs::directory_iterator(record.folder, error); !error && entry != fs::directory_iterator();
        entry.increment(error)) {
+    if (!entry->path().native().ends_with(temporary_end)) {
+      continue;
+    }
     const std::string name = entry->path().filename().string();
     if (name.size() <= kTemporaryTail) {
       continue;
@@ -530,74 +534,119 @@ class KeyDigest {
   std::uint64_t state_ = 0;
 };
 
+// Runs `each` for every number below `count`, in blocks, on up to `jobs` threads.
+void on_threads(std::size_t count, unsigned jobs, const std::function<void(std::size_t)>& each) {
+  constexpr std::size_t kBlock = 16;
+  std::atomic<std::size_t> next{0};
+  const auto worker = [&] {
+    for (std::size_t begin = next.fetch_add(kBlock); begin < count; begin = next.fetch_add(kBlock)) {
+      for (std::size_t k = begin; k < std::min(count, begin + kBlock); ++k) {
+        each(k);
+      }
+    }
+  };
+  std::vector<std::jthread> threads;
+  for (std::size_t j = 0; j < std::min<std::size_t>(std::max(1U, jobs), (count + kBlock - 1) / kBlock); ++j) {
+    threads.emplace_back(worker);
+  }
+}
+
 // The key of the findings across files kept after this build: every input with its output and the
 // entry its folder's manifest now holds of it, and what they are shown as. Only for a build that left an
 // entry of every input.
 std::string across_key(const Work& work, const std::string& shown_as) {
-  KeyDigest key;
-  key.add(std::string_view(kToolVersion));
-  key.add(shown_as);
-  key.add(work.inputs.size());
-  for (std::size_t i = 0; i < work.inputs.size(); ++i) {
+  std::vector<std::uint64_t> digests(work.inputs.size());
+  on_threads(work.inputs.size(), work.options.jobs, [&](std::size_t i) {
     const FolderRecord& folder = work.folders[work.folder_of[i]];
     const std::string& name = work.plan[i].output_name;
     const auto changed = folder.changed.find(name);
     const ManifestEntry& entry =
         changed != folder.changed.end() ? changed->second : folder.read.outputs.at(name);
-    key.add(work.inputs[i].shown);
-    key.add(work.inputs[i].path.native());
-    key.add(work.plan[i].output.native());
-    key.add(entry.input);
+    KeyDigest digest;
+    digest.add(work.inputs[i].shown);
+    digest.add(work.inputs[i].path.native());
+    digest.add(work.plan[i].output.native());
+    digest.add(entry.input);
     for (const std::int64_t value :
          {entry.input_size, entry.input_time, entry.input_changed, entry.output_size, entry.output_time}) {
-      key.add(static_cast<std::uint64_t>(value));
+      digest.add(static_cast<std::uint64_t>(value));
     }
     for (const std::uint64_t value : {entry.input_file_id, entry.input_device, entry.input_hash.value_or(0),
                                       std::uint64_t{entry.input_hash.has_value()}}) {
-      key.add(value);
+      digest.add(value);
     }
-    key.add(entry.checked_as);
-    key.add(entry.diagnostics);
+    digest.add(entry.checked_as);
+    digest.add(entry.diagnostics);
+    digests[i] = digest.value();
+  });
+  KeyDigest key;
+  key.add(std::string_view(kToolVersion));
+  key.add(shown_as);
+  key.add(work.inputs.size());
+  for (const std::uint64_t digest : digests) {
+    key.add(digest);
   }
   return std::to_string(key.value());
 }
 
-// Reads the inputs that were up to date by their records alone, on `jobs` threads, for the findings
-// across files.
+// Reads the inputs that were up to date by their records alone for the findings across files.
 void index_unread(const Work& work, const std::vector<std::size_t>& unread) {
-  std::atomic<std::size_t> next{0};
-  const auto reader = [&] {
-    for (std::size_t k = next++; k < unread.size(); k = next++) {
-      index_from_disk(work, work.inputs[unread[k]]);
-    }
-  };
-  std::vector<std::jthread> threads;
-  for (unsigned j = 0; j < std::clamp<std::size_t>(work.options.jobs, 1, unread.size()); ++j) {
-    threads.emplace_back(reader);
-  }
+  on_threads(unread.size(), work.options.jobs,
+             [&](std::size_t k) { index_from_disk(work, work.inputs[unread[k]]); });
 }
+
+// The findings across files the last build kept in its first output folder, read on a thread of its own
+// while the inputs are looked at; read only when `read` (the build is not forced and that folder has a
+// manifest, without which no key holds).
+class KeptAcross {
+ public:
+  KeptAcross(const FolderRecord& first, bool read)
+      : path_(first.folder / fs::path(std::string(kAcrossName))) {
+    if (read) {
+      reader_ = std::jthread([this] { file_ = read_whole_file(path_, kAcrossReadLimit); });
+    }
+  }
+
+  // The text kept under `key`, or none.
+  std::optional<std::string_view> under(const std::string& key) {
+    if (reader_.joinable()) {
+      reader_.join();
+    }
+    const std::string_view text = file_.bytes;
+    if (!file_.problem.empty() || text.size() <= key.size() || !text.starts_with(key) ||
+        text[key.size()] != '\n') {
+      return std::nullopt;
+    }
+    return text.substr(key.size() + 1);
+  }
+
+  void keep(const std::string& key, const std::string& shown) const {
+    if (shown.size() < kAcrossReadLimit - key.size() - 1) {
+      replace_whole_file(path_, key + "\n" + shown);
+    }
+  }
+
+ private:
+  fs::path path_;
+  WholeFile file_;
+  std::jthread reader_;
+};
 
 // Shows the findings across files: those the last build kept, when `key` (of an input set that left
 // an entry of every input) is theirs; else made from every input, read now where the build did not read
 // it, and kept under `key`.
 void show_across(const Work& work, const std::optional<std::string>& key,
-                 const std::vector<std::size_t>& unread, AcrossFiles& across) {
-  const fs::path kept_path =
-      work.folders.empty() ? fs::path() : work.folders.front().folder / fs::path(std::string(kAcrossName));
-  if (key && !work.options.force) {
-    const WholeFile kept = read_whole_file(kept_path, kAcrossReadLimit);
-    const std::string_view text = kept.bytes;
-    if (kept.problem.empty() && text.size() > key->size() && text.starts_with(*key) &&
-        text[key->size()] == '\n') {
-      if (across.show_again(text.substr(key->size() + 1))) {
-        return;
-      }
+                 const std::vector<std::size_t>& unread, std::optional<KeptAcross>& kept,
+                 AcrossFiles& across) {
+  if (key) {
+    if (const std::optional<std::string_view> text = kept->under(*key); text && across.show_again(*text)) {
+      return;
     }
   }
   index_unread(work, unread);
   const std::string shown = across.show(*work.across);
-  if (key && !work.folders.empty() && shown.size() < kAcrossReadLimit - key->size()) {
-    replace_whole_file(kept_path, *key + "\n" + shown);
+  if (key) {
+    kept->keep(*key, shown);
   }
 }
 
@@ -612,8 +661,20 @@ BuildCounts run_build(const BuildOptions& options, BuildListener& listener,
       listener.build_fault(whole_file_error(options.output_folder, "the output folder cannot be made"));
     }
   }
+  // The output folder's manifest is read while the inputs are found and planned: the folder each output's
+  // plan gives, read_folder_record(output_folder / name).parent_path().
+  const fs::path given_folder =
+      options.output_folder.empty() ? fs::path() : (fs::path(options.output_folder) / "x").parent_path();
+  FolderRecord given_record;
+  std::jthread given_reader;
+  if (!given_folder.empty()) {
+    given_reader = std::jthread([&] { given_record = read_folder_record(given_folder); });
+  }
   const std::vector<CheckInput> inputs = collect_inputs(options.paths, options.excluded);
   const std::vector<PlannedOutput> plan = plan_outputs(inputs, options.output_folder, options.check.language);
+  if (given_reader.joinable()) {
+    given_reader.join();
+  }
   std::vector<FolderRecord> folders;
   std::map<std::string, std::size_t> folder_index;
   std::vector<std::size_t> folder_of(inputs.size(), 0);
@@ -621,7 +682,8 @@ BuildCounts run_build(const BuildOptions& options, BuildListener& listener,
     const fs::path folder = plan[i].output.has_parent_path() ? plan[i].output.parent_path() : fs::path(".");
     const auto [at, added] = folder_index.emplace(folder.generic_string(), folders.size());
     if (added) {
-      folders.push_back(read_folder_record(folder));
+      folders.push_back(!given_folder.empty() && folder == given_folder ? std::move(given_record)
+                                                                        : read_folder_record(folder));
     }
     folder_of[i] = at->second;
     if (plan[i].refused.empty() && inputs[i].problem.empty()) {
@@ -645,6 +707,10 @@ BuildCounts run_build(const BuildOptions& options, BuildListener& listener,
                   .current = fs::current_path(current_error),
                   .across = across != nullptr ? &index : nullptr,
                   .across_mutex = across_mutex};
+  std::optional<KeptAcross> kept;
+  if (across != nullptr && !folders.empty()) {
+    kept.emplace(folders.front(), !options.force && !folders.front().read.outputs.empty());
+  }
   std::vector<std::size_t> unread;
   bool every_entry = true;  // every input has its output's entry (built or up to date)
   build_in_order(work, options.jobs, stopped, [&](std::size_t i, Built&& built) {
@@ -682,9 +748,9 @@ BuildCounts run_build(const BuildOptions& options, BuildListener& listener,
     }
   }
   if (across != nullptr) {
-    std::optional<std::string> k =
-        every_entry ? std::optional(across_key(work, across->shown_as())) : std::nullopt;
-    show_across(work, k, unread, *across);
+    const std::optional<std::string> key =
+        every_entry && kept ? std::optional(across_key(work, across->shown_as())) : std::nullopt;
+    show_across(work, key, unread, kept, *across);
   }
   return counts;
 }

@@ -195,7 +195,8 @@ class ManifestReader {
       return false;
     }
     if (std::optional<ManifestEntry> entry = complete_entry(fields)) {
-      manifest.outputs.insert_or_assign(name, std::move(*entry));
+      // Written in the order of their names: each goes at the end.
+      manifest.outputs.insert_or_assign(manifest.outputs.end(), name, std::move(*entry));
     } else {
       manifest.outputs.erase(name);
     }
