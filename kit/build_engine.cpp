@@ -82,7 +82,8 @@ FolderRecord read_folder_record(const fs::path& folder) {
 }
 
 // The findings across files as the last build of a folder showed them, beside the manifest of its first
-// output folder: the key they were shown under and a line feed, then the text.
+// output folder: the text, a line feed, then the key it was shown under (written after the text, which
+// then needs no copy).
 constexpr std::string_view kAcrossName = ".evkit-build.across";
 constexpr std::size_t kAcrossReadLimit = 256 * 1024 * 1024;
 
@@ -613,16 +614,17 @@ class KeptAcross {
       reader_.join();
     }
     const std::string_view text = file_.bytes;
-    if (!file_.problem.empty() || text.size() <= key.size() || !text.starts_with(key) ||
-        text[key.size()] != '\n') {
+    if (!file_.problem.empty() || text.size() <= key.size() || !text.ends_with(key) ||
+        text[text.size() - key.size() - 1] != '\n') {
       return std::nullopt;
     }
-    return text.substr(key.size() + 1);
+    return text.substr(0, text.size() - key.size() - 1);
   }
 
-  void keep(const std::string& key, const std::string& shown) const {
+  void keep(const std::string& key, std::string shown) const {
     if (shown.size() < kAcrossReadLimit - key.size() - 1) {
-      replace_whole_file(path_, key + "\n" + shown);
+      shown += "\n" + key;
+      replace_whole_file(path_, shown);
     }
   }
 
@@ -644,9 +646,9 @@ void show_across(const Work& work, const std::optional<std::string>& key,
     }
   }
   index_unread(work, unread);
-  const std::string shown = across.show(*work.across);
+  std::string shown = across.show(*work.across);
   if (key) {
-    kept->keep(*key, shown);
+    kept->keep(*key, std::move(shown));
   }
 }
 

@@ -311,12 +311,16 @@ class ManifestReader {
     ++at_;
     for (;;) {
       std::size_t end = at_;
-      while (end < text_.size() && text_[end] != '"' && text_[end] != '\\' &&
-             static_cast<unsigned char>(text_[end]) >= 0x20) {
-        ++end;
+      bool ascii = true;
+      for (; end < text_.size(); ++end) {
+        const auto c = static_cast<unsigned char>(text_[end]);
+        if (c == '"' || c == '\\' || c < 0x20) {
+          break;
+        }
+        ascii = ascii && c < 0x80;
       }
       const std::string_view run = text_.substr(at_, end - at_);
-      if (!whole_utf8(run)) {
+      if (!ascii && !whole_utf8(run)) {
         return false;
       }
       out.append(run);

@@ -576,7 +576,7 @@ TEST(BuildAcross, ARebuildShowsTheFindingsAcrossFilesAsCheckDoesAndKeepsThemOnly
   // the key holds.
   const auto replace_kept = [] {
     const std::string kept = read_file("ev/.evkit-build.across");
-    write_file("ev/.evkit-build.across", kept.substr(0, kept.find('\n') + 1) + "0\nreplayed\n");
+    write_file("ev/.evkit-build.across", "0\nreplayed\n" + kept.substr(kept.rfind('\n')));
   };
   const auto shows_kept = [&](const std::vector<std::string>& options) {
     std::vector<std::string> arguments = {"build", "--lang", "en"};
