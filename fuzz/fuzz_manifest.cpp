@@ -1,8 +1,9 @@
 // The build's manifest reader: whatever bytes stand in a manifest file, reading them ends with a record
 // or none, and a record read back from what it is written as is the same record. It reads JSON as a JSON
 // parser does: it takes no text that one refuses, refuses none that one takes as a manifest (an object,
-// at most three levels deep, with a version and its outputs), and gives the version and the numbers of
-// each entry as the parser's document holds them. The diagnostics an entry keeps, read (the bytes
+// at most three levels deep, with a version and its outputs; a NUL byte, which nlohmann's parser takes
+// for the end of its input, is no JSON to the reader), and gives the version and the numbers of each
+// entry as the parser's document holds them. The diagnostics an entry keeps, read (the bytes
 // themselves taken for them too), are written again as the same text.
 
 #include <cstddef>
@@ -94,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (manifest && (!json || depth.deepest > 3)) {
     fuzz_failure("the reader took text that is no JSON or is nested deeper than a manifest", data, size);
   }
-  if (json && depth.deepest <= 3) {
+  if (json && depth.deepest <= 3 && text.find('\0') == std::string_view::npos) {
     const nlohmann::json document = nlohmann::json::parse(text);
     const bool shaped = document.is_object() && document.contains("version") &&
                         document.at("version").is_string() && document.contains("outputs") &&

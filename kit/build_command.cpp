@@ -12,6 +12,7 @@
 
 #include "kit/build_engine.h"
 #include "kit/diagnostic_front.h"
+#include "kit/file_bytes.h"
 #include "kit/folder_walk.h"
 #include "kit/folder_watch.h"
 #include "kit/printers.h"
@@ -140,11 +141,21 @@ class BuildPrinter final : public BuildListener {
         std::count_if(across.begin(), across.end(),
                       [](const Diagnostic& diagnostic) { return diagnostic.severity == Severity::error; }));
     merge_findings(held_, std::move(across));
-    std::string kept = std::to_string(errors) + "\n";
-    for (const FileFindings& findings : held_) {
-      for (const Diagnostic& diagnostic : findings.diagnostics) {
-        kept += printed_diagnostic(diagnostic, format_, color());
+    // Each file's text made on its own thread, then put together in their order.
+    std::vector<std::string> texts(held_.size());
+    for_each_index(held_.size(), 0, [&](std::size_t i) {
+      for (const Diagnostic& diagnostic : held_[i].diagnostics) {
+        texts[i] += printed_diagnostic(diagnostic, format_, color());
       }
+    });
+    std::string kept = std::to_string(errors) + "\n";
+    std::size_t size = kept.size();
+    for (const std::string& text : texts) {
+      size += text.size();
+    }
+    kept.reserve(size);
+    for (const std::string& text : texts) {
+      kept += text;
     }
     print_kept(kept);
     return kept;

@@ -18,6 +18,7 @@
 #include "filter/filter_csv.h"
 #include "kit/build_plan.h"
 #include "kit/diagnostic_front.h"
+#include "kit/file_bytes.h"
 #include "kit/folder_walk.h"
 #include "kit/kit.h"
 #include "kit/manifest.h"
@@ -535,29 +536,12 @@ class KeyDigest {
   std::uint64_t state_ = 0;
 };
 
-// Runs `each` for every number below `count`, in blocks, on up to `jobs` threads.
-void on_threads(std::size_t count, unsigned jobs, const std::function<void(std::size_t)>& each) {
-  constexpr std::size_t kBlock = 16;
-  std::atomic<std::size_t> next{0};
-  const auto worker = [&] {
-    for (std::size_t begin = next.fetch_add(kBlock); begin < count; begin = next.fetch_add(kBlock)) {
-      for (std::size_t k = begin; k < std::min(count, begin + kBlock); ++k) {
-        each(k);
-      }
-    }
-  };
-  std::vector<std::jthread> threads;
-  for (std::size_t j = 0; j < std::min<std::size_t>(std::max(1U, jobs), (count + kBlock - 1) / kBlock); ++j) {
-    threads.emplace_back(worker);
-  }
-}
-
 // The key of the findings across files kept after this build: every input with its output and the
 // entry its folder's manifest now holds of it, and what they are shown as. Only for a build that left an
 // entry of every input.
 std::string across_key(const Work& work, const std::string& shown_as) {
   std::vector<std::uint64_t> digests(work.inputs.size());
-  on_threads(work.inputs.size(), work.options.jobs, [&](std::size_t i) {
+  for_each_index(work.inputs.size(), work.options.jobs, [&](std::size_t i) {
     const FolderRecord& folder = work.folders[work.folder_of[i]];
     const std::string& name = work.plan[i].output_name;
     const auto changed = folder.changed.find(name);
@@ -592,8 +576,8 @@ std::string across_key(const Work& work, const std::string& shown_as) {
 
 // Reads the inputs that were up to date by their records alone for the findings across files.
 void index_unread(const Work& work, const std::vector<std::size_t>& unread) {
-  on_threads(unread.size(), work.options.jobs,
-             [&](std::size_t k) { index_from_disk(work, work.inputs[unread[k]]); });
+  for_each_index(unread.size(), work.options.jobs,
+                 [&](std::size_t k) { index_from_disk(work, work.inputs[unread[k]]); });
 }
 
 // The findings across files the last build kept in its first output folder, read on a thread of its own

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <map>
 #include <nlohmann/json.hpp>
 
@@ -254,6 +255,7 @@ class ManifestReader {
   // A number: an integer when it has neither fraction nor exponent and fits 64 bits (one above the
   // signed range taken as its unsigned bits, as a JSON parser gives it).
   bool read_number(Value& value) {
+    const std::size_t begin = at_;
     const bool negative = peek() == '-';
     at_ += negative ? 1 : 0;
     const auto digits = [&] {
@@ -286,22 +288,53 @@ class ManifestReader {
     }
     value.kind = Kind::other;
     if (fraction) {
-      return true;
+      return holds_as_double(begin);
     }
     std::uint64_t magnitude = 0;
     for (std::size_t k = integral_begin; k < integral_begin + integral; ++k) {
       const auto digit = static_cast<std::uint64_t>(text_[k] - '0');
       if (magnitude > (UINT64_MAX - digit) / 10) {
-        return true;  // beyond 64 bits: a number of another kind
+        return holds_as_double(begin);  // beyond 64 bits: a number of another kind
       }
       magnitude = magnitude * 10 + digit;
     }
     if (negative && magnitude > static_cast<std::uint64_t>(INT64_MAX) + 1) {
-      return true;
+      return holds_as_double(begin);
     }
     value.kind = Kind::integer;
     value.number = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
     return true;
+  }
+
+  // Whether the number from `begin` to here is within a double's range: a JSON parser refuses one that
+  // is not. Out of range, it is too large when its first digit that is not 0 stands before the decimal
+  // point once the exponent has moved it (else too small, which is taken as 0).
+  bool holds_as_double(std::size_t begin) const {
+    const std::string_view number = text_.substr(begin, at_ - begin);
+    double ignored = 0;
+    if (std::from_chars(number.data(), number.data() + number.size(), ignored).ec !=
+        std::errc::result_out_of_range) {
+      return true;
+    }
+    const std::size_t mark = number.find_first_of("eE");
+    const std::string_view mantissa = number.substr(0, mark);
+    long long exponent = 0;
+    if (mark != std::string_view::npos) {
+      const std::string_view digits = number.substr(mark + 1);
+      const bool down = digits.starts_with('-');
+      for (const char c : digits.substr(digits.starts_with('-') || digits.starts_with('+') ? 1 : 0)) {
+        exponent = std::min(exponent * 10 + (c - '0'), 1'000'000'000LL);
+      }
+      exponent = down ? -exponent : exponent;
+    }
+    const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+    const std::size_t first = mantissa.find_first_of("123456789");
+    if (first == std::string_view::npos) {
+      return true;
+    }
+    const long long place =
+        first < point ? static_cast<long long>(point - first) - 1 : -static_cast<long long>(first - point);
+    return place + exponent <= 0;
   }
 
   // A string whose opening quote is here: its text with the escapes undone; false when it is not JSON's

@@ -464,7 +464,7 @@ TEST(BuildManifest, RecordsEachOutputsInputAndReadsBackWhatItWrote) {
 
 // The manifest is read as any JSON reader reads it: white space, escapes and a byte order mark, members
 // in any order with the last of a name standing, unknown members skipped; text that is not JSON is none.
-TEST(BuildManifest, IsReadAsJsonIsWhateverItsSpelling) {
+TEST(BuildManifest, IsReadAsJsonWhateverItsSpelling) {
   const std::string fields = R"("input_size": 1, "input_time": -2, "input_changed": 3, "input_file_id":
       "0000000000000004", "input_device": "000000000000000a", "output_size": 6, "output_time": 7)";
   const ManifestEntry entry{.input = "ev/\xe7\x94\xba\xf0\x9f\x98\x80\"/\\\b\f\n\r\t.txt",
@@ -479,7 +479,7 @@ TEST(BuildManifest, IsReadAsJsonIsWhateverItsSpelling) {
                             .checked_as = {},
                             .diagnostics = {}};
   const std::string spelled =
-      "\xEF\xBB\xBF \r\n\t{ \"extra\" : {\"a\": [1, -2.5e3, true, false, null, \"x\"]},"
+      "\xEF\xBB\xBF \r\n\t{ \"extra\" : {\"a\": [1, -2.5e3, 1e-400, true, false, null, \"x\"]},"
       " \"version\" : \"0\", \"outputs\": {\"1.dat\": {" +
       fields + R"(}}, "outputs" : {"2.dat": {"output_size": "six", )" + fields +
       R"(}, "2.dat" : { "note": null, )" + fields +
@@ -494,7 +494,9 @@ TEST(BuildManifest, IsReadAsJsonIsWhateverItsSpelling) {
            R"({"version": "1\ud800", "outputs": {}})", R"({"version": "1\udc00", "outputs": {}})",
            R"({"version": "1\x", "outputs": {}})", "{\"version\": \"1\t\", \"outputs\": {}}",
            "{\"version\": \"\xC0\xAF\", \"outputs\": {}}", R"({"version": "1", "outputs": {}, "n": 01})",
-           R"({"version": "1", "outputs": {}, "n": 1.})", R"({"version": "1", "outputs": {}, "n": tru})",
+           R"({"version": "1", "outputs": {}, "n": 1.})", R"({"version": "1", "outputs": {}, "n": -1.5e309})",
+           R"({"version": "1", "outputs": {}, "n": )" + std::string(400, '9') + "}",
+           R"({"version": "1", "outputs": {}, "n": tru})",
            R"({"version": "1", "outputs": {"1.dat": {"input_size": 1 "input_time": 2}}})",
            R"({"version": "1", "outputs": {"1.dat": [[1]]}})",
            R"({"version": "1", "outputs": {"1.dat": {)" + fields}) {
