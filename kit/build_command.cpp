@@ -132,11 +132,10 @@ class BuildPrinter final : public BuildListener {
     }
   }
 
-  // Prints what was held, with the findings across files in their places, then the outputs whose input
-  // is gone; a finding that is an error fails the build. What it printed before those outputs, to be
-  // printed again by print_kept(): the number of errors among the findings across files, a line feed,
-  // the text.
-  std::string print_held(std::vector<Diagnostic> across) {
+  // What was held, with the findings across files in their places, as print_held() prints it: the
+  // number of errors among the findings across files (a finding that is an error fails the build), a
+  // line feed, the text. Prints nothing.
+  std::string held_text(std::vector<Diagnostic> across) {
     const auto errors = static_cast<std::size_t>(
         std::count_if(across.begin(), across.end(),
                       [](const Diagnostic& diagnostic) { return diagnostic.severity == Severity::error; }));
@@ -148,37 +147,40 @@ class BuildPrinter final : public BuildListener {
         texts[i] += printed_diagnostic(diagnostic, format_, color());
       }
     });
-    std::string kept = std::to_string(errors) + "\n";
-    std::size_t size = kept.size();
-    for (const std::string& text : texts) {
-      size += text.size();
+    std::string text = std::to_string(errors) + "\n";
+    std::size_t size = text.size();
+    for (const std::string& file_text : texts) {
+      size += file_text.size();
     }
-    kept.reserve(size);
-    for (const std::string& text : texts) {
-      kept += text;
+    text.reserve(size);
+    for (const std::string& file_text : texts) {
+      text += file_text;
     }
-    print_kept(kept);
-    return kept;
+    return text;
   }
 
-  // Prints again what print_held() printed of the same inputs (the held diagnostics are the same), then
-  // the outputs whose input is gone; false, printing nothing, when `kept` is not what print_held() gives.
-  bool print_kept(std::string_view kept) {
-    const std::size_t line = kept.find('\n');
+  // Whether the text is one that held_text() gives.
+  static bool is_held_text(std::string_view text) {
+    const std::size_t line = text.find('\n');
     std::size_t errors = 0;
-    if (line == std::string_view::npos || line == 0 ||
-        std::from_chars(kept.data(), kept.data() + line, errors).ptr != kept.data() + line) {
-      return false;
-    }
+    return line != std::string_view::npos && line > 0 &&
+           std::from_chars(text.data(), text.data() + line, errors).ptr == text.data() + line;
+  }
+
+  // Prints a text of held_text(), of this build's held diagnostics or of an earlier build's of the same
+  // inputs, then the outputs whose input is gone.
+  void print_held(std::string_view text) {
+    const std::size_t line = text.find('\n');
+    std::size_t errors = 0;
+    std::from_chars(text.data(), text.data() + line, errors);
     faults_ += errors;
     clear_progress();
-    io_.out << kept.substr(line + 1);
+    io_.out << text.substr(line + 1);
     held_.clear();
     for (const Diagnostic& note : gone_) {
       print_note(note);
     }
     gone_.clear();
-    return true;
   }
 
   // What the printed findings depend on besides the diagnostics: the format and the colours.
@@ -293,11 +295,13 @@ class PrintedAcross final : public AcrossFiles {
     return key;
   }
 
-  std::string show(ScenarioIndex& index) override {
-    return printer_.print_held(cross_file_findings(index, options_));
+  std::string make(ScenarioIndex& index) override {
+    return printer_.held_text(cross_file_findings(index, options_));
   }
 
-  bool show_again(std::string_view kept) override { return printer_.print_kept(kept); }
+  bool is_made(std::string_view text) const override { return BuildPrinter::is_held_text(text); }
+
+  void show(std::string_view text) override { printer_.print_held(text); }
 
  private:
   BuildPrinter& printer_;

@@ -605,10 +605,13 @@ class KeptAcross {
     return text.substr(0, text.size() - key.size() - 1);
   }
 
-  void keep(const std::string& key, std::string shown) const {
-    if (shown.size() < kAcrossReadLimit - key.size() - 1) {
-      shown += "\n" + key;
-      replace_whole_file(path_, shown);
+  // Keeps the text under the key (put after it for the write, then taken off again).
+  void keep(const std::string& key, std::string& text) const {
+    if (text.size() < kAcrossReadLimit - key.size() - 1) {
+      const std::size_t size = text.size();
+      text += "\n" + key;
+      replace_whole_file(path_, text);
+      text.resize(size);
     }
   }
 
@@ -618,22 +621,24 @@ class KeptAcross {
   std::jthread reader_;
 };
 
-// Shows the findings across files: those the last build kept, when `key` (of an input set that left
-// an entry of every input) is theirs; else made from every input, read now where the build did not read
-// it, and kept under `key`.
-void show_across(const Work& work, const std::optional<std::string>& key,
-                 const std::vector<std::size_t>& unread, std::optional<KeptAcross>& kept,
-                 AcrossFiles& across) {
+// The text of the findings across files to show: the one the last build kept, when the key of this build
+// (one that left an entry of every input) is its; else made from every input, read now where the build
+// did not read it, and kept under the key. `made` holds a text made.
+std::string_view across_text(const Work& work, bool every_entry, const std::vector<std::size_t>& unread,
+                             std::optional<KeptAcross>& kept, AcrossFiles& across, std::string& made) {
+  const std::optional<std::string> key =
+      every_entry && kept ? std::optional(across_key(work, across.shown_as())) : std::nullopt;
   if (key) {
-    if (const std::optional<std::string_view> text = kept->under(*key); text && across.show_again(*text)) {
-      return;
+    if (const std::optional<std::string_view> text = kept->under(*key); text && across.is_made(*text)) {
+      return *text;
     }
   }
   index_unread(work, unread);
-  std::string shown = across.show(*work.across);
+  made = across.make(*work.across);
   if (key) {
-    kept->keep(*key, std::move(shown));
+    kept->keep(*key, made);
   }
+  return made;
 }
 
 }  // namespace
@@ -727,16 +732,25 @@ BuildCounts run_build(const BuildOptions& options, BuildListener& listener,
   for (FolderRecord& record : folders) {
     settle_unplanned(record, options.prune, listener);
   }
-  for (const FolderRecord& record : folders) {
-    if (!write_folder_record(record)) {
-      listener.build_fault(
-          whole_file_error(utf8_of(record.manifest_path), "the build's manifest cannot be written"));
+  // The findings across files are made (or the kept ones read) while the manifests are written, and
+  // shown after them.
+  std::string made;
+  std::string_view across_shown;
+  {
+    std::jthread maker;
+    if (across != nullptr) {
+      maker =
+          std::jthread([&] { across_shown = across_text(work, every_entry, unread, kept, *across, made); });
+    }
+    for (const FolderRecord& record : folders) {
+      if (!write_folder_record(record)) {
+        listener.build_fault(
+            whole_file_error(utf8_of(record.manifest_path), "the build's manifest cannot be written"));
+      }
     }
   }
   if (across != nullptr) {
-    const std::optional<std::string> key =
-        every_entry && kept ? std::optional(across_key(work, across->shown_as())) : std::nullopt;
-    show_across(work, key, unread, kept, *across);
+    across->show(across_shown);
   }
   return counts;
 }

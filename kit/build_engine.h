@@ -63,23 +63,25 @@ class BuildListener {
   virtual void gone_input(const GoneInput& gone) = 0;
 };
 
-// The findings across the files of a build, as the command shows them. What was shown is kept beside
-// the manifest of the build's first output folder, under a key of every input as the build left it (its
-// name, path and output, its manifest entry) and of shown_as(); a later build that finds the same inputs,
-// every one up to date by its recorded identity alone, shows the kept text again and reads no input for
-// them.
+// The findings across the files of a build, as the command shows them: a text made from the index, then
+// shown. The text is kept beside the manifest of the build's first output folder, under a key of every
+// input as the build left it (its name, path and output, its manifest entry) and of shown_as(); a later
+// build that finds the same inputs, every one up to date by its recorded identity alone, shows the kept
+// text again and reads no input for it.
 class AcrossFiles {
  public:
   virtual ~AcrossFiles() = default;
-  // What the shown findings depend on besides the inputs: the options of the check, the form shown in.
+  // What the text depends on besides the inputs: the options of the check, the form shown in.
   virtual std::string shown_as() const = 0;
-  // The index holds every input that could be read (built, failed, refused, up to date or left by a
-  // stop): the findings are made and shown, after the outputs whose input is gone were told. What was
-  // shown, to be kept.
-  virtual std::string show(ScenarioIndex& index) = 0;
-  // What an earlier build showed of the same inputs under the same shown_as(), shown again; false, showing
-  // nothing, when it is not what show() returns.
-  virtual bool show_again(std::string_view kept) = 0;
+  // The text of the findings, from an index of every input that could be read (built, failed, refused,
+  // up to date or left by a stop). Called on a thread of its own while the build writes its manifests:
+  // it shows nothing.
+  virtual std::string make(ScenarioIndex& index) = 0;
+  // Whether the text is one that make() gives (a kept one may have been changed since).
+  virtual bool is_made(std::string_view text) const = 0;
+  // Shows a text that make() gave, of this build or of an earlier one, after the outputs whose input is
+  // gone were told.
+  virtual void show(std::string_view text) = 0;
 };
 
 // Runs the build. Once `stopped` gives true, inputs not yet begun are left; every output is still either
