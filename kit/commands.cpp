@@ -1,3 +1,5 @@
+#include <array>
+
 #include "kit/build_command.h"
 #include "kit/check_command.h"
 #include "kit/decompile_commands.h"
@@ -10,24 +12,28 @@
 #include "kit/report_command.h"
 #include "kit/test_command.h"
 
-std::vector<std::unique_ptr<KitCommand>> kit_commands() {
-  std::vector<std::unique_ptr<KitCommand>> commands;
-  commands.push_back(make_check_command());
-  commands.push_back(make_explain_command());
-  commands.push_back(make_lsp_command());
-  commands.push_back(make_build_command());
-  commands.push_back(make_decompile_command());
-  commands.push_back(make_roundtrip_command());
-  commands.push_back(make_dump_command());
-  commands.push_back(make_docs_command());
-  commands.push_back(make_graph_command());
-  commands.push_back(make_report_command());
-  commands.push_back(make_diff_command());
-  commands.push_back(make_git_setup_command());
-  commands.push_back(make_play_command());
-  commands.push_back(make_test_command());
-  commands.push_back(make_l10n_command());
-  commands.push_back(make_voice_command());
-  commands.push_back(make_stats_command());
-  return commands;
-}
+namespace {
+
+constexpr auto kCommands = std::to_array<KitCommandRow>({
+    {"check", make_check_command},
+    {"explain", make_explain_command},
+    {"lsp", make_lsp_command},
+    {"build", make_build_command},
+    {"decompile", make_decompile_command},
+    {"roundtrip", make_roundtrip_command},
+    {"dump", make_dump_command},
+    {"docs", make_docs_command},
+    {"graph", make_graph_command},
+    {"report", make_report_command},
+    {"diff", make_diff_command},
+    {"git-setup", make_git_setup_command},
+    {"play", make_play_command},
+    {"test", make_test_command},
+    {"l10n", make_l10n_command},
+    {"voice", make_voice_command},
+    {"stats", make_stats_command},
+});
+
+}  // namespace
+
+std::span<const KitCommandRow> kit_commands() { return kCommands; }
