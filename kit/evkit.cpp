@@ -12,14 +12,16 @@ int run_evkit(int argc, const char* const* argv, KitIo& io) {
   app.allow_windows_style_options(false);
   // A line whose first word names a command has that command alone built: the options of all the others
   // took most of the start of a short run, and with one subcommand allowed a later word is never taken
-  // for another. Any other line (the help, the version, an error) has them all, as it may list them.
+  // for another. --version alone needs none. Any other line (the help, an error) has them all, as it may
+  // list them.
   const std::span<const KitCommandRow> rows = kit_commands();
   const auto alone = argc > 1 ? std::find_if(rows.begin(), rows.end(),
                                              [&](const KitCommandRow& row) { return row.name == argv[1]; })
                               : rows.end();
+  const bool version_alone = argc == 2 && std::string_view(argv[1]) == "--version";
   std::vector<std::unique_ptr<KitCommand>> commands;
   std::vector<CLI::App*> subcommands;
-  for (auto row = rows.begin(); row != rows.end(); ++row) {
+  for (auto row = rows.begin(); row != rows.end() && !version_alone; ++row) {
     if (alone == rows.end() || row == alone) {
       commands.push_back(row->make());
       subcommands.push_back(commands.back()->add_to(app));
