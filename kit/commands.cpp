@@ -15,24 +15,36 @@
 namespace {
 
 constexpr auto kCommands = std::to_array<KitCommandRow>({
-    {"check", make_check_command},
-    {"explain", make_explain_command},
-    {"lsp", make_lsp_command},
-    {"build", make_build_command},
-    {"decompile", make_decompile_command},
-    {"roundtrip", make_roundtrip_command},
-    {"dump", make_dump_command},
-    {"docs", make_docs_command},
-    {"graph", make_graph_command},
-    {"report", make_report_command},
-    {"diff", make_diff_command},
-    {"git-setup", make_git_setup_command},
-    {"play", make_play_command},
-    {"test", make_test_command},
-    {"l10n", make_l10n_command},
-    {"voice", make_voice_command},
-    {"stats", make_stats_command},
+    {.name = "check", .make = make_check_command},
+    {.name = "explain", .make = make_explain_command},
+    {.name = "lsp", .make = make_lsp_command},
+    {.name = "build", .make = make_build_command},
+    {.name = "decompile", .make = make_decompile_command},
+    {.name = "roundtrip", .make = make_roundtrip_command},
+    {.name = "dump", .make = make_dump_command},
+    {.name = "docs", .make = make_docs_command},
+    {.name = "graph", .make = make_graph_command},
+    {.name = "report", .make = make_report_command},
+    {.name = "diff", .make = make_diff_command},
+    {.name = "git-setup", .make = make_git_setup_command},
+    {.name = "play", .make = make_play_command},
+    {.name = "test", .make = make_test_command},
+    {.name = "l10n", .make = make_l10n_command},
+    {.name = "voice", .make = make_voice_command},
+    {.name = "stats", .make = make_stats_command},
 });
+
+constexpr bool names_are_unique() {
+  for (std::size_t i = 0; i < kCommands.size(); ++i) {
+    for (std::size_t j = i + 1; j < kCommands.size(); ++j) {
+      if (kCommands[i].name == kCommands[j].name) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+static_assert(names_are_unique(), "a line naming a command builds the first command of that name alone");
 
 }  // namespace
 
