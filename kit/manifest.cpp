@@ -373,31 +373,15 @@ class ManifestReader {
   bool read_escape(std::string& out) {
     const char c = peek();
     ++at_;
-    switch (c) {
-      case '"':
-      case '\\':
-      case '/':
-        out.push_back(c);
-        return true;
-      case 'b':
-        out.push_back('\b');
-        return true;
-      case 'f':
-        out.push_back('\f');
-        return true;
-      case 'n':
-        out.push_back('\n');
-        return true;
-      case 'r':
-        out.push_back('\r');
-        return true;
-      case 't':
-        out.push_back('\t');
-        return true;
-      case 'u':
-        break;
-      default:
-        return false;
+    // The escapes of one character, and what each stands for.
+    static constexpr std::string_view kEscapes = "\"\\/bfnrt";
+    static constexpr std::string_view kMeant = "\"\\/\b\f\n\r\t";
+    if (const std::size_t escape = kEscapes.find(c); escape != std::string_view::npos) {
+      out.push_back(kMeant[escape]);
+      return true;
+    }
+    if (c != 'u') {
+      return false;
     }
     std::optional<std::uint32_t> code = hex4();
     if (!code || (*code >= 0xDC00 && *code < 0xE000)) {
