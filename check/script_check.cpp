@@ -963,13 +963,20 @@ class ScriptChecker {
 }  // namespace
 
 std::vector<Diagnostic> check_script(std::string_view path, std::span<const unsigned char> bytes,
-                                     const CheckOptions& options) {
-  if (const std::optional<ScriptImage> image = compiled_image(bytes)) {
+                                     const CheckOptions& options, std::optional<ScriptImage>& image) {
+  image = compiled_image(bytes);
+  if (image) {
     return warnings_of_compiling_script(
         path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), *image, options);
   }
   ScriptChecker checker(path, bytes, options);
   return checker.check();
+}
+
+std::vector<Diagnostic> check_script(std::string_view path, std::span<const unsigned char> bytes,
+                                     const CheckOptions& options) {
+  std::optional<ScriptImage> image;
+  return check_script(path, bytes, options, image);
 }
 
 CheckedScript checked_lines(std::span<const unsigned char> bytes) {

@@ -2,6 +2,7 @@
 // The checking road of event scripts.
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,6 +13,10 @@
 
 std::vector<Diagnostic> check_script(std::string_view path, std::span<const unsigned char> bytes,
                                      const CheckOptions& options);
+// The same, with the image the compiler makes of a script it compiles whole: the check compiles it
+// first; nothing for a script it stops on.
+std::vector<Diagnostic> check_script(std::string_view path, std::span<const unsigned char> bytes,
+                                     const CheckOptions& options, std::optional<ScriptImage>& image);
 
 // A kept line of a script after the checking road: whether it compiles once the lines with faults are
 // taken out, and the bytes its records take in the image that the compiled lines make together.
