@@ -979,11 +979,15 @@ std::vector<Diagnostic> check_script(std::string_view path, std::span<const unsi
   return check_script(path, bytes, options, image);
 }
 
-CheckedScript checked_lines(std::span<const unsigned char> bytes) {
-  if (const std::optional<ScriptImage> image = compiled_image(bytes)) {
+CheckedScript checked_lines(std::span<const unsigned char> bytes, const ScriptImage* compiled) {
+  std::optional<ScriptImage> made;
+  if (compiled == nullptr && (made = compiled_image(bytes))) {
+    compiled = &*made;
+  }
+  if (compiled != nullptr) {
     CheckedScript checked;
     if (lines_of_whole_image(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                             *image, checked)) {
+                             *compiled, checked)) {
       return checked;
     }
   }

@@ -33,7 +33,9 @@ struct CheckedScript {
 };
 
 // The lines of the script as the checking road leaves them; `bytes` must outlive the lines' views.
-CheckedScript checked_lines(std::span<const unsigned char> bytes);
+// `compiled`, when given, is the image the compiler makes of the bytes (check_script's), which is then
+// not made again.
+CheckedScript checked_lines(std::span<const unsigned char> bytes, const ScriptImage* compiled = nullptr);
 
 // A script's check kept from one version of its text to the next, for the edits of an editor: a version
 // is checked again from the last compiled line before its first changed line, with the checkpoints the

@@ -14,6 +14,7 @@
 #include "base/console.h"
 #include "base/file_io.h"
 #include "base/log.h"
+#include "base/memory.h"
 #include "filter/filter_csv.h"
 #include "kit/build_plan.h"
 #include "kit/diagnostic_front.h"
@@ -240,9 +241,9 @@ Built build_input(const Work& work, std::size_t i) {
     return built;
   }
   // The findings across files read every input, refused or up to date too.
-  const auto index = [&](const std::string& bytes) {
+  const auto index = [&](const std::string& bytes, const ScriptImage* compiled = nullptr) {
     if (work.across != nullptr) {
-      index_input(input.shown, bytes, *work.across, work.across_mutex);
+      index_input(input.shown, bytes, *work.across, work.across_mutex, compiled);
     }
   };
   if (!planned.refused.empty()) {
@@ -310,7 +311,6 @@ Built build_input(const Work& work, std::size_t i) {
     }
     return built;
   }
-  index(read.bytes);
   // The identity of the file that was read, taken when it was opened.
   const std::span<const unsigned char> bytes = bytes_of(read.bytes);
   ManifestEntry entry{.input = recorded_input(input.path, folder.folder, work.current),
@@ -333,6 +333,7 @@ Built build_input(const Work& work, std::size_t i) {
   }
   if (same_size && recorded->second.input_hash && entry.input_hash == recorded->second.input_hash) {
     // Touched but not changed: only the record learns the new time.
+    index(read.bytes);
     if (strict && fails_on_promoted_warning(input.shown, bytes, work.options.check, outcome)) {
       return built;
     }
@@ -349,8 +350,11 @@ Built build_input(const Work& work, std::size_t i) {
     }
     return built;
   }
+  // The index reads a script from the image the check compiled.
   std::optional<ScriptImage> compiled;
-  if (fails_on_promoted_warning(input.shown, bytes, work.options.check, outcome, &compiled)) {
+  const bool fails = fails_on_promoted_warning(input.shown, bytes, work.options.check, outcome, &compiled);
+  index(read.bytes, compiled ? &*compiled : nullptr);
+  if (fails) {
     return built;
   }
   // A record of its size without a hash: the output it makes tells whether the old one still holds.
@@ -416,6 +420,7 @@ void build_in_order(const Work& work, unsigned jobs, const std::function<bool()>
   std::mutex mutex;
   std::condition_variable ready;
   std::atomic<std::size_t> next{0};
+  keep_freed_memory_for_threads();
   auto worker = [&] {
     for (std::size_t i = next++; i < count; i = next++) {
       Built built = stopped() ? not_reached(work, i) : build_input(work, i);
