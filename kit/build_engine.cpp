@@ -412,23 +412,29 @@ Built not_reached(const Work& work, std::size_t i) {
 }
 
 // Runs build_input for every input on `jobs` threads and hands each outcome on in the order of the
-// inputs, as soon as it and every one before it are done.
+// inputs, as soon as it and every one before it are done. Only the outcome the hand-off waits for wakes
+// it: the others are taken with it, without a wake of their own.
 void build_in_order(const Work& work, unsigned jobs, const std::function<bool()>& stopped,
                     const std::function<void(std::size_t, Built&&)>& take) {
   const std::size_t count = work.inputs.size();
   std::vector<std::optional<Built>> done(count);
   std::mutex mutex;
   std::condition_variable ready;
+  std::size_t awaited = 0;  // the input the hand-off waits for, under `mutex`
   std::atomic<std::size_t> next{0};
   keep_freed_memory_for_threads();
   auto worker = [&] {
     for (std::size_t i = next++; i < count; i = next++) {
       Built built = stopped() ? not_reached(work, i) : build_input(work, i);
+      bool awaited_now = false;
       {
         const std::lock_guard<std::mutex> lock(mutex);
         done[i] = std::move(built);
+        awaited_now = i == awaited;
       }
-      ready.notify_one();
+      if (awaited_now) {
+        ready.notify_one();
+      }
     }
   };
   std::vector<std::jthread> threads;
@@ -437,6 +443,7 @@ void build_in_order(const Work& work, unsigned jobs, const std::function<bool()>
   }
   for (std::size_t i = 0; i < count; ++i) {
     std::unique_lock<std::mutex> lock(mutex);
+    awaited = i;
     ready.wait(lock, [&] { return done[i].has_value(); });
     Built built = std::move(*done[i]);
     done[i].reset();
