@@ -1158,7 +1158,8 @@ void remove_temporary(const std::filesystem::path& temporary) { ::unlink(tempora
 }  // namespace
 
 std::string replace_whole_file(const std::filesystem::path& path, std::string_view bytes,
-                               FileIdentity* written, const FileIdentity* kept) {
+                               FileIdentity* written, const FileIdentity* kept,
+                               [[maybe_unused]] NameAhead expected) {
   std::filesystem::path temporary;
   int slot = -1;
 #ifdef _WIN32
@@ -1167,11 +1168,29 @@ std::string replace_whole_file(const std::filesystem::path& path, std::string_vi
   }
   const std::string problem = write_and_replace(path, bytes, temporary, slot, written);
 #else
+  std::string problem;
+#ifdef O_TMPFILE
+  // A link never takes a name that stands: where the name is expected free, the file is linked before
+  // anything is looked at (a look that waits for the folder's lock while other files are linked into
+  // it). Where a name stood after all, it is settled below as if this had not been tried; a failed
+  // write is the answer only where no name stands, as below.
+  if (expected == NameAhead::expected_free) {
+    FileIdentity linked;
+    struct stat there {};
+    if (link_new_file(path, bytes, written != nullptr ? &linked : nullptr, problem) &&
+        (problem.empty() || ::lstat(path.c_str(), &there) != 0)) {
+      if (written != nullptr && problem.empty()) {
+        *written = linked;
+      }
+      return problem;
+    }
+    problem.clear();
+  }
+#endif
   TargetState state;
   if (std::string refused = refused_target(path, kept, state); !refused.empty()) {
     return refused;
   }
-  std::string problem;
 #ifdef O_TMPFILE
   if (!state.exists && link_new_file(path, bytes, written, problem)) {
     return problem;

@@ -196,9 +196,14 @@ std::optional<FileIdentity> identify_file(const std::filesystem::path& path);
 // or replaced, never cut short, and an interrupt removes the temporary. A new file is, where the file
 // system can, written without a name and linked in place once whole. `written`, when given, learns what
 // the file system tells of the file written (taken before it got its name); a target that is the file
-// `kept` (or a link to it) is refused. Empty, or the reason it failed.
+// `kept` (or a link to it) is refused. A caller that knows of no file at the name (an output it has
+// no record of) says so: the new file is then linked in without a look at the name first, and only
+// where one stood after all is it settled as above, with the same outcome. Empty, or the reason it
+// failed.
+enum class NameAhead : std::uint8_t { unknown, expected_free };
 std::string replace_whole_file(const std::filesystem::path& path, std::string_view bytes,
-                               FileIdentity* written = nullptr, const FileIdentity* kept = nullptr);
+                               FileIdentity* written = nullptr, const FileIdentity* kept = nullptr,
+                               NameAhead expected = NameAhead::unknown);
 
 // The reason of a failed file operation in words of the tool's own: the system's texts are in the
 // system's language and character set.

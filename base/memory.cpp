@@ -6,6 +6,10 @@
 #include <sys/mman.h>
 #endif
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 void advise_large_buffer([[maybe_unused]] void* start, [[maybe_unused]] std::size_t size) {
 #ifdef __linux__
   constexpr std::uintptr_t kHugePage = kLargeBufferAlignment;
@@ -19,5 +23,12 @@ void advise_large_buffer([[maybe_unused]] void* start, [[maybe_unused]] std::siz
   if (to > from) {
     ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
   }
+#endif
+}
+
+void keep_freed_memory_for_threads() {
+#ifdef __GLIBC__
+  mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+  mallopt(M_TOP_PAD, 16 * 1024 * 1024);
 #endif
 }

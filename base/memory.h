@@ -1,6 +1,7 @@
 #pragma once
 // Large buffers: the pages of one that fills megabytes are asked for in huge pages where the system
-// offers them, so filling it takes a page fault per 2 MiB rather than per 4 KiB.
+// offers them, so filling it takes a page fault per 2 MiB rather than per 4 KiB. And the allocator's
+// settings for many threads at work at once.
 
 #include <cstddef>
 #include <cstring>
@@ -66,3 +67,11 @@ void grow_buffer(Buffer& buffer, std::size_t size, std::size_t kept) {
   }
   buffer.swap(larger);
 }
+
+// For many threads that allocate and free briskly (a build's workers): memory freed stays with the
+// process for the next allocation instead of being given back at once, and each thread's heap grows in
+// large steps. Both would otherwise change the process's mappings thousands of times, and each change
+// stops every thread of the process until all processors have heard of it. What is freed is kept up to
+// 256 MiB; each step reserves 16 MiB more than it needs, touching none of it. Where the allocator has
+// no such settings, nothing changes.
+void keep_freed_memory_for_threads();

@@ -164,11 +164,23 @@ void add_file_findings(std::vector<Diagnostic>& diagnostics, std::string_view pa
 std::vector<Diagnostic> check_bytes(std::string_view path, std::span<const unsigned char> bytes,
                                     const CheckOptions& options) {
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  const Road road = is_table_path(path) ? check_table : check_script;
+  const Road road = is_table_path(path) ? check_table : static_cast<Road>(check_script);
   // Rounds are only needed where a 0x1A can hide lines.
   std::vector<Diagnostic> diagnostics = text.find('\x1A') == std::string_view::npos
                                             ? road(path, bytes, options)
                                             : check_in_rounds(path, text, options, road);
+  add_file_findings(diagnostics, path, text, options);
+  return diagnostics;
+}
+
+std::vector<Diagnostic> check_bytes(std::string_view path, std::span<const unsigned char> bytes,
+                                    const CheckOptions& options, std::optional<ScriptImage>& image) {
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  image.reset();
+  if (is_table_path(path) || text.find('\x1A') != std::string_view::npos) {
+    return check_bytes(path, bytes, options);
+  }
+  std::vector<Diagnostic> diagnostics = check_script(path, bytes, options, image);
   add_file_findings(diagnostics, path, text, options);
   return diagnostics;
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 
 #include "check/diagnostic.h"
 #include "check/warnings.h"
+#include "commands/image.h"
 
 enum class Language : std::uint8_t { japanese, english };
 
@@ -36,6 +38,12 @@ bool is_table_path(std::string_view path);
 // diagnostics and decides script or table.
 std::vector<Diagnostic> check_bytes(std::string_view path, std::span<const unsigned char> bytes,
                                     const CheckOptions& options);
+
+// The same, with the image the compiler writes for a script when the check compiled it whole on the way
+// (what the script's output holds, so that a build need not compile it again); nothing for a table, a
+// text a byte 0x1A cuts short, or a script the compiler stops on.
+std::vector<Diagnostic> check_bytes(std::string_view path, std::span<const unsigned char> bytes,
+                                    const CheckOptions& options, std::optional<ScriptImage>& image);
 
 // Reads and checks one file; a file that cannot be read gives one error of line 0.
 std::vector<Diagnostic> check_file(const std::string& path, const CheckOptions& options);

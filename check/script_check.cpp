@@ -963,8 +963,9 @@ class ScriptChecker {
 }  // namespace
 
 std::vector<Diagnostic> check_script(std::string_view path, std::span<const unsigned char> bytes,
-                                     const CheckOptions& options) {
-  if (const std::optional<ScriptImage> image = compiled_image(bytes)) {
+                                     const CheckOptions& options, std::optional<ScriptImage>& image) {
+  image = compiled_image(bytes);
+  if (image) {
     return warnings_of_compiling_script(
         path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), *image, options);
   }
@@ -972,11 +973,21 @@ std::vector<Diagnostic> check_script(std::string_view path, std::span<const unsi
   return checker.check();
 }
 
-CheckedScript checked_lines(std::span<const unsigned char> bytes) {
-  if (const std::optional<ScriptImage> image = compiled_image(bytes)) {
+std::vector<Diagnostic> check_script(std::string_view path, std::span<const unsigned char> bytes,
+                                     const CheckOptions& options) {
+  std::optional<ScriptImage> image;
+  return check_script(path, bytes, options, image);
+}
+
+CheckedScript checked_lines(std::span<const unsigned char> bytes, const ScriptImage* compiled) {
+  std::optional<ScriptImage> made;
+  if (compiled == nullptr && (made = compiled_image(bytes))) {
+    compiled = &*made;
+  }
+  if (compiled != nullptr) {
     CheckedScript checked;
     if (lines_of_whole_image(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                             *image, checked)) {
+                             *compiled, checked)) {
       return checked;
     }
   }

@@ -15,6 +15,7 @@
 #include "base/console.h"
 #include "base/file_io.h"
 #include "base/log.h"
+#include "base/memory.h"
 #include "filter/filter_csv.h"
 #include "kit/build_plan.h"
 #include "kit/diagnostic_front.h"
@@ -122,15 +123,18 @@ Diagnostic whole_file_error(const std::string& file, std::string message) {
 // Writes the bytes through the one writer, never over the input `kept`; `written` learns the output's
 // identity.
 bool write_output(const fs::path& path, std::span<const unsigned char> bytes, const FileIdentity* kept,
-                  FileIdentity* written) {
-  return replace_whole_file(path, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, written, kept)
+                  FileIdentity* written, NameAhead expected) {
+  return replace_whole_file(path, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, written, kept,
+                            expected)
       .empty();
 }
 
 // The compiler's output for the bytes of an input, written to `output`; false when the compiler stops
-// before it writes (nothing is written then). `written` is set when the output was written; when the
-// output is `current` already, nothing is written and `same` is set.
-bool compile_and_write(const std::string& path, std::span<const unsigned char> bytes, const fs::path& output,
+// before it writes (nothing is written then). `compiled` is the image of a script the check compiled
+// already. `written` is set when the output was written; when the output is `current` already, nothing is
+// written and `same` is set.
+bool compile_and_write(const std::string& path, std::span<const unsigned char> bytes,
+                       const std::optional<ScriptImage>& compiled, const fs::path& output, NameAhead expected,
                        const FileIdentity& input, const std::optional<std::string>& current, bool& same,
                        std::optional<FileIdentity>& written) {
   SilentConsole console;
@@ -139,7 +143,7 @@ bool compile_and_write(const std::string& path, std::span<const unsigned char> b
   written.reset();
   const auto write = [&](std::span<const unsigned char> image) {
     same = current && std::string_view(reinterpret_cast<const char*>(image.data()), image.size()) == *current;
-    if (FileIdentity identity; !same && write_output(output, image, &input, &identity)) {
+    if (FileIdentity identity; !same && write_output(output, image, &input, &identity, expected)) {
       written = identity;
     }
     return true;
@@ -148,6 +152,9 @@ bool compile_and_write(const std::string& path, std::span<const unsigned char> b
     FilterRun run;
     return compile_filter_bytes(bytes, run, diag) == code::extraction_done &&
            write({run.area_image.data(), static_cast<std::size_t>(run.table.area_image_length)});
+  }
+  if (compiled) {
+    return write({compiled->image_buffer.data(), static_cast<std::size_t>(compiled->image_length)});
   }
   Stream stream = memory_input(bytes);
   ScriptRun run(diag);
@@ -187,11 +194,14 @@ bool input_is_recorded(const FileIdentity& input, const ManifestEntry& entry) {
          input.device == entry.input_device;
 }
 
-// The diagnostics of the check, warnings included, into the outcome; true when a warning that the
-// settings make an error fails the input, before anything is written, as an error of the compiler does.
+// The diagnostics of the check, warnings included, into the outcome, and the image of a script the
+// check compiled (when asked for); true when a warning that the settings make an error fails the input,
+// before anything is written, as an error of the compiler does.
 bool fails_on_promoted_warning(const std::string& shown, std::span<const unsigned char> bytes,
-                               const CheckOptions& options, InputOutcome& outcome) {
-  outcome.diagnostics = check_bytes(shown, bytes, options);
+                               const CheckOptions& options, InputOutcome& outcome,
+                               std::optional<ScriptImage>* image = nullptr) {
+  std::optional<ScriptImage> unused;
+  outcome.diagnostics = check_bytes(shown, bytes, options, image != nullptr ? *image : unused);
   promote_warnings(outcome.diagnostics, options.warnings);
   return std::any_of(outcome.diagnostics.begin(), outcome.diagnostics.end(),
                      [](const Diagnostic& diagnostic) { return !promoted_by(diagnostic).empty(); });
@@ -245,9 +255,9 @@ Built build_input(const Work& work, std::size_t i) {
     return built;
   }
   // The findings across files read every input, refused or up to date too.
-  const auto index = [&](const std::string& bytes) {
+  const auto index = [&](const std::string& bytes, const ScriptImage* compiled = nullptr) {
     if (work.across != nullptr) {
-      index_input(input.shown, bytes, *work.across, work.across_mutex);
+      index_input(input.shown, bytes, *work.across, work.across_mutex, compiled);
     }
   };
   if (!planned.refused.empty()) {
@@ -313,7 +323,6 @@ Built build_input(const Work& work, std::size_t i) {
     }
     return built;
   }
-  index(read.bytes);
   // The identity of the file that was read, taken when it was opened.
   const std::span<const unsigned char> bytes = bytes_of(read.bytes);
   ManifestEntry entry{.input = recorded_input(input.path, folder.folder, work.current),
@@ -336,6 +345,7 @@ Built build_input(const Work& work, std::size_t i) {
   }
   if (same_size && recorded->second.input_hash && entry.input_hash == recorded->second.input_hash) {
     // Touched but not changed: only the record learns the new time.
+    index(read.bytes);
     if (strict && fails_on_promoted_warning(input.shown, bytes, work.options.check, outcome)) {
       return built;
     }
@@ -352,7 +362,11 @@ Built build_input(const Work& work, std::size_t i) {
     }
     return built;
   }
-  if (fails_on_promoted_warning(input.shown, bytes, work.options.check, outcome)) {
+  // The index reads a script from the image the check compiled.
+  std::optional<ScriptImage> compiled;
+  const bool fails = fails_on_promoted_warning(input.shown, bytes, work.options.check, outcome, &compiled);
+  index(read.bytes, compiled ? &*compiled : nullptr);
+  if (fails) {
     return built;
   }
   // A record of its size without a hash: the output it makes tells whether the old one still holds.
@@ -364,7 +378,11 @@ Built build_input(const Work& work, std::size_t i) {
   }
   bool same = false;
   std::optional<FileIdentity> output_stamp;
-  if (!compile_and_write(input.shown, bytes, planned.output, read.identity, current, same, output_stamp)) {
+  // An output without a record is most likely new: it is linked in without a look at its name first.
+  const NameAhead expected =
+      folder.read.outputs.contains(planned.output_name) ? NameAhead::unknown : NameAhead::expected_free;
+  if (!compile_and_write(input.shown, bytes, compiled, planned.output, expected, read.identity, current, same,
+                         output_stamp)) {
     if (std::none_of(outcome.diagnostics.begin(), outcome.diagnostics.end(),
                      [](const Diagnostic& diagnostic) { return diagnostic.severity == Severity::error; })) {
       outcome.diagnostics.push_back(whole_file_error(input.shown, "the compiler stops on it"));
@@ -406,22 +424,29 @@ Built not_reached(const Work& work, std::size_t i) {
 }
 
 // Runs build_input for every input on `jobs` threads and hands each outcome on in the order of the
-// inputs, as soon as it and every one before it are done.
+// inputs, as soon as it and every one before it are done. Only the outcome the hand-off waits for wakes
+// it: the others are taken with it, without a wake of their own.
 void build_in_order(const Work& work, unsigned jobs, const std::function<bool()>& stopped,
                     const std::function<void(std::size_t, Built&&)>& take) {
   const std::size_t count = work.inputs.size();
   std::vector<std::optional<Built>> done(count);
   std::mutex mutex;
   std::condition_variable ready;
+  std::size_t awaited = 0;  // the input the hand-off waits for, under `mutex`
   std::atomic<std::size_t> next{0};
+  keep_freed_memory_for_threads();
   auto worker = [&] {
     for (std::size_t i = next++; i < count; i = next++) {
       Built built = stopped() ? not_reached(work, i) : build_input(work, i);
+      bool awaited_now = false;
       {
         const std::lock_guard<std::mutex> lock(mutex);
         done[i] = std::move(built);
+        awaited_now = i == awaited;
       }
-      ready.notify_one();
+      if (awaited_now) {
+        ready.notify_one();
+      }
     }
   };
   std::vector<std::jthread> threads;
@@ -430,6 +455,7 @@ void build_in_order(const Work& work, unsigned jobs, const std::function<bool()>
   }
   for (std::size_t i = 0; i < count; ++i) {
     std::unique_lock<std::mutex> lock(mutex);
+    awaited = i;
     ready.wait(lock, [&] { return done[i].has_value(); });
     Built built = std::move(*done[i]);
     done[i].reset();

@@ -94,14 +94,14 @@ bool names_a_folder(const std::vector<std::string>& paths) {
   });
 }
 
-void index_input(const std::string& shown, const std::string& bytes, ScenarioIndex& index,
-                 std::mutex& mutex) {
+void index_input(const std::string& shown, const std::string& bytes, ScenarioIndex& index, std::mutex& mutex,
+                 const ScriptImage* compiled) {
   if (is_table_path(shown)) {
     TableFacts facts = index_table(shown, bytes);
     const std::lock_guard<std::mutex> lock(mutex);
     index.add_table(std::move(facts));
   } else {
-    ScriptFacts facts = index_script(shown, bytes, IndexDetail::connections);
+    ScriptFacts facts = index_script(shown, bytes, IndexDetail::connections, compiled);
     const std::lock_guard<std::mutex> lock(mutex);
     index.add_script(std::move(facts));
   }

@@ -136,7 +136,8 @@ class ScriptIndexer {
 
 }  // namespace
 
-ScriptFacts index_script(std::string_view path, std::string_view bytes, IndexDetail detail) {
+ScriptFacts index_script(std::string_view path, std::string_view bytes, IndexDetail detail,
+                         const ScriptImage* compiled_image) {
   ScriptFacts facts;
   facts.path = std::string(path);
   facts.number = shown_file_name_number(path);
@@ -146,7 +147,7 @@ ScriptFacts index_script(std::string_view path, std::string_view bytes, IndexDet
   if (detail == IndexDetail::numbers) {
     compiled = compiled_records(bytes);
   }
-  const ScriptRecords records = compiled ? std::move(*compiled) : source_records(bytes);
+  const ScriptRecords records = compiled ? std::move(*compiled) : source_records(bytes, compiled_image);
   ScriptIndexer indexer(records, detail,
                         detail == IndexDetail::numbers ? SourceEncoding::cp932 : source_encoding(bytes),
                         facts);

@@ -25,8 +25,8 @@ bool is_sign(char c) { return c == '-' || c == '+'; }
 
 }  // namespace
 
-ScriptRecords source_records(std::string_view bytes) {
-  CheckedScript checked = checked_lines(as_bytes(bytes));
+ScriptRecords source_records(std::string_view bytes, const ScriptImage* compiled) {
+  CheckedScript checked = checked_lines(as_bytes(bytes), compiled);
   ScriptRecords records;
   records.image = std::move(checked.image);
   for (CheckedLine& line : checked.lines) {

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/image.h"
 #include "decompile/reading.h"
 #include "decompile/record_values.h"
 #include "language/command_table.h"
@@ -44,8 +45,9 @@ struct ScriptRecords {
   std::optional<ReadError> error;  // a compiled file that cannot be read to its end: the records before
 };
 
-// The records of a script's source. The lines view `bytes`, which must outlive them.
-ScriptRecords source_records(std::string_view bytes);
+// The records of a script's source. The lines view `bytes`, which must outlive them. `compiled`, when
+// given, is the image the compiler makes of the bytes.
+ScriptRecords source_records(std::string_view bytes, const ScriptImage* compiled = nullptr);
 
 // The records of a script's source that the compiler compiles whole, read from the compiler's own kept
 // text and image, without the lines (`lines` is empty, and every record's `line` 0): what the records say,

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <span>
 #include <string>
@@ -16,6 +17,7 @@
 #include "check/script_check.h"
 #include "script/normalise.h"
 #include "script/normalised_lines.h"
+#include "script/pipeline.h"
 #include "support/deletion_rule.h"
 #include "support/test_support.h"
 
@@ -239,4 +241,38 @@ TEST(CheckNormalisation, KeepsWhatTheCompilerKeeps) {
     fast.resize(end);
     EXPECT_EQ(hex(checked_kept_text(bytes_of(text))), hex(fast)) << hex(text);
   }
+}
+
+// The check that hands on its image: the same diagnostics, and the image exactly when the compiler
+// compiles the bytes, byte for byte what it writes; never for a table or a text a byte 0x1A cuts short.
+TEST(CheckImage, IsTheCompilersWhenItCompilesAndTheDiagnosticsStay) {
+  std::mt19937 rng(11);
+  std::size_t compiled = 0;
+  for (int i = 0; i < 2000; ++i) {
+    const std::string text = generated(rng, kScriptLines, 14) + (i % 10 == 0 ? "\x1A"
+                                                                               "ADV\r\n"
+                                                                             : "");
+    std::optional<ScriptImage> image;
+    EXPECT_EQ(check_bytes("12.txt", bytes_of(text), {}, image), check_bytes("12.txt", bytes_of(text), {}))
+        << hex(text);
+    CapturedDiagnostics captured;
+    ScriptRun run(captured.diag);
+    Stream stream = memory_input(bytes_of(text));
+    const bool compiles = compile_script_stream(stream, run);
+    if (text.find('\x1A') != std::string::npos || !compiles) {
+      EXPECT_FALSE(image.has_value()) << hex(text);
+      continue;
+    }
+    ASSERT_TRUE(image.has_value()) << hex(text);
+    ++compiled;
+    const auto written = [](const ScriptImage& made) {
+      return std::vector<unsigned char>(made.image_buffer.begin(),
+                                        made.image_buffer.begin() + made.image_length);
+    };
+    EXPECT_EQ(written(*image), written(run.image)) << hex(text);
+  }
+  EXPECT_GT(compiled, 100U);
+  std::optional<ScriptImage> image;
+  check_bytes("12.csv", bytes_of(std::string("1001,0,10\r\n")), {}, image);
+  EXPECT_FALSE(image.has_value());
 }

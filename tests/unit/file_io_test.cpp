@@ -468,45 +468,56 @@ TEST(ReadWholeFile, OnlyRegularFilesWithinTheLimitAreRead) {
   EXPECT_EQ(identify_file("fifo.txt"), std::nullopt);
 }
 
+// The writer's outcome is the same whether or not the caller expects the name to be free: a file that
+// stands there after all is settled as when nothing was expected.
+constexpr NameAhead kEveryExpectation[] = {NameAhead::unknown, NameAhead::expected_free};
+
 // The one writer: a link at the name is replaced and what it led to is left alone; a folder or a FIFO
-// is refused; a write that fails (a file size limit) keeps the old file whole and leaves no temporary.
+// is refused; a write that fails (a file size limit) keeps the old file whole, makes no new one and
+// leaves no temporary.
 TEST(ReplaceWholeFile, ReplacesLinksRefusesSpecialFilesAndNeverCutsAFile) {
   namespace fs = std::filesystem;
-  ScratchDirectory dir;
-  write_file("outside.txt", "keep");
-  fs::create_symlink("outside.txt", "link.txt");
-  fs::create_symlink("nowhere", "dangling.txt");
-  fs::create_directory("folder");
-  ASSERT_EQ(::mkfifo("fifo.txt", 0666), 0);
-  EXPECT_EQ(replace_whole_file("link.txt", "new"), "");
-  EXPECT_EQ(replace_whole_file("dangling.txt", "new"), "");
-  EXPECT_EQ(replace_whole_file("folder", "new"), "not a regular file");
-  EXPECT_EQ(replace_whole_file("fifo.txt", "new"), "not a regular file");
-  EXPECT_FALSE(fs::is_symlink("link.txt"));
-  EXPECT_EQ(read_file("link.txt"), "new");
-  EXPECT_EQ(read_file("dangling.txt"), "new");
-  EXPECT_EQ(read_file("outside.txt"), "keep");
-  EXPECT_FALSE(fs::exists("nowhere"));
-  EXPECT_EQ(fs::status("fifo.txt").type(), fs::file_type::fifo);
+  for (const NameAhead ahead : kEveryExpectation) {
+    SCOPED_TRACE(static_cast<int>(ahead));
+    ScratchDirectory dir;
+    write_file("outside.txt", "keep");
+    fs::create_symlink("outside.txt", "link.txt");
+    fs::create_symlink("nowhere", "dangling.txt");
+    fs::create_directory("folder");
+    ASSERT_EQ(::mkfifo("fifo.txt", 0666), 0);
+    EXPECT_EQ(replace_whole_file("link.txt", "new", nullptr, nullptr, ahead), "");
+    EXPECT_EQ(replace_whole_file("dangling.txt", "new", nullptr, nullptr, ahead), "");
+    EXPECT_EQ(replace_whole_file("folder", "new", nullptr, nullptr, ahead), "not a regular file");
+    EXPECT_EQ(replace_whole_file("fifo.txt", "new", nullptr, nullptr, ahead), "not a regular file");
+    EXPECT_FALSE(fs::is_symlink("link.txt"));
+    EXPECT_EQ(read_file("link.txt"), "new");
+    EXPECT_EQ(read_file("dangling.txt"), "new");
+    EXPECT_EQ(read_file("outside.txt"), "keep");
+    EXPECT_FALSE(fs::exists("nowhere"));
+    EXPECT_EQ(fs::status("fifo.txt").type(), fs::file_type::fifo);
 
-  write_file("old.txt", "old");
-  const pid_t child = ::fork();
-  if (child == 0) {
-    // A file size limit stands for a full disk: the write fails with its reason.
-    const rlimit limit{.rlim_cur = 4, .rlim_max = 4};
-    ::signal(SIGXFSZ, SIG_IGN);
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    ::_exit(replace_whole_file("old.txt", "longer than four bytes") ==
-                    "larger than the system lets a file grow"
-                ? 0
-                : 1);
-  }
-  int status = -1;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(read_file("old.txt"), "old");
-  for (const fs::directory_entry& entry : fs::directory_iterator(".")) {
-    EXPECT_FALSE(entry.path().string().ends_with(".tmp")) << entry.path();
+    write_file("old.txt", "old");
+    const pid_t child = ::fork();
+    if (child == 0) {
+      // A file size limit stands for a full disk: the write fails with its reason.
+      const rlimit limit{.rlim_cur = 4, .rlim_max = 4};
+      ::signal(SIGXFSZ, SIG_IGN);
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      const std::string reason = "larger than the system lets a file grow";
+      ::_exit(replace_whole_file("old.txt", "longer than four bytes", nullptr, nullptr, ahead) == reason &&
+                      replace_whole_file("new.txt", "longer than four bytes", nullptr, nullptr, ahead) ==
+                          reason
+                  ? 0
+                  : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(read_file("old.txt"), "old");
+    EXPECT_FALSE(fs::exists("new.txt"));
+    for (const fs::directory_entry& entry : fs::directory_iterator(".")) {
+      EXPECT_FALSE(entry.path().string().ends_with(".tmp")) << entry.path();
+    }
   }
 }
 
@@ -515,40 +526,46 @@ TEST(ReplaceWholeFile, ReplacesLinksRefusesSpecialFilesAndNeverCutsAFile) {
 // to be kept is refused under its own name, a link and a hard link.
 TEST(ReplaceWholeFile, TellsWhatItWroteKeepsTheBitsAndNeverReplacesTheKeptFile) {
   namespace fs = std::filesystem;
-  ScratchDirectory dir;
-  const mode_t previous_mask = ::umask(022);
-  write_file("old.dat", "old");
-  ASSERT_EQ(::chmod("old.dat", 0600), 0);
-  for (const auto& [name, mode] : {std::pair{"new.dat", 0644}, std::pair{"old.dat", 0600}}) {
-    SCOPED_TRACE(name);
-    FileIdentity written;
-    EXPECT_EQ(replace_whole_file(name, "bytes", &written), "");
-    EXPECT_EQ(read_file(name), "bytes");
-    struct stat info {};
-    ASSERT_EQ(::stat(name, &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, static_cast<mode_t>(mode));
-    const std::optional<FileIdentity> there = identify_file(name);
-    ASSERT_TRUE(there.has_value());
-    EXPECT_EQ(written.size, 5);
-    EXPECT_EQ(written.size, there->size);
-    EXPECT_EQ(written.modified, there->modified);
-    EXPECT_EQ(written.file_id, there->file_id);
-    EXPECT_EQ(written.device, there->device);
-  }
-  ::umask(previous_mask);
+  for (const NameAhead ahead : kEveryExpectation) {
+    SCOPED_TRACE(static_cast<int>(ahead));
+    ScratchDirectory dir;
+    const mode_t previous_mask = ::umask(022);
+    write_file("old.dat", "old");
+    ASSERT_EQ(::chmod("old.dat", 0600), 0);
+    for (const auto& [name, mode] : {std::pair{"new.dat", 0644}, std::pair{"old.dat", 0600}}) {
+      SCOPED_TRACE(name);
+      FileIdentity written;
+      EXPECT_EQ(replace_whole_file(name, "bytes", &written, nullptr, ahead), "");
+      EXPECT_EQ(read_file(name), "bytes");
+      struct stat info {};
+      ASSERT_EQ(::stat(name, &info), 0);
+      EXPECT_EQ(info.st_mode & 07777, static_cast<mode_t>(mode));
+      const std::optional<FileIdentity> there = identify_file(name);
+      ASSERT_TRUE(there.has_value());
+      EXPECT_EQ(written.size, 5);
+      EXPECT_EQ(written.size, there->size);
+      EXPECT_EQ(written.modified, there->modified);
+      EXPECT_EQ(written.file_id, there->file_id);
+      EXPECT_EQ(written.device, there->device);
+    }
+    ::umask(previous_mask);
 
-  write_file("5.txt", "WAIT 1\r\n");
-  const FileIdentity input = identify_file("5.txt").value();
-  fs::create_symlink("5.txt", "link.dat");
-  fs::create_hard_link("5.txt", "hard.dat");
-  for (const char* name : {"5.txt", "link.dat", "hard.dat"}) {
-    EXPECT_EQ(replace_whole_file(name, "image", nullptr, &input), "the file it is made from") << name;
-  }
-  EXPECT_EQ(replace_whole_file("6.dat", "image", nullptr, &input), "");
-  EXPECT_EQ(read_file("5.txt"), "WAIT 1\r\n");
-  EXPECT_TRUE(fs::is_symlink("link.dat"));
-  for (const fs::directory_entry& entry : fs::directory_iterator(".")) {
-    EXPECT_FALSE(entry.path().string().ends_with(".tmp")) << entry.path();
+    write_file("5.txt", "WAIT 1\r\n");
+    const FileIdentity input = identify_file("5.txt").value();
+    fs::create_symlink("5.txt", "link.dat");
+    fs::create_hard_link("5.txt", "hard.dat");
+    for (const char* name : {"5.txt", "link.dat", "hard.dat"}) {
+      FileIdentity untouched;
+      EXPECT_EQ(replace_whole_file(name, "image", &untouched, &input, ahead), "the file it is made from")
+          << name;
+      EXPECT_EQ(untouched, FileIdentity{}) << name;
+    }
+    EXPECT_EQ(replace_whole_file("6.dat", "image", nullptr, &input, ahead), "");
+    EXPECT_EQ(read_file("5.txt"), "WAIT 1\r\n");
+    EXPECT_TRUE(fs::is_symlink("link.dat"));
+    for (const fs::directory_entry& entry : fs::directory_iterator(".")) {
+      EXPECT_FALSE(entry.path().string().ends_with(".tmp")) << entry.path();
+    }
   }
 }
 
