@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,6 +37,18 @@ bool is_table_path(std::string_view path);
 // diagnostics and decides script or table.
 std::vector<Diagnostic> check_bytes(std::string_view path, std::span<const unsigned char> bytes,
                                     const CheckOptions& options);
+
+// What the compiler made of a script it compiles whole: the lines it kept, each ending in LF, and its
+// image with the length header.
+struct CompiledScript {
+  std::string text;
+  std::vector<unsigned char> image;
+};
+
+// As check_bytes, and for a script the compiler compiles whole, what it made of it (else `compiled` is
+// left empty): a caller that needs the compiled script as well compiles it once.
+std::vector<Diagnostic> check_bytes(std::string_view path, std::span<const unsigned char> bytes,
+                                    const CheckOptions& options, std::optional<CompiledScript>& compiled);
 
 // Reads and checks one file; a file that cannot be read gives one error of line 0.
 std::vector<Diagnostic> check_file(const std::string& path, const CheckOptions& options);

@@ -183,7 +183,8 @@ class RecordsReadBack {
 
 // The compiled image of a script the compiler compiles, or nothing: most files compile, and for them
 // only the warnings are left.
-std::optional<ScriptImage> compiled_image(std::span<const unsigned char> bytes) {
+// Given `text`, the lines the compiler kept are left there.
+std::optional<ScriptImage> compiled_image(std::span<const unsigned char> bytes, std::string* text = nullptr) {
   SilentConsole console;
   KeepingStopSink sink;
   Diagnostics diag(console, sink);
@@ -191,6 +192,9 @@ std::optional<ScriptImage> compiled_image(std::span<const unsigned char> bytes) 
   Stream input = memory_input(bytes);
   if (!compile_script_stream(input, run)) {
     return std::nullopt;
+  }
+  if (text != nullptr) {
+    *text = run.source.text();
   }
   return std::move(run.image);
 }
@@ -963,10 +967,17 @@ class ScriptChecker {
 }  // namespace
 
 std::vector<Diagnostic> check_script(std::string_view path, std::span<const unsigned char> bytes,
-                                     const CheckOptions& options) {
-  if (const std::optional<ScriptImage> image = compiled_image(bytes)) {
-    return warnings_of_compiling_script(
+                                     const CheckOptions& options, std::optional<CompiledScript>* compiled) {
+  std::string text;
+  if (const std::optional<ScriptImage> image = compiled_image(bytes, compiled != nullptr ? &text : nullptr)) {
+    std::vector<Diagnostic> warnings = warnings_of_compiling_script(
         path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), *image, options);
+    if (compiled != nullptr) {
+      const auto begin = image->image_buffer.begin();
+      compiled->emplace(
+          CompiledScript{.text = std::move(text), .image = {begin, begin + image->image_length}});
+    }
+    return warnings;
   }
   ScriptChecker checker(path, bytes, options);
   return checker.check();

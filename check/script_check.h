@@ -2,6 +2,7 @@
 // The checking road of event scripts.
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -10,8 +11,10 @@
 #include "check/check.h"
 #include "script/normalised_lines.h"
 
+// Given `compiled`, a script the compiler compiles whole leaves there what the compiler made of it.
 std::vector<Diagnostic> check_script(std::string_view path, std::span<const unsigned char> bytes,
-                                     const CheckOptions& options);
+                                     const CheckOptions& options,
+                                     std::optional<CompiledScript>* compiled = nullptr);
 
 // A kept line of a script after the checking road: whether it compiles once the lines with faults are
 // taken out, and the bytes its records take in the image that the compiled lines make together.

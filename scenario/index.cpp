@@ -136,16 +136,14 @@ class ScriptIndexer {
 
 }  // namespace
 
-ScriptFacts index_script(std::string_view path, std::string_view bytes, IndexDetail detail) {
+namespace {
+
+// The facts of a script from the records `compiled` gives, else from those of its source.
+ScriptFacts indexed_script(std::string_view path, std::string_view bytes, IndexDetail detail,
+                           std::optional<ScriptRecords> compiled) {
   ScriptFacts facts;
   facts.path = std::string(path);
   facts.number = shown_file_name_number(path);
-  // Without places, the records need not stand on their lines: a script that compiles whole is read
-  // from the compiler's own kept text; and no text is decoded.
-  std::optional<ScriptRecords> compiled;
-  if (detail == IndexDetail::numbers) {
-    compiled = compiled_records(bytes);
-  }
   const ScriptRecords records = compiled ? std::move(*compiled) : source_records(bytes);
   ScriptIndexer indexer(records, detail,
                         detail == IndexDetail::numbers ? SourceEncoding::cp932 : source_encoding(bytes),
@@ -157,6 +155,21 @@ ScriptFacts index_script(std::string_view path, std::string_view bytes, IndexDet
     indexer.record(record);
   }
   return facts;
+}
+
+}  // namespace
+
+ScriptFacts index_script(std::string_view path, std::string_view bytes, IndexDetail detail) {
+  // Without places, the records need not stand on their lines: a script that compiles whole is read
+  // from the compiler's own kept text; and no text is decoded.
+  return indexed_script(path, bytes, detail,
+                        detail == IndexDetail::numbers ? compiled_records(bytes) : std::nullopt);
+}
+
+ScriptFacts index_script_numbers(std::string_view path, std::string_view bytes,
+                                 const std::optional<CompiledScript>& compiled) {
+  return indexed_script(path, bytes, IndexDetail::numbers,
+                        compiled ? compiled_records(*compiled) : compiled_records(bytes));
 }
 
 TableFacts index_table(std::string_view path, std::string_view bytes, IndexDetail detail) {

@@ -53,18 +53,21 @@ std::optional<ScriptRecords> compiled_records(std::string_view bytes) {
   if (!compile_script_stream(input, run)) {
     return std::nullopt;
   }
-  ScriptRecords records;
   const auto begin = run.image.image_buffer.begin();
-  records.image.assign(begin, begin + run.image.image_length);
+  return compiled_records(CompiledScript{.text = std::string(run.source.text()),
+                                         .image = {begin, begin + run.image.image_length}});
+}
+
+std::optional<ScriptRecords> compiled_records(const CompiledScript& compiled) {
+  ScriptRecords records;
+  records.image = compiled.image;
   const std::span<const unsigned char> image(records.image);
-  // Each kept line (ending in LF) writes its records behind the last line's.
-  const std::string_view text = run.source.text();
+  // Each kept line (ending in LF) writes its records behind the last line's; one more LF ends them.
+  const std::string_view text = compiled.text;
   std::size_t offset = kImageHeaderLength;
-  std::size_t at = 0;
-  for (std::int32_t line = 0; line < run.source.normalised_line_count; ++line) {
-    const std::size_t end = text.find('\n', at);
+  for (std::size_t at = 0, end = text.find('\n'); end != std::string_view::npos && end + 1 < text.size();
+       at = end + 1, end = text.find('\n', at)) {
     const std::string_view kept = text.substr(at, end - at);
-    at = end + 1;
     const Command* command = find_command(command_name(kept));
     if (command == nullptr || offset >= image.size()) {
       return std::nullopt;
