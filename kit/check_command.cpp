@@ -82,12 +82,23 @@ class InputBudget {
  public:
   explicit InputBudget(std::uintmax_t limit) : limit_(limit) {}
 
-  // Takes room for the bytes of the input of that turn (kNoTurn: any).
+  // Takes room for the bytes of the input of that turn (kNoTurn: any). Inputs of turns are let in in the
+  // order of their turns: one let in ahead of an earlier one would hold its room until the earlier one,
+  // still waiting, is printed, and the inputs would be checked one at a time.
   void take(std::uintmax_t bytes, std::size_t turn) {
     std::unique_lock<std::mutex> lock(mutex_);
-    freed_.wait(lock,
-                [&] { return bytes <= kSmall || used_ + bytes <= limit_ || used_ == 0 || turn == turn_; });
+    if (bytes > kSmall && turn != kNoTurn) {
+      waiting_.insert(turn);
+    }
+    freed_.wait(lock, [&] {
+      const bool first = turn == kNoTurn || !waiting_.contains(turn) || *waiting_.begin() == turn;
+      return bytes <= kSmall || (first && used_ + bytes <= limit_) || used_ == 0 || turn == turn_;
+    });
     used_ += bytes;
+    if (waiting_.erase(turn) != 0) {
+      lock.unlock();
+      freed_.notify_all();
+    }
   }
 
   // Gives the bytes back; `next_turn`, when given, is the input to be printed next.
@@ -109,6 +120,7 @@ class InputBudget {
   std::uintmax_t limit_;
   std::uintmax_t used_ = 0;
   std::size_t turn_ = 0;
+  std::set<std::size_t> waiting_;  // the turns of the inputs waiting for room
   std::mutex mutex_;
   std::condition_variable freed_;
 };
@@ -266,11 +278,75 @@ FolderDigest digest_folder(const std::vector<CheckInput>& inputs, const CheckOpt
   return digest;
 }
 
+bool in_line_order(const std::vector<Diagnostic>& diagnostics) {
+  return std::is_sorted(diagnostics.begin(), diagnostics.end(), [](const Diagnostic& a, const Diagnostic& b) {
+    return a.line < b.line || (a.line == b.line && a.column < b.column);
+  });
+}
+
+// The output of a table and its counts, made as its warnings across files are told, so that the
+// thousands a table can give are never held at once: its own findings (`own`, in line order) and those
+// across files merged in line order as merge_findings() places them (each after those of its place and
+// before it), formatted a few at a time.
+std::string tell_table(FileFindings& own, const ScenarioConnections& across, std::size_t slot,
+                       const TableFacts& facts, const CheckOptions& options, const FindingsPrinter& printer,
+                       CheckSummary& counts) {
+  constexpr std::size_t kBatch = 256;
+  std::vector<Diagnostic> rest = across.table_warnings_besides(slot, options);
+  promote_warnings(rest, options.warnings);
+  std::string text;
+  FileFindings batch{.file = own.file};
+  counts.files = 1;
+  const auto emit = [&](Diagnostic&& diagnostic) {
+    counts.files_with_findings = 1;
+    ++(diagnostic.severity == Severity::error ? counts.errors : counts.warnings);
+    batch.diagnostics.push_back(std::move(diagnostic));
+    if (batch.diagnostics.size() == kBatch) {
+      text += *printer.format(batch);
+      batch.diagnostics.clear();
+    }
+  };
+  const auto not_after = [](const Diagnostic& a, const Diagnostic& b) {
+    return a.line < b.line || (a.line == b.line && a.column <= b.column);
+  };
+  auto next_own = own.diagnostics.begin();
+  auto next_rest = rest.begin();
+  // Those of the own and the rest up to `bound` (all of them without), the own first at one place.
+  const auto emit_up_to = [&](const Diagnostic* bound) {
+    while (true) {
+      const bool has_own =
+          next_own != own.diagnostics.end() && (bound == nullptr || not_after(*next_own, *bound));
+      const bool has_rest = next_rest != rest.end() && (bound == nullptr || !not_after(*bound, *next_rest));
+      if (has_own && (!has_rest || not_after(*next_own, *next_rest))) {
+        emit(std::move(*next_own++));
+      } else if (has_rest) {
+        emit(std::move(*next_rest++));
+      } else {
+        return;
+      }
+    }
+  };
+  across.table_undefined_scripts(slot, facts, options, [&](Diagnostic&& diagnostic) {
+    if (diagnostic.severity == Severity::warning && options.warnings.makes_error(diagnostic.code)) {
+      diagnostic.severity = Severity::error;
+    }
+    emit_up_to(&diagnostic);
+    emit(std::move(diagnostic));
+  });
+  emit_up_to(nullptr);
+  batch.error_limit = own.error_limit;
+  text += *printer.format(batch);
+  return text;
+}
+
 // The findings of one input, its own and (given the digest of a folder) those across files. The input's
-// bytes stay in the budget (`held` of them) for `turn`, when read.
+// bytes stay in the budget (`held` of them) for `turn`, when read. Given `told`, a table's output is
+// made as its findings across files are told (tell_table), left there with its counts.
 FileFindings check_input(const CheckInput& input, const CheckOptions& options, std::size_t max_errors,
                          InputBudget& budget, std::size_t turn, std::uintmax_t& held,
-                         std::vector<Diagnostic> conflicts, FolderDigest* digest, std::size_t i) {
+                         std::vector<Diagnostic> conflicts, FolderDigest* digest, std::size_t i,
+                         const FindingsPrinter* told_by, std::optional<std::string>* told,
+                         CheckSummary* counts) {
   const ScenarioConnections* across = digest != nullptr ? digest->connections.get() : nullptr;
   const std::size_t slot = digest != nullptr ? digest->slot_of[i] : 0;
   const bool is_table = is_table_path(input.shown);
@@ -304,11 +380,16 @@ FileFindings check_input(const CheckInput& input, const CheckOptions& options, s
     }
   }
   merge_findings(*findings, std::move(conflicts));
+  if (across != nullptr && table && told != nullptr && in_line_order(findings->diagnostics)) {
+    told->emplace(tell_table(*findings, *across, slot, *table, options, *told_by, *counts));
+    return FileFindings{.file = input.shown};
+  }
   if (across != nullptr) {
     std::vector<Diagnostic> found = is_table
                                         ? across->table_warnings(slot, table ? &*table : nullptr, options)
                                         : across->script_warnings(slot, script ? &*script : nullptr, options);
     promote_warnings(found, options.warnings);
+    findings->diagnostics.reserve(findings->diagnostics.size() + found.size());
     merge_findings(*findings, std::move(found));
   }
   return std::move(*findings);
@@ -397,10 +478,16 @@ class CheckCommand final : public KitCommand {
         inputs.size(), jobs,
         [&](std::size_t i) {
           CheckedFile checked{.turn = i, .held = 0, .counts = {}, .output = std::nullopt, .findings = {}};
+          std::optional<std::string> told;
           checked.findings =
               check_input(inputs[i], options, max_errors_, budget, i, checked.held,
                           dealt.of_file.empty() ? std::vector<Diagnostic>() : std::move(dealt.of_file[i]),
-                          any_folder ? &digest : nullptr, i);
+                          any_folder ? &digest : nullptr, i, printer.get(),
+                          format == OutputFormat::sarif ? nullptr : &told, &checked.counts);
+          if (told) {
+            checked.output = std::move(told);
+            return checked;
+          }
           add_to_summary(checked.counts, checked.findings);
           checked.output = printer->format(checked.findings);
           if (checked.output) {

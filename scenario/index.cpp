@@ -1,5 +1,6 @@
 #include "scenario/index.h"
 
+#include <array>
 #include <optional>
 
 #include "base/numbers.h"
@@ -193,15 +194,17 @@ TableFacts index_table(std::string_view path, std::string_view bytes, IndexDetai
       }
       continue;
     }
-    std::vector<std::string_view> columns;
+    // The first three columns, the third with the rest of the row.
+    std::array<std::string_view, 3> columns;
+    std::size_t count = 0;
     std::size_t start = 0;
-    for (std::size_t comma = row.find(','); columns.size() < 2 && comma != std::string_view::npos;
+    for (std::size_t comma = row.find(','); count < 2 && comma != std::string_view::npos;
          comma = row.find(',', start)) {
-      columns.push_back(row.substr(start, comma - start));
+      columns[count++] = row.substr(start, comma - start);
       start = comma + 1;
     }
-    columns.push_back(row.substr(start));
-    auto column = [&](std::size_t k) { return k < columns.size() ? decimal_value(columns[k]) : 0; };
+    columns[count++] = row.substr(start);
+    auto column = [&](std::size_t k) { return k < count ? decimal_value(columns[k]) : 0; };
     const std::int32_t priority = column(2) & 0xFFFF;
     const std::size_t id_length = std::max<std::size_t>(1, columns[0].size());
     const bool places = detail != IndexDetail::numbers;
