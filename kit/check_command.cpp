@@ -256,7 +256,7 @@ FolderDigest digest_folder(const std::vector<CheckInput>& inputs, const CheckOpt
       if (is_table_path(input.shown)) {
         connections.add_table(slot, index_table(input.shown, bytes, IndexDetail::numbers));
       } else {
-        connections.add_script(slot, index_script_numbers(input.shown, bytes, compiled));
+        connections.add_script(slot, index_script_numbers(input.shown, bytes, std::move(compiled)));
       }
     });
     if (!own) {

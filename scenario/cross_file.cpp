@@ -68,6 +68,8 @@ class ScenarioConnections::Out {
   }
 
   std::vector<Diagnostic> take() { return std::move(found_); }
+  // Whether the settings report the warning at all, before its text is made.
+  bool reports(Warning warning) const { return options_.warnings.reports(warning); }
   // Makes room for `more` warnings at once (a table's rows can give thousands).
   void reserve(std::size_t more) {
     if (take_ == nullptr) {
@@ -295,6 +297,9 @@ void ScenarioConnections::undefined_scripts(const TableFacts& facts, Out& out) c
 }
 
 void ScenarioConnections::unnumbered_name(std::size_t slot, Out& out) const {
+  if (!out.reports(Warning::unnumbered_name)) {
+    return;
+  }
   const std::string_view path = paths_[slot];
   if (begins_with_number(path)) {
     return;
@@ -324,6 +329,9 @@ void ScenarioConnections::flags_never_set(const ScriptFacts& facts, Out& out) co
 }
 
 void ScenarioConnections::unreferenced(std::size_t slot, Out& out) const {
+  if (!out.reports(Warning::unreferenced)) {
+    return;
+  }
   const std::int32_t number = digests_[slot].number;
   if (!named_[low16(number)]) {
     const std::string id = std::to_string(number);
@@ -337,6 +345,9 @@ void ScenarioConnections::unreferenced(std::size_t slot, Out& out) const {
 // entry scripts) reaches hangs off a script nothing starts. With no entry point, nothing is known to
 // start the scenario, and nothing is told.
 void ScenarioConnections::unreachable(std::size_t slot, Out& out) const {
+  if (!out.reports(Warning::unreachable)) {
+    return;
+  }
   const std::int32_t number = digests_[slot].number;
   if (any_start_ && linked_[low16(number)] && !reached_[low16(number)]) {
     const std::string id = std::to_string(number);

@@ -168,9 +168,15 @@ ScriptFacts index_script(std::string_view path, std::string_view bytes, IndexDet
 }
 
 ScriptFacts index_script_numbers(std::string_view path, std::string_view bytes,
-                                 const std::optional<CompiledScript>& compiled) {
-  return indexed_script(path, bytes, IndexDetail::numbers,
-                        compiled ? compiled_records(*compiled) : compiled_records(bytes));
+                                 std::optional<CompiledScript> compiled) {
+  // Of the records, the numbers read only those that connect files.
+  const auto connects = [](const Command& command) {
+    return has_role(command, Role::jumps) || has_role(command, Role::asks_choice) ||
+           has_role(command, Role::sets_flag) || has_role(command, Role::tests_flag);
+  };
+  return indexed_script(
+      path, bytes, IndexDetail::numbers,
+      compiled ? compiled_records(std::move(*compiled), connects) : compiled_records(bytes));
 }
 
 TableFacts index_table(std::string_view path, std::string_view bytes, IndexDetail detail) {

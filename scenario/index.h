@@ -107,7 +107,7 @@ ScriptFacts index_script(std::string_view path, std::string_view bytes,
 // The facts of IndexDetail::numbers, read from what the compiler made of the script when its check kept
 // it (`compiled`, else from the bytes).
 ScriptFacts index_script_numbers(std::string_view path, std::string_view bytes,
-                                 const std::optional<CompiledScript>& compiled);
+                                 std::optional<CompiledScript> compiled);
 TableFacts index_table(std::string_view path, std::string_view bytes, IndexDetail detail = IndexDetail::full);
 
 // A scenario's files together, with the scripts found by number.

@@ -58,9 +58,9 @@ std::optional<ScriptRecords> compiled_records(std::string_view bytes) {
                                          .image = {begin, begin + run.image.image_length}});
 }
 
-std::optional<ScriptRecords> compiled_records(const CompiledScript& compiled) {
+std::optional<ScriptRecords> compiled_records(CompiledScript compiled, bool (*keeps)(const Command&)) {
   ScriptRecords records;
-  records.image = compiled.image;
+  records.image = std::move(compiled.image);
   const std::span<const unsigned char> image(records.image);
   // Each kept line (ending in LF) writes its records behind the last line's; one more LF ends them.
   const std::string_view text = compiled.text;
@@ -73,7 +73,7 @@ std::optional<ScriptRecords> compiled_records(const CompiledScript& compiled) {
       return std::nullopt;
     }
     const std::size_t size = record_length(*command, image.subspan(offset));
-    if (size != 0) {
+    if (size != 0 && (keeps == nullptr || keeps(*command))) {
       records.records.push_back({.command = command,
                                  .line = 0,
                                  .offset = offset,

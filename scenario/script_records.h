@@ -52,8 +52,10 @@ ScriptRecords source_records(std::string_view bytes);
 // text and image, without the lines (`lines` is empty, and every record's `line` 0): what the records say,
 // without the work of placing them. Nothing for a script the compiler stops on.
 std::optional<ScriptRecords> compiled_records(std::string_view bytes);
-// The same from what the compiler made of the script, kept by its check.
-std::optional<ScriptRecords> compiled_records(const CompiledScript& compiled);
+// The same from what the compiler made of the script, kept by its check; given `keeps`, only the records
+// of the commands it keeps are read.
+std::optional<ScriptRecords> compiled_records(CompiledScript compiled,
+                                              bool (*keeps)(const Command&) = nullptr);
 
 // The records of a compiled script; its lines are those of its canonical source without a comment naming
 // it (decompile.h's source_text with no origin): one line a record.
