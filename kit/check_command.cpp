@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -26,16 +27,31 @@
 namespace {
 
 // Runs work(i) for every i below count on `jobs` threads and hands each result to take(), in the order
-// of i, as soon as it and every one before it are done.
+// of i, as soon as it and every one before it are done. No work starts more than kAhead places after the
+// last result taken: the results waiting to be taken stay few, however many files go faster than one
+// before them.
 template <typename Result>
 void run_in_order(std::size_t count, unsigned jobs, const std::function<Result(std::size_t)>& work,
                   const std::function<void(Result&)>& take) {
+  constexpr std::size_t kAhead = 1024;
   std::map<std::size_t, Result> done;  // those not yet taken
+  std::atomic<std::size_t> taken{0};
+  // A worker that went too far ahead waits until it is half as far ahead; the first result taken that
+  // lets one of them on wakes them.
+  std::size_t wake_at = std::numeric_limits<std::size_t>::max();
   std::mutex mutex;
   std::condition_variable ready;
+  std::condition_variable moved;
   std::atomic<std::size_t> next{0};
   auto worker = [&] {
     for (std::size_t i = next++; i < count; i = next++) {
+      if (i >= taken + kAhead) {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (i >= taken + kAhead / 2) {
+          wake_at = std::min(wake_at, i + 1 - kAhead / 2);
+          moved.wait(lock);
+        }
+      }
       Result result = work(i);
       {
         const std::lock_guard<std::mutex> lock(mutex);
@@ -52,7 +68,15 @@ void run_in_order(std::size_t count, unsigned jobs, const std::function<Result(s
     std::unique_lock<std::mutex> lock(mutex);
     ready.wait(lock, [&] { return done.contains(i); });
     Result result = std::move(done.extract(i).mapped());
+    taken = i + 1;
+    const bool wake = taken >= wake_at;
+    if (wake) {
+      wake_at = std::numeric_limits<std::size_t>::max();
+    }
     lock.unlock();
+    if (wake) {
+      moved.notify_all();
+    }
     take(result);
   }
 }
@@ -211,7 +235,7 @@ struct FolderDigest {
   std::vector<std::unique_ptr<FileFindings>> found;  // by input: those kept, null for none
 };
 
-constexpr std::size_t kKeptFindings = 16 * 1024 * 1024;
+constexpr std::size_t kKeptFindings = 4 * 1024 * 1024;
 
 // Runs work(i) for every i below count on `jobs` threads, in no order.
 void run_all(std::size_t count, unsigned jobs, const std::function<void(std::size_t)>& work) {
