@@ -7,10 +7,11 @@
     across it;
   - while a 400 KB script over the image's limit (58,000 WAIT lines, 116,000 bytes of image) is being
     checked: hovers on another document (median and worst of 20), and the time until its diagnostics.
-  - a Japanese scene of about 100 KB: the time from a one-character didChange to its diagnostics.
+  - a Japanese scene of about 100 KB: the time from a one-character didChange to its diagnostics;
+  - 20 edits of the largest script sent without waiting: which versions are published, and when the last;
   - with --memory: the server's resident memory over 10,000 one-character edits of the largest script
     (each waited for to its diagnostics), every 1,000 edits, and the edits' median and 99th percentile.
-Usage: bench/lsp_client.py EVKIT [--edits | --memory [EDITS]]   (--edits: the two edit measures alone)"""
+Usage: bench/lsp_client.py EVKIT [--edits | --memory [EDITS]]   (--edits: the edit measures alone)"""
 import json
 import os
 import statistics
@@ -163,6 +164,32 @@ def japanese_scene(evkit):
             "edit_max_ms": max(edits) * 1000}
 
 
+def burst(evkit):
+    """20 one-character edits of the largest script written one after another without waiting (each its
+    own write, as an editor sends keystrokes that come faster than the checks): the time from the first
+    to the last version's diagnostics, and the versions published (the others were never checked, or
+    their results dropped)."""
+    text = "TXTDELETE\n" * 65533
+    uri = "file:///bench/1.txt"
+    server = open_document(evkit, uri, text)
+    server.diagnostics_of(1)
+    start = time.perf_counter()
+    for version in range(2, 22):
+        server.notify("textDocument/didChange", {
+            "textDocument": {"uri": uri, "version": version},
+            "contentChanges": [{"range": {"start": {"line": version * 1237, "character": 0},
+                                          "end": {"line": version * 1237, "character": 1}},
+                                "text": "t" if version % 2 == 0 else "T"}]})
+    published = []
+    while not published or published[-1] != 21:
+        message = server.read()
+        if message.get("method") == "textDocument/publishDiagnostics":
+            published.append(message["params"]["version"])
+    elapsed = time.perf_counter() - start
+    server.stop()
+    return {"edits": 20, "to_last_diagnostics_ms": elapsed * 1000, "versions_published": published}
+
+
 def large_workspace(evkit):
     with tempfile.TemporaryDirectory() as folder:
         for number in range(1, 10001):
@@ -219,11 +246,12 @@ def main():
         print(json.dumps({"largest_script_edits": memory_over_edits(evkit, count)}, indent=2))
         return
     if sys.argv[2:] == ["--edits"]:
-        print(json.dumps({"largest_script": largest_script(evkit), "japanese_scene": japanese_scene(evkit)},
-                         indent=2))
+        print(json.dumps({"largest_script": largest_script(evkit), "japanese_scene": japanese_scene(evkit),
+                          "burst_of_20_edits": burst(evkit)}, indent=2))
         return
     print(json.dumps({"largest_script": largest_script(evkit), "japanese_scene": japanese_scene(evkit),
-                      "workspace_10000": large_workspace(evkit), "while_checking_400_kb": busy_server(evkit)},
+                      "burst_of_20_edits": burst(evkit), "workspace_10000": large_workspace(evkit),
+                      "while_checking_400_kb": busy_server(evkit)},
                      indent=2))
 
 

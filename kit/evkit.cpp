@@ -10,10 +10,22 @@ int run_evkit(int argc, const char* const* argv, KitIo& io) {
   // A path that begins with "/" is a path on Windows too (CLI11 would take it for a Windows option);
   // the subcommands take this from the app as they are added.
   app.allow_windows_style_options(false);
-  std::vector<std::unique_ptr<KitCommand>> commands = kit_commands();
+  // A line whose first word names a command has that command alone built: the options of all the others
+  // took most of the start of a short run, and with one subcommand allowed a later word is never taken
+  // for another. --version alone needs none. Any other line (the help, an error) has them all, as it may
+  // list them.
+  const std::span<const KitCommandRow> rows = kit_commands();
+  const auto alone = argc > 1 ? std::find_if(rows.begin(), rows.end(),
+                                             [&](const KitCommandRow& row) { return row.name == argv[1]; })
+                              : rows.end();
+  const bool version_alone = argc == 2 && std::string_view(argv[1]) == "--version";
+  std::vector<std::unique_ptr<KitCommand>> commands;
   std::vector<CLI::App*> subcommands;
-  for (const std::unique_ptr<KitCommand>& command : commands) {
-    subcommands.push_back(command->add_to(app));
+  for (auto row = rows.begin(); row != rows.end() && !version_alone; ++row) {
+    if (alone == rows.end() || row == alone) {
+      commands.push_back(row->make());
+      subcommands.push_back(commands.back()->add_to(app));
+    }
   }
   // A first word that is no command is named as such, not taken for a missing one.
   if (argc > 1 && argv[1][0] != '-' &&

@@ -6,7 +6,9 @@
 #include <istream>
 #include <memory>
 #include <ostream>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The command-line parser's application, which each command's source fills with its options
@@ -39,8 +41,14 @@ class KitCommand {
   virtual int run(KitIo& io) = 0;
 };
 
+// A command of evkit: the name its subcommand takes (what add_to gives it) and what makes it.
+struct KitCommandRow {
+  std::string_view name;
+  std::unique_ptr<KitCommand> (*make)();
+};
+
 // Every command of evkit, in the order --help lists them.
-std::vector<std::unique_ptr<KitCommand>> kit_commands();
+std::span<const KitCommandRow> kit_commands();
 
 // The version evkit and evconv report.
 inline constexpr const char* kToolVersion = "1.0.0";

@@ -1,7 +1,9 @@
 // evkit lsp: the language server on standard input and output. A reader thread cuts the input into
-// frames; the main thread answers them in order and publishes the diagnostics whose wait is over
-// whenever no message is waiting. Standard output carries nothing but the protocol; the server's own
-// log goes to standard error, or to the file of --log.
+// frames; the main thread answers them in order and publishes the diagnostics of the changed documents
+// as soon as the input holds nothing more (every message that had arrived answered first, so a version
+// that one of them replaces is never checked), or, while the input keeps coming, once their wait is over.
+// Standard output carries nothing but the protocol; the server's own log goes to standard error, or to
+// the file of --log.
 
 #include "kit/lsp_command.h"
 
@@ -24,6 +26,7 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <poll.h>
 #include <unistd.h>
 #endif
 
@@ -36,6 +39,10 @@ struct FrameQueue {
   std::deque<Frame> frames;
   bool ended = false;
   bool checked = false;  // a background check has ended
+  // The reader has read all the input held and waits in a read with no part of a frame kept: the frames
+  // above are all that has arrived. `drained_news` is set each time the reader comes to that.
+  bool drained = false;
+  bool drained_news = false;
 };
 
 // The running executable, or empty when the system does not say.
@@ -77,6 +84,19 @@ long read_input(char* buffer, unsigned size) {
 #endif
 }
 
+// Whether the input is known to hold no byte now: a pipe with nothing in it. A file, a terminal or a
+// failure to tell says no.
+bool input_is_empty() {
+#ifdef _WIN32
+  DWORD available = 0;
+  return PeekNamedPipe(GetStdHandle(STD_INPUT_HANDLE), nullptr, 0, nullptr, &available, nullptr) != 0 &&
+         available == 0;
+#else
+  pollfd input{.fd = STDIN_FILENO, .events = POLLIN, .revents = 0};
+  return ::poll(&input, 1, 0) == 0;
+#endif
+}
+
 void write_output(const std::string& bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }
 
 void read_frames(const std::shared_ptr<FrameQueue>& shared) {
@@ -84,12 +104,19 @@ void read_frames(const std::shared_ptr<FrameQueue>& shared) {
   FrameReader reader;
   char buffer[1 << 16];
   while (true) {
+    if (reader.pending() == 0 && input_is_empty()) {
+      std::lock_guard lock(queue.mutex);
+      queue.drained = true;
+      queue.drained_news = true;
+      queue.arrived.notify_one();
+    }
     const long got = read_input(buffer, sizeof buffer);
     if (got <= 0) {
       break;
     }
     reader.feed(std::string_view(buffer, static_cast<std::size_t>(got)));
     std::lock_guard lock(queue.mutex);
+    queue.drained = false;
     for (std::optional<Frame> frame = reader.next(); frame; frame = reader.next()) {
       queue.frames.push_back(std::move(*frame));
     }
@@ -124,9 +151,12 @@ int serve(LanguageServer& server, const std::shared_ptr<FrameQueue>& shared) {
   while (!server.exit_status()) {
     std::vector<Frame> frames;
     bool ended = false;
+    bool drained = false;
     {
       std::unique_lock lock(queue.mutex);
-      const auto ready = [&] { return !queue.frames.empty() || queue.ended || queue.checked; };
+      const auto ready = [&] {
+        return !queue.frames.empty() || queue.ended || queue.checked || queue.drained_news;
+      };
       if (const auto deadline = server.next_deadline()) {
         queue.arrived.wait_for(lock, std::chrono::microseconds(*deadline - server_time()), ready);
       } else {
@@ -136,11 +166,15 @@ int serve(LanguageServer& server, const std::shared_ptr<FrameQueue>& shared) {
                     std::make_move_iterator(queue.frames.end()));
       queue.frames.clear();
       ended = queue.ended;
+      drained = queue.drained;
       queue.checked = false;
+      queue.drained_news = false;
     }
     const LanguageServer::Time now = server_time();
     send(server.receive(frames, now));
-    if (frames.empty()) {
+    if (drained) {
+      send(server.publish_changed(now));
+    } else if (frames.empty()) {
       send(server.publish_due(now));
     }
     send(server.take_checked());

@@ -4,6 +4,7 @@
 #include <array>
 #include <condition_variable>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <stop_token>
 #include <string_view>
@@ -451,14 +452,20 @@ std::optional<LanguageServer::Time> LanguageServer::next_deadline() const {
   return next;
 }
 
-std::vector<Json> LanguageServer::publish_due(Time now) {
+std::vector<Json> LanguageServer::publish_due(Time now) { return publish(now, now); }
+
+std::vector<Json> LanguageServer::publish_changed(Time now) {
+  return publish(now, std::numeric_limits<Time>::max());
+}
+
+std::vector<Json> LanguageServer::publish(Time now, Time documents_until) {
   std::vector<Json> out;
   if (across_due_ && *across_due_ <= now) {
     across_due_.reset();
     refresh_across(out);
   }
   for (auto it = due_.begin(); it != due_.end();) {
-    if (it->second > now) {
+    if (it->second > documents_until) {
       ++it;
       continue;
     }

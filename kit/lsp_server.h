@@ -21,7 +21,8 @@
 class DocumentRechecks;
 
 struct ServerOptions {
-  // How long the diagnostics of a changed document wait for the next change, in microseconds.
+  // How long the diagnostics of a changed document wait for the next change, in microseconds, while the
+  // input is still coming in (once it holds nothing more they are made at once: publish_changed).
   std::int64_t debounce = 5000;
   // The language of the messages when the client names no locale.
   Language language = Language::japanese;
@@ -55,6 +56,11 @@ class LanguageServer {
   // The publishDiagnostics of every document whose wait is over, each for its latest version. With
   // background checks their checks are started instead, and take_checked gives what they found.
   std::vector<Json> publish_due(Time now);
+  // The same once the input holds nothing more (every message that had arrived has been received): every
+  // changed document is published now without waiting out the debounce, since no message already read
+  // replaces its version; the debounce is then the wait only while the input is still coming in. The
+  // findings across files keep their wait.
+  std::vector<Json> publish_changed(Time now);
   // The publishDiagnostics of the background checks that have ended, for the documents they checked as
   // they still are (the result of an edit that a later one has replaced is dropped: the later is
   // checked in its turn).
@@ -71,6 +77,8 @@ class LanguageServer {
   void notification(const std::string& method, const Json& params, Time now, std::vector<Json>& out);
   Json initialize(const Json& params);
   void did_change(const Json& params, Time now);
+  // publish_due, with the documents due until `documents_until` (the findings across files until now).
+  std::vector<Json> publish(Time now, Time documents_until);
   void log(const std::string& line) const;
   FeatureContext context(std::vector<Json>* notices = nullptr) {
     return {workspace_, encoding_,      language_, &project_,

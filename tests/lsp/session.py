@@ -91,6 +91,17 @@ def main():
         [diagnostic] = got["params"]["diagnostics"]
         assert diagnostic["code"] == "E237" and diagnostic["source"] == "evkit", diagnostic
         assert diagnostic["range"]["start"] == {"line": 1, "character": 3}, diagnostic
+        # Two changes in one write: BG 300 becomes BG 3, then BG 300 again. Only the later version is
+        # checked and published; the requests after it find nothing else sent.
+        def change(version, start, end, text):
+            return frame({"jsonrpc": "2.0", "method": "textDocument/didChange", "params": {
+                "textDocument": {"uri": "file:///s/7.txt", "version": version},
+                "contentChanges": [{"range": {"start": {"line": 1, "character": start},
+                                              "end": {"line": 1, "character": end}}, "text": text}]}})
+        server.write(change(4, 4, 6, "") + change(5, 4, 4, "00"))
+        got = server.expect({"method": "textDocument/publishDiagnostics"})
+        assert got["params"]["version"] == 5, got
+        assert [d["code"] for d in got["params"]["diagnostics"]] == ["E237"], got
         # A position outside the document is an error of the request.
         server.write(frame({"jsonrpc": "2.0", "id": 5, "method": "textDocument/hover", "params": {
             "textDocument": {"uri": "file:///s/7.txt"}, "position": {"line": 40, "character": 0}}}))

@@ -1,9 +1,11 @@
 // evkit decompile, roundtrip and dump as a user runs them: what they write, what they refuse to touch,
-// what they print and their exit statuses.
+// what they print and their exit statuses; and the table of evkit's commands.
 
 #include <gtest/gtest.h>
 
+#include <CLI/CLI.hpp>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -135,3 +137,13 @@ TEST(DumpCommand, CompiledFilesRecordByRecordAndSourcesLineByLine) {
 }
 
 }  // namespace
+
+// Each row of evkit's command table makes the subcommand of its name, which is what a line whose first
+// word is that name builds alone.
+TEST(EvkitCommands, EachRowMakesTheSubcommandOfItsName) {
+  for (const KitCommandRow& row : kit_commands()) {
+    CLI::App app;
+    const std::unique_ptr<KitCommand> command = row.make();
+    EXPECT_EQ(command->add_to(app)->get_name(), row.name);
+  }
+}

@@ -326,6 +326,36 @@ TEST(LspServer, DiagnosticsAreTheCheckersAndOnlyTheLatestVersionsAfterTheWait) {
   EXPECT_EQ(error_code(session.call("textDocument/hover", at(kOpened, 0, 0))), rpc_error::kInvalidParams);
 }
 
+// Once the input holds nothing more, the changed documents are checked at once, without waiting out the
+// debounce: two changes received together give one check, of the later version alone, and a single
+// change is published at the time it came; nothing is published again when the debounce would have
+// ended.
+TEST(LspServer, ChangesAreCheckedAsSoonAsTheInputHoldsNothingMore) {
+  Session session;
+  session.start({{"capabilities", Json::object()}});
+  session.send({notification_message("textDocument/didOpen", open_params("ADV\nBG 3\nFOO 1\n"))});
+  ASSERT_EQ(session.server.publish_changed(0).size(), 1u);
+
+  // BG 3 becomes BG 300 (E237 at the number), then FOO becomes SE.
+  session.now = 1000;
+  session.send({change(2, 1, 4, 4, "00"), change(3, 2, 0, 3, "SE")});
+  std::vector<Json> published = session.server.publish_changed(1000);
+  ASSERT_EQ(published.size(), 1u);
+  EXPECT_EQ(published[0]["params"]["version"], 3);
+  ASSERT_EQ(published[0]["params"]["diagnostics"].size(), 1u);
+  EXPECT_EQ(published[0]["params"]["diagnostics"][0]["code"], "E237");
+
+  // BG 300 back to BG 3: published at once, with nothing to say.
+  session.now = 2000;
+  session.send({change(4, 1, 4, 6, "")});
+  published = session.server.publish_changed(2000);
+  ASSERT_EQ(published.size(), 1u);
+  EXPECT_EQ(published[0]["params"]["version"], 4);
+  EXPECT_EQ(published[0]["params"]["diagnostics"], Json::array());
+  EXPECT_TRUE(session.server.publish_due(7000).empty());
+  EXPECT_FALSE(session.server.next_deadline());
+}
+
 // A diagnostic's code links to its section of the page of the codes, for a client that takes such links
 // (LSP 3.16's codeDescription) and only for one; a code that is none of the compiler's gets no link.
 TEST(LspServer, EachCodeLinksToItsExplanationForAClientThatTakesTheLinks) {
