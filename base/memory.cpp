@@ -26,9 +26,11 @@ void advise_large_buffer([[maybe_unused]] void* start, [[maybe_unused]] std::siz
 #endif
 }
 
-void keep_freed_memory_for_threads() {
+void keep_freed_memory_for_threads([[maybe_unused]] std::size_t kept, [[maybe_unused]] std::size_t step) {
 #ifdef __GLIBC__
-  mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
-  mallopt(M_TOP_PAD, 16 * 1024 * 1024);
+  mallopt(M_TRIM_THRESHOLD, static_cast<int>(kept));
+  if (step != 0) {
+    mallopt(M_TOP_PAD, static_cast<int>(step));
+  }
 #endif
 }

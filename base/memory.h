@@ -68,10 +68,10 @@ void grow_buffer(Buffer& buffer, std::size_t size, std::size_t kept) {
   buffer.swap(larger);
 }
 
-// For many threads that allocate and free briskly (a build's workers): memory freed stays with the
-// process for the next allocation instead of being given back at once, and each thread's heap grows in
-// large steps. Both would otherwise change the process's mappings thousands of times, and each change
-// stops every thread of the process until all processors have heard of it. What is freed is kept up to
-// 256 MiB; each step reserves 16 MiB more than it needs, touching none of it. Where the allocator has
-// no such settings, nothing changes.
-void keep_freed_memory_for_threads();
+// For many threads that allocate and free briskly (the workers of a build or a check): memory freed stays
+// with the process for the next allocation instead of being given back at once, up to `kept` bytes, and
+// each thread's heap grows `step` bytes more than it needs (touching none of it; 0 leaves the allocator's
+// own step). Both would otherwise change the process's mappings thousands of times, and each change stops
+// every thread of the process until all processors have heard of it. Where the allocator has no such
+// settings, nothing changes.
+void keep_freed_memory_for_threads(std::size_t kept, std::size_t step = 0);

@@ -159,30 +159,35 @@ void add_file_findings(std::vector<Diagnostic>& diagnostics, std::string_view pa
   }
 }
 
-}  // namespace
-
-std::vector<Diagnostic> check_bytes(std::string_view path, std::span<const unsigned char> bytes,
-                                    const CheckOptions& options) {
+// The check of a file's bytes; given `compiled`, a script the compiler compiles whole leaves there what the
+// compiler made of it.
+std::vector<Diagnostic> checked_bytes(std::string_view path, std::span<const unsigned char> bytes,
+                                      const CheckOptions& options, std::optional<CompiledScript>* compiled) {
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  const Road road = is_table_path(path) ? check_table : static_cast<Road>(check_script);
+  const bool table = is_table_path(path);
   // Rounds are only needed where a 0x1A can hide lines.
-  std::vector<Diagnostic> diagnostics = text.find('\x1A') == std::string_view::npos
-                                            ? road(path, bytes, options)
-                                            : check_in_rounds(path, text, options, road);
+  const Road road = table ? check_table
+                          : [](std::string_view file, std::span<const unsigned char> read,
+                               const CheckOptions& asked) { return check_script(file, read, asked); };
+  std::vector<Diagnostic> diagnostics = text.find('\x1A') != std::string_view::npos
+                                            ? check_in_rounds(path, text, options, road)
+                                        : table ? check_table(path, bytes, options)
+                                                : check_script(path, bytes, options, compiled);
   add_file_findings(diagnostics, path, text, options);
   return diagnostics;
 }
 
+}  // namespace
+
 std::vector<Diagnostic> check_bytes(std::string_view path, std::span<const unsigned char> bytes,
-                                    const CheckOptions& options, std::optional<ScriptImage>& image) {
-  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  image.reset();
-  if (is_table_path(path) || text.find('\x1A') != std::string_view::npos) {
-    return check_bytes(path, bytes, options);
-  }
-  std::vector<Diagnostic> diagnostics = check_script(path, bytes, options, image);
-  add_file_findings(diagnostics, path, text, options);
-  return diagnostics;
+                                    const CheckOptions& options, std::optional<CompiledScript>& compiled) {
+  compiled.reset();
+  return checked_bytes(path, bytes, options, &compiled);
+}
+
+std::vector<Diagnostic> check_bytes(std::string_view path, std::span<const unsigned char> bytes,
+                                    const CheckOptions& options) {
+  return checked_bytes(path, bytes, options, nullptr);
 }
 
 std::vector<Diagnostic> check_file(const std::string& path, const CheckOptions& options) {

@@ -14,7 +14,6 @@
 
 #include "check/diagnostic.h"
 #include "check/warnings.h"
-#include "commands/image.h"
 
 enum class Language : std::uint8_t { japanese, english };
 
@@ -39,11 +38,17 @@ bool is_table_path(std::string_view path);
 std::vector<Diagnostic> check_bytes(std::string_view path, std::span<const unsigned char> bytes,
                                     const CheckOptions& options);
 
-// The same, with the image the compiler writes for a script when the check compiled it whole on the way
-// (what the script's output holds, so that a build need not compile it again); nothing for a table, a
-// text a byte 0x1A cuts short, or a script the compiler stops on.
+// What the compiler made of a script it compiles whole: the lines it kept, each ending in LF, and its
+// image with the length header.
+struct CompiledScript {
+  std::string text;
+  std::vector<unsigned char> image;
+};
+
+// As check_bytes, and for a script the compiler compiles whole, what it made of it (else `compiled` is
+// left empty): a caller that needs the compiled script as well compiles it once.
 std::vector<Diagnostic> check_bytes(std::string_view path, std::span<const unsigned char> bytes,
-                                    const CheckOptions& options, std::optional<ScriptImage>& image);
+                                    const CheckOptions& options, std::optional<CompiledScript>& compiled);
 
 // Reads and checks one file; a file that cannot be read gives one error of line 0.
 std::vector<Diagnostic> check_file(const std::string& path, const CheckOptions& options);

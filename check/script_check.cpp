@@ -183,7 +183,8 @@ class RecordsReadBack {
 
 // The compiled image of a script the compiler compiles, or nothing: most files compile, and for them
 // only the warnings are left.
-std::optional<ScriptImage> compiled_image(std::span<const unsigned char> bytes) {
+// Given `text`, the lines the compiler kept are left there.
+std::optional<ScriptImage> compiled_image(std::span<const unsigned char> bytes, std::string* text = nullptr) {
   SilentConsole console;
   KeepingStopSink sink;
   Diagnostics diag(console, sink);
@@ -192,14 +193,17 @@ std::optional<ScriptImage> compiled_image(std::span<const unsigned char> bytes) 
   if (!compile_script_stream(input, run)) {
     return std::nullopt;
   }
+  if (text != nullptr) {
+    *text = run.source.text();
+  }
   return std::move(run.image);
 }
 
 // The lines of a script that compiles whole, each writing its records behind the last line's; false
 // (and nothing kept) unless they cover its image exactly.
-bool lines_of_whole_image(std::string_view text, const ScriptImage& image, CheckedScript& checked) {
-  const auto begin = image.image_buffer.begin();
-  checked.image.assign(begin, begin + image.image_length);
+bool lines_of_whole_image(std::string_view text, std::span<const unsigned char> image,
+                          CheckedScript& checked) {
+  checked.image.assign(image.begin(), image.end());
   std::size_t offset = kImageHeaderLength;
   for (KeptLine& kept : kept_lines(text)) {
     const Command* command = find_command(command_name(kept.text));
@@ -963,31 +967,35 @@ class ScriptChecker {
 }  // namespace
 
 std::vector<Diagnostic> check_script(std::string_view path, std::span<const unsigned char> bytes,
-                                     const CheckOptions& options, std::optional<ScriptImage>& image) {
-  image = compiled_image(bytes);
-  if (image) {
-    return warnings_of_compiling_script(
+                                     const CheckOptions& options, std::optional<CompiledScript>* compiled) {
+  std::string text;
+  if (const std::optional<ScriptImage> image = compiled_image(bytes, compiled != nullptr ? &text : nullptr)) {
+    std::vector<Diagnostic> warnings = warnings_of_compiling_script(
         path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), *image, options);
+    if (compiled != nullptr) {
+      const auto begin = image->image_buffer.begin();
+      compiled->emplace(
+          CompiledScript{.text = std::move(text), .image = {begin, begin + image->image_length}});
+    }
+    return warnings;
   }
   ScriptChecker checker(path, bytes, options);
   return checker.check();
 }
 
-std::vector<Diagnostic> check_script(std::string_view path, std::span<const unsigned char> bytes,
-                                     const CheckOptions& options) {
-  std::optional<ScriptImage> image;
-  return check_script(path, bytes, options, image);
-}
-
-CheckedScript checked_lines(std::span<const unsigned char> bytes, const ScriptImage* compiled) {
+CheckedScript checked_lines(std::span<const unsigned char> bytes, const CompiledScript* compiled) {
   std::optional<ScriptImage> made;
-  if (compiled == nullptr && (made = compiled_image(bytes))) {
-    compiled = &*made;
+  if (compiled == nullptr) {
+    made = compiled_image(bytes);
   }
-  if (compiled != nullptr) {
+  const std::span<const unsigned char> image =
+      compiled != nullptr ? std::span<const unsigned char>(compiled->image)
+      : made              ? std::span(made->image_buffer.data(), static_cast<std::size_t>(made->image_length))
+                          : std::span<const unsigned char>();
+  if (!image.empty()) {
     CheckedScript checked;
     if (lines_of_whole_image(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                             *compiled, checked)) {
+                             image, checked)) {
       return checked;
     }
   }

@@ -11,12 +11,10 @@
 #include "check/check.h"
 #include "script/normalised_lines.h"
 
+// Given `compiled`, a script the compiler compiles whole leaves there what the compiler made of it.
 std::vector<Diagnostic> check_script(std::string_view path, std::span<const unsigned char> bytes,
-                                     const CheckOptions& options);
-// The same, with the image the compiler makes of a script it compiles whole: the check compiles it
-// first; nothing for a script it stops on.
-std::vector<Diagnostic> check_script(std::string_view path, std::span<const unsigned char> bytes,
-                                     const CheckOptions& options, std::optional<ScriptImage>& image);
+                                     const CheckOptions& options,
+                                     std::optional<CompiledScript>* compiled = nullptr);
 
 // A kept line of a script after the checking road: whether it compiles once the lines with faults are
 // taken out, and the bytes its records take in the image that the compiled lines make together.
@@ -33,9 +31,9 @@ struct CheckedScript {
 };
 
 // The lines of the script as the checking road leaves them; `bytes` must outlive the lines' views.
-// `compiled`, when given, is the image the compiler makes of the bytes (check_script's), which is then
+// `compiled`, when given, is what the compiler made of the bytes (check_script's), which is then
 // not made again.
-CheckedScript checked_lines(std::span<const unsigned char> bytes, const ScriptImage* compiled = nullptr);
+CheckedScript checked_lines(std::span<const unsigned char> bytes, const CompiledScript* compiled = nullptr);
 
 // A script's check kept from one version of its text to the next, for the edits of an editor: a version
 // is checked again from the last compiled line before its first changed line, with the checkpoints the

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "check/check.h"
 #include "decompile/decompile.h"
 #include "fuzz_support.h"
 #include "scenario/script_records.h"
@@ -58,6 +59,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Compiled compiled = compile_source(FileKind::script, as_bytes(text));
   if (compiled.ok && compiled.bytes != image) {
     fail("the records of a text that compiles are not the compiler's image");
+  }
+  // What the check keeps of a script the compiler compiles is read as the compiler's kept text is.
+  std::optional<CompiledScript> kept;
+  check_bytes("fuzz.txt", as_bytes(text), CheckOptions{}, kept);
+  // A byte 0x1A cuts the text: such a file is checked in rounds, and nothing is kept.
+  const bool cut = text.find('\x1A') != std::string::npos;
+  if (kept.has_value() != (compiled.ok && !cut) || (kept && kept->image != compiled.bytes)) {
+    fail("the check keeps no compiled script where the compiler compiles, or another image");
+  }
+  const std::optional<ScriptRecords> from_kept = kept ? compiled_records(*kept) : std::nullopt;
+  if (from_kept.has_value() != (kept && compiled_records(text).has_value())) {
+    fail("the records of what the check kept are read where the compiler's are not, or not where they are");
+  }
+  if (from_kept && from_kept->records.size() != source.records.size()) {
+    fail("the records read from what the check kept are not the source's");
+  }
+  for (std::size_t i = 0; from_kept && i < from_kept->records.size(); ++i) {
+    const ScriptRecord& a = from_kept->records[i];
+    const ScriptRecord& b = source.records[i];
+    if (a.command != b.command || a.offset != b.offset || a.size != b.size ||
+        !same_values(a.values, b.values)) {
+      fail("a record read from what the check kept is not the source's");
+    }
   }
   if (const std::optional<ScriptRecords> whole = compiled_records(text)) {
     if (whole->image != image || whole->records.size() != source.records.size()) {

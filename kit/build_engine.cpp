@@ -130,12 +130,13 @@ bool write_output(const fs::path& path, std::span<const unsigned char> bytes, co
 }
 
 // The compiler's output for the bytes of an input, written to `output`; false when the compiler stops
-// before it writes (nothing is written then). `compiled` is the image of a script the check compiled
+// before it writes (nothing is written then). `compiled` is what the check compiled of a script
 // already. `written` is set when the output was written; when the output is `current` already, nothing is
 // written and `same` is set.
 bool compile_and_write(const std::string& path, std::span<const unsigned char> bytes,
-                       const std::optional<ScriptImage>& compiled, const fs::path& output, NameAhead expected,
-                       const FileIdentity& input, const std::optional<std::string>& current, bool& same,
+                       const std::optional<CompiledScript>& compiled, const fs::path& output,
+                       NameAhead expected, const FileIdentity& input,
+                       const std::optional<std::string>& current, bool& same,
                        std::optional<FileIdentity>& written) {
   SilentConsole console;
   KeepingStopSink sink;
@@ -154,7 +155,7 @@ bool compile_and_write(const std::string& path, std::span<const unsigned char> b
            write({run.area_image.data(), static_cast<std::size_t>(run.table.area_image_length)});
   }
   if (compiled) {
-    return write({compiled->image_buffer.data(), static_cast<std::size_t>(compiled->image_length)});
+    return write(compiled->image);
   }
   Stream stream = memory_input(bytes);
   ScriptRun run(diag);
@@ -194,14 +195,14 @@ bool input_is_recorded(const FileIdentity& input, const ManifestEntry& entry) {
          input.device == entry.input_device;
 }
 
-// The diagnostics of the check, warnings included, into the outcome, and the image of a script the
-// check compiled (when asked for); true when a warning that the settings make an error fails the input,
+// The diagnostics of the check, warnings included, into the outcome, and what the check compiled of a
+// script (when asked for); true when a warning that the settings make an error fails the input,
 // before anything is written, as an error of the compiler does.
 bool fails_on_promoted_warning(const std::string& shown, std::span<const unsigned char> bytes,
                                const CheckOptions& options, InputOutcome& outcome,
-                               std::optional<ScriptImage>* image = nullptr) {
-  std::optional<ScriptImage> unused;
-  outcome.diagnostics = check_bytes(shown, bytes, options, image != nullptr ? *image : unused);
+                               std::optional<CompiledScript>* compiled = nullptr) {
+  outcome.diagnostics = compiled != nullptr ? check_bytes(shown, bytes, options, *compiled)
+                                            : check_bytes(shown, bytes, options);
   promote_warnings(outcome.diagnostics, options.warnings);
   return std::any_of(outcome.diagnostics.begin(), outcome.diagnostics.end(),
                      [](const Diagnostic& diagnostic) { return !promoted_by(diagnostic).empty(); });
@@ -255,7 +256,7 @@ Built build_input(const Work& work, std::size_t i) {
     return built;
   }
   // The findings across files read every input, refused or up to date too.
-  const auto index = [&](const std::string& bytes, const ScriptImage* compiled = nullptr) {
+  const auto index = [&](const std::string& bytes, const CompiledScript* compiled = nullptr) {
     if (work.across != nullptr) {
       index_input(input.shown, bytes, *work.across, work.across_mutex, compiled);
     }
@@ -362,8 +363,8 @@ Built build_input(const Work& work, std::size_t i) {
     }
     return built;
   }
-  // The index reads a script from the image the check compiled.
-  std::optional<ScriptImage> compiled;
+  // The index reads a script from what the check compiled.
+  std::optional<CompiledScript> compiled;
   const bool fails = fails_on_promoted_warning(input.shown, bytes, work.options.check, outcome, &compiled);
   index(read.bytes, compiled ? &*compiled : nullptr);
   if (fails) {
@@ -434,7 +435,8 @@ void build_in_order(const Work& work, unsigned jobs, const std::function<bool()>
   std::condition_variable ready;
   std::size_t awaited = 0;  // the input the hand-off waits for, under `mutex`
   std::atomic<std::size_t> next{0};
-  keep_freed_memory_for_threads();
+  // A build keeps what it freed up to 256 MiB and grows its heaps in steps of 16 MiB.
+  keep_freed_memory_for_threads(std::size_t{256} << 20, std::size_t{16} << 20);
   auto worker = [&] {
     for (std::size_t i = next++; i < count; i = next++) {
       Built built = stopped() ? not_reached(work, i) : build_input(work, i);

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -13,6 +14,7 @@
 #include <span>
 #include <thread>
 
+#include "base/memory.h"
 #include "check/check.h"
 #include "kit/build_plan.h"
 #include "kit/diagnostic_front.h"
@@ -22,16 +24,31 @@
 namespace {
 
 // Runs work(i) for every i below count on `jobs` threads and hands each result to take(), in the order
-// of i, as soon as it and every one before it are done.
+// of i, as soon as it and every one before it are done. No work starts more than kAhead places after the
+// last result taken: the results waiting to be taken stay few, however many files go faster than one
+// before them.
 template <typename Result>
 void run_in_order(std::size_t count, unsigned jobs, const std::function<Result(std::size_t)>& work,
                   const std::function<void(Result&)>& take) {
+  constexpr std::size_t kAhead = 1024;
   std::map<std::size_t, Result> done;  // those not yet taken
+  std::atomic<std::size_t> taken{0};
+  // A worker that went too far ahead waits until it is half as far ahead; the first result taken that
+  // lets one of them on wakes them.
+  std::size_t wake_at = std::numeric_limits<std::size_t>::max();
   std::mutex mutex;
   std::condition_variable ready;
+  std::condition_variable moved;
   std::atomic<std::size_t> next{0};
   auto worker = [&] {
     for (std::size_t i = next++; i < count; i = next++) {
+      if (i >= taken + kAhead) {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (i >= taken + kAhead / 2) {
+          wake_at = std::min(wake_at, i + 1 - kAhead / 2);
+          moved.wait(lock);
+        }
+      }
       Result result = work(i);
       {
         const std::lock_guard<std::mutex> lock(mutex);
@@ -48,7 +65,15 @@ void run_in_order(std::size_t count, unsigned jobs, const std::function<Result(s
     std::unique_lock<std::mutex> lock(mutex);
     ready.wait(lock, [&] { return done.contains(i); });
     Result result = std::move(done.extract(i).mapped());
+    taken = i + 1;
+    const bool wake = taken >= wake_at;
+    if (wake) {
+      wake_at = std::numeric_limits<std::size_t>::max();
+    }
     lock.unlock();
+    if (wake) {
+      moved.notify_all();
+    }
     take(result);
   }
 }
@@ -78,12 +103,23 @@ class InputBudget {
  public:
   explicit InputBudget(std::uintmax_t limit) : limit_(limit) {}
 
-  // Takes room for the bytes of the input of that turn (kNoTurn: any).
+  // Takes room for the bytes of the input of that turn (kNoTurn: any). Inputs of turns are let in in the
+  // order of their turns: one let in ahead of an earlier one would hold its room until the earlier one,
+  // still waiting, is printed, and the inputs would be checked one at a time.
   void take(std::uintmax_t bytes, std::size_t turn) {
     std::unique_lock<std::mutex> lock(mutex_);
-    freed_.wait(lock,
-                [&] { return bytes <= kSmall || used_ + bytes <= limit_ || used_ == 0 || turn == turn_; });
+    if (bytes > kSmall && turn != kNoTurn) {
+      waiting_.insert(turn);
+    }
+    freed_.wait(lock, [&] {
+      const bool first = turn == kNoTurn || !waiting_.contains(turn) || *waiting_.begin() == turn;
+      return bytes <= kSmall || (first && used_ + bytes <= limit_) || used_ == 0 || turn == turn_;
+    });
     used_ += bytes;
+    if (waiting_.erase(turn) != 0) {
+      lock.unlock();
+      freed_.notify_all();
+    }
   }
 
   // Gives the bytes back; `next_turn`, when given, is the input to be printed next.
@@ -105,6 +141,7 @@ class InputBudget {
   std::uintmax_t limit_;
   std::uintmax_t used_ = 0;
   std::size_t turn_ = 0;
+  std::set<std::size_t> waiting_;  // the turns of the inputs waiting for room
   std::mutex mutex_;
   std::condition_variable freed_;
 };
@@ -136,31 +173,20 @@ std::string read_within(const CheckInput& input, InputBudget& budget,
   return read.problem;
 }
 
-// The findings of one input, its own and (given the digest of a folder) those across files; `slot` is
-// the input's place in the digest. The input's bytes stay in the budget (`held` of them) for `turn`.
-FileFindings check_input(const CheckInput& input, const CheckOptions& options, std::size_t max_errors,
-                         InputBudget& budget, std::size_t turn, std::uintmax_t& held,
-                         std::vector<Diagnostic> conflicts, const ScenarioConnections* across,
-                         std::size_t slot) {
+// A file's own findings (none across files): those of its bytes, or given why it could not be read,
+// the compiler's own error for a file it cannot open, and why; up to the limit of errors.
+// Given `compiled`, a script the compiler compiles whole leaves there what it made of it.
+FileFindings own_findings(const CheckInput& input, const std::string& problem, const std::string* bytes,
+                          const CheckOptions& options, std::size_t max_errors,
+                          std::optional<CompiledScript>* compiled = nullptr) {
   FileFindings findings{.file = input.shown};
-  std::optional<ScriptFacts> script;
-  std::optional<TableFacts> table;
-  const bool is_table = is_table_path(input.shown);
-  const auto check_read = [&](const std::string& read) {
-    const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(read.data()),
-                                               read.size());
-    findings.diagnostics = check_bytes(input.shown, bytes, options);
-    if (across != nullptr && across->needs_places(slot, options)) {
-      if (is_table) {
-        table = index_table(input.shown, read, IndexDetail::connections);
-      } else {
-        script = index_script(input.shown, read, IndexDetail::connections);
-      }
-    }
-  };
-  const std::string problem = read_within(input, budget, check_read, turn, &held);
-  if (!problem.empty()) {
-    // The compiler's own error for a file it cannot open, and why.
+  if (problem.empty()) {
+    std::optional<CompiledScript> made;
+    findings.diagnostics = check_bytes(
+        input.shown,
+        std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(bytes->data()), bytes->size()),
+        options, compiled != nullptr ? *compiled : made);
+  } else {
     findings.diagnostics = check_file(input.shown, options);
     if (!findings.diagnostics.empty() && findings.diagnostics.front().line == 0) {
       findings.diagnostics.front().notes.push_back(problem);
@@ -170,27 +196,59 @@ FileFindings check_input(const CheckInput& input, const CheckOptions& options, s
     keep_errors_up_to(findings, max_errors);
   }
   promote_warnings(findings.diagnostics, options.warnings);
-  merge_findings(findings, std::move(conflicts));
-  if (across != nullptr) {
-    std::vector<Diagnostic> found = is_table
-                                        ? across->table_warnings(slot, table ? &*table : nullptr, options)
-                                        : across->script_warnings(slot, script ? &*script : nullptr, options);
-    promote_warnings(found, options.warnings);
-    merge_findings(findings, std::move(found));
-  }
   return findings;
+}
+
+// About how many bytes of memory the diagnostics hold.
+std::size_t footprint(const std::vector<Diagnostic>& diagnostics) {
+  std::size_t bytes = diagnostics.capacity() * sizeof(Diagnostic);
+  for (const Diagnostic& diagnostic : diagnostics) {
+    bytes += diagnostic.file.capacity() + diagnostic.code.capacity() + diagnostic.message.capacity() +
+             diagnostic.command.capacity() + diagnostic.source_line.capacity() +
+             diagnostic.fixes.capacity() * sizeof(Fix);
+    for (const std::vector<std::string>* texts : {&diagnostic.detail, &diagnostic.notes}) {
+      bytes += texts->capacity() * sizeof(std::string);
+      for (const std::string& text : *texts) {
+        bytes += text.capacity();
+      }
+    }
+    for (const Fix& fix : diagnostic.fixes) {
+      bytes += fix.text.capacity();
+    }
+  }
+  return bytes;
 }
 
 // Given a folder, what every file's contents connect is gathered first, for the warnings across files
 // that each file's worker then tells of its file. The files have their slots in the order of their
-// paths, scripts and tables apart, as their outputs are claimed.
+// paths, scripts and tables apart, as their outputs are claimed. The first pass checks each file as it
+// reads it, and keeps its own findings for the second, so that a file is read and checked once: all of
+// them while they hold no more than kKeptFindings bytes, then only those without findings; the files
+// whose findings were not kept are checked again when their turn comes.
 struct FolderDigest {
   std::vector<std::uint32_t> slot_of;  // by input
   std::unique_ptr<ScenarioConnections> connections;
+  std::vector<std::uint8_t> checked;                 // by input: 1 when its own findings are kept
+  std::vector<std::unique_ptr<FileFindings>> found;  // by input: those kept, null for none
 };
 
-FolderDigest digest_folder(const std::vector<CheckInput>& inputs, const CheckOptions& options, unsigned jobs,
-                           InputBudget& budget) {
+constexpr std::size_t kKeptFindings = 4 * 1024 * 1024;
+
+// Runs work(i) for every i below count on `jobs` threads, in no order.
+void run_all(std::size_t count, unsigned jobs, const std::function<void(std::size_t)>& work) {
+  std::atomic<std::size_t> next{0};
+  std::vector<std::jthread> threads;
+  for (unsigned j = 0; j < jobs; ++j) {
+    threads.emplace_back([&] {
+      for (std::size_t i = next++; i < count; i = next++) {
+        work(i);
+      }
+    });
+  }
+}
+
+FolderDigest digest_folder(const std::vector<CheckInput>& inputs, const CheckOptions& options,
+                           std::size_t max_errors, unsigned jobs, InputBudget& budget) {
   std::vector<std::uint32_t> order(inputs.size());
   for (std::size_t i = 0; i < order.size(); ++i) {
     order[i] = static_cast<std::uint32_t>(i);
@@ -199,6 +257,8 @@ FolderDigest digest_folder(const std::vector<CheckInput>& inputs, const CheckOpt
             [&](std::uint32_t a, std::uint32_t b) { return inputs[a].shown < inputs[b].shown; });
   FolderDigest digest;
   digest.slot_of.resize(inputs.size());
+  digest.checked.resize(inputs.size());
+  digest.found.resize(inputs.size());
   std::vector<std::string_view> paths;
   for (std::size_t slot = 0; slot < order.size(); ++slot) {
     paths.push_back(inputs[order[slot]].shown);
@@ -206,22 +266,155 @@ FolderDigest digest_folder(const std::vector<CheckInput>& inputs, const CheckOpt
   }
   digest.connections = std::make_unique<ScenarioConnections>(std::move(paths), options);
   ScenarioConnections& connections = *digest.connections;
-  run_in_order<bool>(
-      inputs.size(), jobs,
-      [&](std::size_t i) {
-        read_within(inputs[i], budget, [&](const std::string& bytes) {
-          const std::size_t slot = digest.slot_of[i];
-          if (is_table_path(inputs[i].shown)) {
-            connections.add_table(slot, index_table(inputs[i].shown, bytes, IndexDetail::numbers));
-          } else {
-            connections.add_script(slot, index_script(inputs[i].shown, bytes, IndexDetail::numbers));
-          }
-        });
-        return true;
-      },
-      [](bool /*indexed*/) {});
+  std::atomic<std::size_t> kept{0};
+  run_all(inputs.size(), jobs, [&](std::size_t i) {
+    const CheckInput& input = inputs[i];
+    std::optional<FileFindings> own;
+    const std::string problem = read_within(input, budget, [&](const std::string& bytes) {
+      std::optional<CompiledScript> compiled;
+      own = own_findings(input, {}, &bytes, options, max_errors, &compiled);
+      const std::size_t slot = digest.slot_of[i];
+      if (is_table_path(input.shown)) {
+        connections.add_table(slot, index_table(input.shown, bytes, IndexDetail::numbers));
+      } else {
+        connections.add_script(
+            slot, index_script(input.shown, bytes, IndexDetail::numbers, compiled ? &*compiled : nullptr));
+      }
+    });
+    if (!own) {
+      own = own_findings(input, problem, nullptr, options, max_errors);
+    }
+    if (own->diagnostics.empty()) {
+      digest.checked[i] = 1;
+      return;
+    }
+    const std::size_t bytes = footprint(own->diagnostics);
+    if (kept.fetch_add(bytes) + bytes <= kKeptFindings) {
+      digest.checked[i] = 1;
+      digest.found[i] = std::make_unique<FileFindings>(std::move(*own));
+    } else {
+      kept -= bytes;
+    }
+  });
   connections.finish();
   return digest;
+}
+
+bool in_line_order(const std::vector<Diagnostic>& diagnostics) {
+  return std::is_sorted(diagnostics.begin(), diagnostics.end(), [](const Diagnostic& a, const Diagnostic& b) {
+    return a.line < b.line || (a.line == b.line && a.column < b.column);
+  });
+}
+
+// The output of a table and its counts, made as its warnings across files are told, so that the
+// thousands a table can give are never held at once: its own findings (`own`, in line order) and those
+// across files merged in line order as merge_findings() places them (each after those of its place and
+// before it), formatted a few at a time.
+std::string tell_table(FileFindings& own, const ScenarioConnections& across, std::size_t slot,
+                       const TableFacts& facts, const CheckOptions& options, const FindingsPrinter& printer,
+                       CheckSummary& counts) {
+  constexpr std::size_t kBatch = 256;
+  std::vector<Diagnostic> rest = across.table_warnings_besides(slot, options);
+  promote_warnings(rest, options.warnings);
+  std::string text;
+  FileFindings batch{.file = own.file};
+  counts.files = 1;
+  const auto emit = [&](Diagnostic&& diagnostic) {
+    counts.files_with_findings = 1;
+    ++(diagnostic.severity == Severity::error ? counts.errors : counts.warnings);
+    batch.diagnostics.push_back(std::move(diagnostic));
+    if (batch.diagnostics.size() == kBatch) {
+      text += *printer.format(batch);
+      batch.diagnostics.clear();
+    }
+  };
+  const auto not_after = [](const Diagnostic& a, const Diagnostic& b) {
+    return a.line < b.line || (a.line == b.line && a.column <= b.column);
+  };
+  auto next_own = own.diagnostics.begin();
+  auto next_rest = rest.begin();
+  // Those of the own and the rest up to `bound` (all of them without), the own first at one place.
+  const auto emit_up_to = [&](const Diagnostic* bound) {
+    while (true) {
+      const bool has_own =
+          next_own != own.diagnostics.end() && (bound == nullptr || not_after(*next_own, *bound));
+      const bool has_rest = next_rest != rest.end() && (bound == nullptr || !not_after(*bound, *next_rest));
+      if (has_own && (!has_rest || not_after(*next_own, *next_rest))) {
+        emit(std::move(*next_own++));
+      } else if (has_rest) {
+        emit(std::move(*next_rest++));
+      } else {
+        return;
+      }
+    }
+  };
+  across.table_undefined_scripts(slot, facts, options, [&](Diagnostic&& diagnostic) {
+    if (diagnostic.severity == Severity::warning && options.warnings.makes_error(diagnostic.code)) {
+      diagnostic.severity = Severity::error;
+    }
+    emit_up_to(&diagnostic);
+    emit(std::move(diagnostic));
+  });
+  emit_up_to(nullptr);
+  batch.error_limit = own.error_limit;
+  text += *printer.format(batch);
+  return text;
+}
+
+// The findings of one input, its own and (given the digest of a folder) those across files. The input's
+// bytes stay in the budget (`held` of them) for `turn`, when read. Given `told`, a table's output is
+// made as its findings across files are told (tell_table), left there with its counts.
+FileFindings check_input(const CheckInput& input, const CheckOptions& options, std::size_t max_errors,
+                         InputBudget& budget, std::size_t turn, std::uintmax_t& held,
+                         std::vector<Diagnostic> conflicts, FolderDigest* digest, std::size_t i,
+                         const FindingsPrinter* told_by, std::optional<std::string>* told,
+                         CheckSummary* counts) {
+  const ScenarioConnections* across = digest != nullptr ? digest->connections.get() : nullptr;
+  const std::size_t slot = digest != nullptr ? digest->slot_of[i] : 0;
+  const bool is_table = is_table_path(input.shown);
+  const bool checked = digest != nullptr && digest->checked[i] != 0;
+  const bool places = across != nullptr && across->needs_places(slot, options);
+  std::optional<FileFindings> findings;
+  std::optional<ScriptFacts> script;
+  std::optional<TableFacts> table;
+  if (checked) {
+    findings = digest->found[i] ? std::move(*digest->found[i]) : FileFindings{.file = input.shown};
+    digest->found[i].reset();
+  }
+  if (!checked || places) {
+    const std::string problem = read_within(
+        input, budget,
+        [&](const std::string& bytes) {
+          if (!checked) {
+            findings = own_findings(input, {}, &bytes, options, max_errors);
+          }
+          if (places) {
+            if (is_table) {
+              table = index_table(input.shown, bytes, IndexDetail::connections);
+            } else {
+              script = index_script(input.shown, bytes, IndexDetail::connections);
+            }
+          }
+        },
+        turn, &held);
+    if (!findings) {
+      findings = own_findings(input, problem, nullptr, options, max_errors);
+    }
+  }
+  merge_findings(*findings, std::move(conflicts));
+  if (across != nullptr && table && told != nullptr && in_line_order(findings->diagnostics)) {
+    told->emplace(tell_table(*findings, *across, slot, *table, options, *told_by, *counts));
+    return FileFindings{.file = input.shown};
+  }
+  if (across != nullptr) {
+    std::vector<Diagnostic> found = is_table
+                                        ? across->table_warnings(slot, table ? &*table : nullptr, options)
+                                        : across->script_warnings(slot, script ? &*script : nullptr, options);
+    promote_warnings(found, options.warnings);
+    findings->diagnostics.reserve(findings->diagnostics.size() + found.size());
+    merge_findings(*findings, std::move(found));
+  }
+  return std::move(*findings);
 }
 
 // A file's findings as its worker leaves them: counted, and formatted unless the printer takes them
@@ -260,6 +453,11 @@ class CheckCommand final : public KitCommand {
   }
 
   int run(KitIo& io) override {
+    // Each checking thread frees the memory of one file before it takes the next. Left at 128 KB, glibc
+    // gives the free top of a thread's arena back to the system after most files: on 15 cores two thirds
+    // of the check's time went to the system. Up to 1 MB is kept for the next file, which keeps the
+    // check's peak memory within its bound.
+    keep_freed_memory_for_threads(std::size_t{1} << 20);
     // One error more than the limit is asked for, to know whether any were left out.
     CheckOptions options{.max_errors = max_errors_ == 0 ? 0 : max_errors_ + 1};
     ProjectSettings project;
@@ -294,15 +492,22 @@ class CheckCommand final : public KitCommand {
       }
       dealt = deal_findings(names, std::move(conflicts));
     }
-    const FolderDigest digest = any_folder ? digest_folder(inputs, options, jobs, budget) : FolderDigest{};
+    FolderDigest digest =
+        any_folder ? digest_folder(inputs, options, max_errors_, jobs, budget) : FolderDigest{};
     run_in_order<CheckedFile>(
         inputs.size(), jobs,
         [&](std::size_t i) {
           CheckedFile checked{.turn = i, .held = 0, .counts = {}, .output = std::nullopt, .findings = {}};
+          std::optional<std::string> told;
           checked.findings =
               check_input(inputs[i], options, max_errors_, budget, i, checked.held,
                           dealt.of_file.empty() ? std::vector<Diagnostic>() : std::move(dealt.of_file[i]),
-                          digest.connections.get(), any_folder ? digest.slot_of[i] : 0);
+                          any_folder ? &digest : nullptr, i, printer.get(),
+                          format == OutputFormat::sarif ? nullptr : &told, &checked.counts);
+          if (told) {
+            checked.output = std::move(told);
+            return checked;
+          }
           add_to_summary(checked.counts, checked.findings);
           checked.output = printer->format(checked.findings);
           if (checked.output) {

@@ -95,7 +95,7 @@ bool names_a_folder(const std::vector<std::string>& paths) {
 }
 
 void index_input(const std::string& shown, const std::string& bytes, ScenarioIndex& index, std::mutex& mutex,
-                 const ScriptImage* compiled) {
+                 const CompiledScript* compiled) {
   if (is_table_path(shown)) {
     TableFacts facts = index_table(shown, bytes);
     const std::lock_guard<std::mutex> lock(mutex);

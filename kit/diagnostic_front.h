@@ -53,9 +53,9 @@ std::function<bool(const std::filesystem::path&)> excluded_by(const ProjectSetti
 bool names_a_folder(const std::vector<std::string>& paths);
 
 // Adds what the findings across files need of an input to the index (from any thread). `compiled`, when
-// given, is the image the compiler makes of a script's bytes.
+// given, is what the compiler made of a script's bytes (its check's).
 void index_input(const std::string& shown, const std::string& bytes, ScenarioIndex& index, std::mutex& mutex,
-                 const ScriptImage* compiled = nullptr);
+                 const CompiledScript* compiled = nullptr);
 
 // The findings across the files of the index, each file's in line order, promoted as the settings say.
 std::vector<Diagnostic> cross_file_findings(ScenarioIndex& index, const CheckOptions& options);

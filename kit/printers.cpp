@@ -140,7 +140,13 @@ class TextPrinter final : public FindingsPrinter {
   void print(const FileFindings& findings) override { out_ << *format(findings); }
 
   std::optional<std::string> format(const FileFindings& findings) const override {
+    // About the size of the text, so that a table's thousands of findings do not grow it again and again.
+    std::size_t size = 0;
+    for (const Diagnostic& diagnostic : findings.diagnostics) {
+      size += 2 * diagnostic.file.size() + diagnostic.message.size() + 2 * diagnostic.source_line.size() + 64;
+    }
     std::string text;
+    text.reserve(size);
     for (const Diagnostic& diagnostic : findings.diagnostics) {
       append_diagnostic_text(text, diagnostic, color_);
     }

@@ -1,6 +1,7 @@
 #include "scenario/cross_file.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -41,7 +42,9 @@ std::string listed_values(const std::vector<std::int64_t>& values, std::string_v
 
 class ScenarioConnections::Out {
  public:
-  explicit Out(const CheckOptions& options) : options_(options) {}
+  // Given `take`, each warning is handed to it as it is made, and none is kept.
+  explicit Out(const CheckOptions& options, const std::function<void(Diagnostic&&)>* take = nullptr)
+      : options_(options), take_(take) {}
 
   // A warning at a place whose column is known, unless the settings or the line's own comment silence
   // it. The Japanese is a literal of this code (CP932).
@@ -58,12 +61,25 @@ class ScenarioConnections::Out {
     diagnostic.code = std::string(kind_of(warning).code);
     diagnostic.message = options_.language == Language::english ? english : cp932_to_utf8(japanese);
     diagnostic.source_line = source;
+    if (take_ != nullptr) {
+      (*take_)(std::move(diagnostic));
+      found_.pop_back();
+    }
   }
 
   std::vector<Diagnostic> take() { return std::move(found_); }
+  // Whether the settings report the warning at all, before its text is made.
+  bool reports(Warning warning) const { return options_.warnings.reports(warning); }
+  // Makes room for `more` warnings at once (a table's rows can give thousands).
+  void reserve(std::size_t more) {
+    if (take_ == nullptr) {
+      found_.reserve(found_.size() + more);
+    }
+  }
 
  private:
   const CheckOptions& options_;
+  const std::function<void(Diagnostic&&)>* take_;
   std::vector<Diagnostic> found_;
 };
 
@@ -267,6 +283,9 @@ void ScenarioConnections::undefined_scripts(const ScriptFacts& facts, Out& out) 
 }
 
 void ScenarioConnections::undefined_scripts(const TableFacts& facts, Out& out) const {
+  out.reserve(static_cast<std::size_t>(
+      std::count_if(facts.triggers.begin(), facts.triggers.end(),
+                    [&](const TriggerEntry& trigger) { return !is_script(trigger.script_id); })));
   for (const TriggerEntry& trigger : facts.triggers) {
     if (!is_script(trigger.script_id)) {
       const std::string id = std::to_string(trigger.script_id);
@@ -278,6 +297,9 @@ void ScenarioConnections::undefined_scripts(const TableFacts& facts, Out& out) c
 }
 
 void ScenarioConnections::unnumbered_name(std::size_t slot, Out& out) const {
+  if (!out.reports(Warning::unnumbered_name)) {
+    return;
+  }
   const std::string_view path = paths_[slot];
   if (begins_with_number(path)) {
     return;
@@ -307,6 +329,9 @@ void ScenarioConnections::flags_never_set(const ScriptFacts& facts, Out& out) co
 }
 
 void ScenarioConnections::unreferenced(std::size_t slot, Out& out) const {
+  if (!out.reports(Warning::unreferenced)) {
+    return;
+  }
   const std::int32_t number = digests_[slot].number;
   if (!named_[low16(number)]) {
     const std::string id = std::to_string(number);
@@ -320,6 +345,9 @@ void ScenarioConnections::unreferenced(std::size_t slot, Out& out) const {
 // entry scripts) reaches hangs off a script nothing starts. With no entry point, nothing is known to
 // start the scenario, and nothing is told.
 void ScenarioConnections::unreachable(std::size_t slot, Out& out) const {
+  if (!out.reports(Warning::unreachable)) {
+    return;
+  }
   const std::int32_t number = digests_[slot].number;
   if (any_start_ && linked_[low16(number)] && !reached_[low16(number)]) {
     const std::string id = std::to_string(number);
@@ -410,6 +438,24 @@ std::vector<Diagnostic> ScenarioConnections::script_warnings(std::size_t slot, c
 std::vector<Diagnostic> ScenarioConnections::table_warnings(std::size_t slot, const TableFacts* facts,
                                                             const CheckOptions& options) const {
   return file_warnings(slot, facts, options);
+}
+
+void ScenarioConnections::table_undefined_scripts(std::size_t slot, const TableFacts& facts,
+                                                  const CheckOptions& options,
+                                                  const std::function<void(Diagnostic&&)>& take) const {
+  if (digests_[slot].added) {
+    Out told(options, &take);
+    undefined_scripts(facts, told);
+  }
+}
+
+std::vector<Diagnostic> ScenarioConnections::table_warnings_besides(std::size_t slot,
+                                                                    const CheckOptions& options) const {
+  Out out(options);
+  if (digests_[slot].added) {
+    unnumbered_name(slot, out);
+  }
+  return out.take();
 }
 
 std::optional<std::set<std::int32_t>> ScenarioConnections::reached() const {

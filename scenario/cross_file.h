@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -53,6 +54,12 @@ class ScenarioConnections {
                                           const CheckOptions& options) const;
   std::vector<Diagnostic> table_warnings(std::size_t slot, const TableFacts* facts,
                                          const CheckOptions& options) const;
+  // The same warnings of a table in two parts, for a table of thousands of rows: first those of the
+  // scripts its rows start that no input is, each handed to `take` as it is made, in row order; then
+  // the rest.
+  void table_undefined_scripts(std::size_t slot, const TableFacts& facts, const CheckOptions& options,
+                               const std::function<void(Diagnostic&&)>& take) const;
+  std::vector<Diagnostic> table_warnings_besides(std::size_t slot, const CheckOptions& options) const;
   // Once finished: as reachable_scripts() tells them.
   std::optional<std::set<std::int32_t>> reached() const;
 

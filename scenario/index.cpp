@@ -1,5 +1,6 @@
 #include "scenario/index.h"
 
+#include <array>
 #include <optional>
 
 #include "base/numbers.h"
@@ -134,20 +135,12 @@ class ScriptIndexer {
   std::string source_;
 };
 
-}  // namespace
-
-ScriptFacts index_script(std::string_view path, std::string_view bytes, IndexDetail detail,
-                         const ScriptImage* compiled_image) {
+// The facts of a script from its records.
+ScriptFacts indexed_script(std::string_view path, std::string_view bytes, IndexDetail detail,
+                           const ScriptRecords& records) {
   ScriptFacts facts;
   facts.path = std::string(path);
   facts.number = shown_file_name_number(path);
-  // Without places, the records need not stand on their lines: a script that compiles whole is read
-  // from the compiler's own kept text; and no text is decoded.
-  std::optional<ScriptRecords> compiled;
-  if (detail == IndexDetail::numbers) {
-    compiled = compiled_records(bytes);
-  }
-  const ScriptRecords records = compiled ? std::move(*compiled) : source_records(bytes, compiled_image);
   ScriptIndexer indexer(records, detail,
                         detail == IndexDetail::numbers ? SourceEncoding::cp932 : source_encoding(bytes),
                         facts);
@@ -158,6 +151,28 @@ ScriptFacts index_script(std::string_view path, std::string_view bytes, IndexDet
     indexer.record(record);
   }
   return facts;
+}
+
+// Of the records, the numbers read only those that connect files.
+bool connects_files(const Command& command) {
+  return has_role(command, Role::jumps) || has_role(command, Role::asks_choice) ||
+         has_role(command, Role::sets_flag) || has_role(command, Role::tests_flag);
+}
+
+}  // namespace
+
+ScriptFacts index_script(std::string_view path, std::string_view bytes, IndexDetail detail,
+                         const CompiledScript* compiled) {
+  if (detail != IndexDetail::numbers) {
+    return indexed_script(path, bytes, detail, source_records(bytes, compiled));
+  }
+  // Without places, the records need not stand on their lines: a script that compiles whole is read
+  // from the compiler's own kept text; and no text is decoded.
+  if (const std::optional<ScriptRecords> records =
+          compiled != nullptr ? compiled_records(*compiled, connects_files) : compiled_records(bytes)) {
+    return indexed_script(path, bytes, detail, *records);
+  }
+  return indexed_script(path, bytes, detail, source_records(bytes));
 }
 
 TableFacts index_table(std::string_view path, std::string_view bytes, IndexDetail detail) {
@@ -181,15 +196,17 @@ TableFacts index_table(std::string_view path, std::string_view bytes, IndexDetai
       }
       continue;
     }
-    std::vector<std::string_view> columns;
+    // The first three columns, the third with the rest of the row.
+    std::array<std::string_view, 3> columns;
+    std::size_t count = 0;
     std::size_t start = 0;
-    for (std::size_t comma = row.find(','); columns.size() < 2 && comma != std::string_view::npos;
+    for (std::size_t comma = row.find(','); count < 2 && comma != std::string_view::npos;
          comma = row.find(',', start)) {
-      columns.push_back(row.substr(start, comma - start));
+      columns[count++] = row.substr(start, comma - start);
       start = comma + 1;
     }
-    columns.push_back(row.substr(start));
-    auto column = [&](std::size_t k) { return k < columns.size() ? decimal_value(columns[k]) : 0; };
+    columns[count++] = row.substr(start);
+    auto column = [&](std::size_t k) { return k < count ? decimal_value(columns[k]) : 0; };
     const std::int32_t priority = column(2) & 0xFFFF;
     const std::size_t id_length = std::max<std::size_t>(1, columns[0].size());
     const bool places = detail != IndexDetail::numbers;

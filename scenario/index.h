@@ -102,10 +102,10 @@ struct TableFacts {
 // the warnings across files gather them.
 enum class IndexDetail : std::uint8_t { full, connections, numbers };
 
-// `compiled`, when given, is the image the compiler makes of the script's bytes (the check's), which is
-// then not made again.
+// `compiled`, when given, is what the compiler made of the script's bytes (their check's), which is then
+// not made again.
 ScriptFacts index_script(std::string_view path, std::string_view bytes,
-                         IndexDetail detail = IndexDetail::full, const ScriptImage* compiled = nullptr);
+                         IndexDetail detail = IndexDetail::full, const CompiledScript* compiled = nullptr);
 TableFacts index_table(std::string_view path, std::string_view bytes, IndexDetail detail = IndexDetail::full);
 
 // A scenario's files together, with the scripts found by number.

@@ -23,9 +23,42 @@ std::size_t parameters_start(std::string_view kept) {
 
 bool is_sign(char c) { return c == '-' || c == '+'; }
 
+// The records of a script the compiler compiled whole, from its kept text (each line ending in LF, one
+// more LF at the end) and its image, whose records each kept line writes behind the last line's; given
+// `keeps`, only those of the commands it keeps. Nothing unless the lines cover the image exactly.
+std::optional<ScriptRecords> records_of_kept_text(std::string_view text,
+                                                  std::vector<unsigned char> kept_image,
+                                                  bool (*keeps)(const Command&)) {
+  ScriptRecords records;
+  records.image = std::move(kept_image);
+  const std::span<const unsigned char> image(records.image);
+  std::size_t offset = kImageHeaderLength;
+  for (std::size_t at = 0, end = text.find('\n'); end != std::string_view::npos && end + 1 < text.size();
+       at = end + 1, end = text.find('\n', at)) {
+    const std::string_view kept = text.substr(at, end - at);
+    const Command* command = find_command(command_name(kept));
+    if (command == nullptr || offset >= image.size()) {
+      return std::nullopt;
+    }
+    const std::size_t size = record_length(*command, image.subspan(offset));
+    if (size != 0 && (keeps == nullptr || keeps(*command))) {
+      records.records.push_back({.command = command,
+                                 .line = 0,
+                                 .offset = offset,
+                                 .size = size,
+                                 .values = record_values(*command, image.subspan(offset, size))});
+    }
+    offset += size;
+  }
+  if (offset != image.size()) {
+    return std::nullopt;
+  }
+  return records;
+}
+
 }  // namespace
 
-ScriptRecords source_records(std::string_view bytes, const ScriptImage* compiled) {
+ScriptRecords source_records(std::string_view bytes, const CompiledScript* compiled) {
   CheckedScript checked = checked_lines(as_bytes(bytes), compiled);
   ScriptRecords records;
   records.image = std::move(checked.image);
@@ -53,36 +86,12 @@ std::optional<ScriptRecords> compiled_records(std::string_view bytes) {
   if (!compile_script_stream(input, run)) {
     return std::nullopt;
   }
-  ScriptRecords records;
   const auto begin = run.image.image_buffer.begin();
-  records.image.assign(begin, begin + run.image.image_length);
-  const std::span<const unsigned char> image(records.image);
-  // Each kept line (ending in LF) writes its records behind the last line's.
-  const std::string_view text = run.source.text();
-  std::size_t offset = kImageHeaderLength;
-  std::size_t at = 0;
-  for (std::int32_t line = 0; line < run.source.normalised_line_count; ++line) {
-    const std::size_t end = text.find('\n', at);
-    const std::string_view kept = text.substr(at, end - at);
-    at = end + 1;
-    const Command* command = find_command(command_name(kept));
-    if (command == nullptr || offset >= image.size()) {
-      return std::nullopt;
-    }
-    const std::size_t size = record_length(*command, image.subspan(offset));
-    if (size != 0) {
-      records.records.push_back({.command = command,
-                                 .line = 0,
-                                 .offset = offset,
-                                 .size = size,
-                                 .values = record_values(*command, image.subspan(offset, size))});
-    }
-    offset += size;
-  }
-  if (offset != image.size()) {
-    return std::nullopt;
-  }
-  return records;
+  return records_of_kept_text(run.source.text(), {begin, begin + run.image.image_length}, nullptr);
+}
+
+std::optional<ScriptRecords> compiled_records(const CompiledScript& compiled, bool (*keeps)(const Command&)) {
+  return records_of_kept_text(compiled.text, compiled.image, keeps);
 }
 
 ScriptRecords image_records(std::span<const unsigned char> image) {

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/image.h"
+#include "check/check.h"
 #include "decompile/reading.h"
 #include "decompile/record_values.h"
 #include "language/command_table.h"
@@ -46,13 +46,17 @@ struct ScriptRecords {
 };
 
 // The records of a script's source. The lines view `bytes`, which must outlive them. `compiled`, when
-// given, is the image the compiler makes of the bytes.
-ScriptRecords source_records(std::string_view bytes, const ScriptImage* compiled = nullptr);
+// given, is what the compiler made of the bytes (their check's), which is then not made again.
+ScriptRecords source_records(std::string_view bytes, const CompiledScript* compiled = nullptr);
 
 // The records of a script's source that the compiler compiles whole, read from the compiler's own kept
 // text and image, without the lines (`lines` is empty, and every record's `line` 0): what the records say,
 // without the work of placing them. Nothing for a script the compiler stops on.
 std::optional<ScriptRecords> compiled_records(std::string_view bytes);
+// The same from what the compiler made of the script, kept by its check; given `keeps`, only the records
+// of the commands it keeps are read.
+std::optional<ScriptRecords> compiled_records(const CompiledScript& compiled,
+                                              bool (*keeps)(const Command&) = nullptr);
 
 // The records of a compiled script; its lines are those of its canonical source without a comment naming
 // it (decompile.h's source_text with no origin): one line a record.

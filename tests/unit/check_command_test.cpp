@@ -322,6 +322,26 @@ TEST(CheckCommand, UnreadableFolderIsReportedInItsPlace) {
 
 }  // namespace
 
+TEST(CheckCommand, ATablesFindingsAcrossFilesAmongItsOwnInLineOrder) {
+  // A table's warnings across files are told row by row as its output is made: they fall among its own
+  // findings by their lines, in every format.
+  const ScratchDirectory scratch;
+  fs::create_directories("ev");
+  write_file("ev/5.txt", "NONE\r\n");
+  write_file("ev/1.csv", "5,0,1\n8,0,1\n,1,2\n9,0,1\n");
+  const std::vector<std::string> expected = {"ev/1.csv W020", "ev/1.csv E108", "ev/1.csv W020"};
+  EXPECT_EQ(files_and_codes(evkit({"check", "--format", "json", "ev"}).out), expected);
+  const RunResult promoted = evkit({"check", "--format", "json", "-Werror=undefined-script", "ev"});
+  EXPECT_EQ(files_and_codes(promoted.out), expected);
+  EXPECT_EQ(json_lines(promoted.out)[2]["severity"], "error");
+  EXPECT_EQ(promoted.err, "3 errors in 1 of 2 files\n");
+  const std::string text = evkit({"check", "--lang", "en", "ev"}).out;
+  const std::size_t first = text.find("ev/1.csv:2:1: warning: ");
+  const std::size_t own = text.find("ev/1.csv:3:");
+  const std::size_t last = text.find("ev/1.csv:4:1: warning: ");
+  EXPECT_TRUE(first < own && own < last && last != std::string::npos) << text;
+}
+
 TEST(CheckCommand, WarningControlsAndTheFilesTogether) {
   const ScratchDirectory scratch;
   fs::create_directories("ev");

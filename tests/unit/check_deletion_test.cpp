@@ -243,8 +243,9 @@ TEST(CheckNormalisation, KeepsWhatTheCompilerKeeps) {
   }
 }
 
-// The check that hands on its image: the same diagnostics, and the image exactly when the compiler
-// compiles the bytes, byte for byte what it writes; never for a table or a text a byte 0x1A cuts short.
+// The check that hands on what it compiled: the same diagnostics, and the compiled script exactly when
+// the compiler compiles the bytes, its image byte for byte what it writes and its text the lines it kept;
+// never for a table or a text a byte 0x1A cuts short.
 TEST(CheckImage, IsTheCompilersWhenItCompilesAndTheDiagnosticsStay) {
   std::mt19937 rng(11);
   std::size_t compiled = 0;
@@ -252,7 +253,7 @@ TEST(CheckImage, IsTheCompilersWhenItCompilesAndTheDiagnosticsStay) {
     const std::string text = generated(rng, kScriptLines, 14) + (i % 10 == 0 ? "\x1A"
                                                                                "ADV\r\n"
                                                                              : "");
-    std::optional<ScriptImage> image;
+    std::optional<CompiledScript> image;
     EXPECT_EQ(check_bytes("12.txt", bytes_of(text), {}, image), check_bytes("12.txt", bytes_of(text), {}))
         << hex(text);
     CapturedDiagnostics captured;
@@ -265,14 +266,14 @@ TEST(CheckImage, IsTheCompilersWhenItCompilesAndTheDiagnosticsStay) {
     }
     ASSERT_TRUE(image.has_value()) << hex(text);
     ++compiled;
-    const auto written = [](const ScriptImage& made) {
-      return std::vector<unsigned char>(made.image_buffer.begin(),
-                                        made.image_buffer.begin() + made.image_length);
-    };
-    EXPECT_EQ(written(*image), written(run.image)) << hex(text);
+    EXPECT_EQ(image->image,
+              std::vector<unsigned char>(run.image.image_buffer.begin(),
+                                         run.image.image_buffer.begin() + run.image.image_length))
+        << hex(text);
+    EXPECT_EQ(image->text, run.source.text()) << hex(text);
   }
   EXPECT_GT(compiled, 100U);
-  std::optional<ScriptImage> image;
+  std::optional<CompiledScript> image;
   check_bytes("12.csv", bytes_of(std::string("1001,0,10\r\n")), {}, image);
   EXPECT_FALSE(image.has_value());
 }

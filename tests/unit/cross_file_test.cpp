@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <span>
 
 namespace {
 
@@ -333,4 +335,80 @@ TEST(CrossFileWarnings, FlagsSetThatNothingReads) {
             (std::vector<std::string>{
                 "10.txt:1:9 W027 flag 7 is set, and no input tests it or reads it into another flag",
                 "11.txt:2:9 W027 flag 7 is set, and no input tests it or reads it into another flag"}));
+}
+
+namespace {
+
+// The numbers a check's first pass folds into the digest: the targets, the flags and the conditions.
+std::string numbers_of(const ScriptFacts& facts) {
+  std::string text = std::to_string(facts.number);
+  text += ":";
+  for (const ScriptLink& link : facts.links) {
+    text += " goto ";
+    text += std::to_string(link.target);
+  }
+  for (const FlagUse& use : facts.flags) {
+    text += use.sets ? " set " : " test ";
+    text += std::to_string(use.flag);
+    if (use.value) {
+      text += "=";
+      text += std::to_string(*use.value);
+    }
+  }
+  for (const ConditionUse& condition : facts.conditions) {
+    text += " if ";
+    text += std::to_string(condition.operands[0].value);
+    text += " ";
+    text += std::to_string(condition.comparison);
+    text += " ";
+    text += std::to_string(condition.operands[1].value);
+  }
+  return text;
+}
+
+}  // namespace
+
+TEST(CrossFileWarnings, TheCheckOfAScriptKeepsWhatItsNumbersAreReadFrom) {
+  const std::vector<std::pair<std::string, std::string>> scripts = {
+      {"ev/12.txt",
+       "FLAGSET 3,1\r\nFLAGADD 5,FLAG6\r\nIF (FLAG(3) == 1)\r\nIF (FLAG(4) < 2)\r\nENDIF\r\nENDIF\r\n"
+       "SELECT \"q\", \"a\", 13, \"b\", 99\r\nGOTO 13\r\n"},
+      {"ev/13.txt", "  // a comment\r\n\tGOTO 12  // evkit: ignore W020\r\n"},
+      {"ev/14.txt", "GOTO 12\r\nNONE\r\n"},  // nothing may follow a GOTO: it does not compile
+  };
+  for (const auto& [path, source] : scripts) {
+    std::optional<CompiledScript> compiled;
+    CheckOptions options;
+    check_bytes(path, std::span(reinterpret_cast<const unsigned char*>(source.data()), source.size()),
+                options, compiled);
+    EXPECT_EQ(compiled.has_value(), path != "ev/14.txt") << path;
+    EXPECT_EQ(numbers_of(index_script(path, source, IndexDetail::numbers, compiled ? &*compiled : nullptr)),
+              numbers_of(index_script(path, source, IndexDetail::numbers)))
+        << path;
+  }
+  EXPECT_EQ(numbers_of(index_script("ev/12.txt", scripts[0].second, IndexDetail::numbers)),
+            "12: goto 13 goto 99 goto 13 set 3=1 set 5 test 6 test 3 test 4 if 3 0 1 if 4 3 2");
+}
+
+TEST(CrossFileWarnings, ATableIsToldInTwoPartsAsAWhole) {
+  CheckOptions options;
+  options.language = Language::english;
+  const std::vector<std::string> files = {"ev/5.txt", "start.csv"};
+  const std::string table = "5,0,1\n9,0,1 // evkit: ignore W020\n,1,2,3\n8,0,1\n";
+  ScenarioConnections connections(std::vector<std::string_view>(files.begin(), files.end()), options);
+  connections.add_script(0, index_script(files[0], "NONE\r\n", IndexDetail::numbers));
+  connections.add_table(1, index_table(files[1], table, IndexDetail::numbers));
+  connections.finish();
+  const TableFacts facts = index_table(files[1], table, IndexDetail::connections);
+  std::vector<Diagnostic> parts;
+  connections.table_undefined_scripts(
+      1, facts, options, [&](Diagnostic&& diagnostic) { parts.push_back(std::move(diagnostic)); });
+  for (Diagnostic& diagnostic : connections.table_warnings_besides(1, options)) {
+    parts.push_back(std::move(diagnostic));
+  }
+  const std::vector<std::string> whole = {
+      "start.csv:4:1 W020 the table starts script 8, and no input is script 8",
+      "start.csv:1:1 W024 the file name does not begin with a number: the table compiles to area0.dat"};
+  EXPECT_EQ(described(connections.table_warnings(1, &facts, options)), whole);
+  EXPECT_EQ(described(parts), whole);
 }
