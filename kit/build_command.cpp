@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -11,6 +12,7 @@
 
 #include "kit/build_engine.h"
 #include "kit/diagnostic_front.h"
+#include "kit/file_bytes.h"
 #include "kit/folder_walk.h"
 #include "kit/folder_watch.h"
 #include "kit/printers.h"
@@ -57,13 +59,17 @@ std::string grouped(std::size_t number) {
 }
 
 // One diagnostic as evkit check prints it: text as clang prints it, or a JSON Lines object.
-void print_diagnostic(const Diagnostic& diagnostic, BuildFormat format, bool color, std::ostream& out) {
+std::string printed_diagnostic(const Diagnostic& diagnostic, BuildFormat format, bool color) {
   if (format == BuildFormat::json) {
-    out << diagnostic_json(diagnostic).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
-        << "\n";
-  } else {
-    out << diagnostic_text(diagnostic, color);
+    return diagnostic_json(diagnostic)
+               .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) +
+           "\n";
   }
+  return diagnostic_text(diagnostic, color);
+}
+
+void print_diagnostic(const Diagnostic& diagnostic, BuildFormat format, bool color, std::ostream& out) {
+  out << printed_diagnostic(diagnostic, format, color);
 }
 
 // What a build shows: every diagnostic, on a terminal a progress line, and the summary.
@@ -126,24 +132,60 @@ class BuildPrinter final : public BuildListener {
     }
   }
 
-  // Prints what was held, with the findings across files in their places, then the outputs whose input
-  // is gone; a finding that is an error fails the build.
-  void print_held(std::vector<Diagnostic> across) {
-    faults_ += static_cast<std::size_t>(
+  // What was held, with the findings across files in their places, as print_held() prints it: the
+  // number of errors among the findings across files (a finding that is an error fails the build), a
+  // line feed, the text. Prints nothing.
+  std::string held_text(std::vector<Diagnostic> across) {
+    const auto errors = static_cast<std::size_t>(
         std::count_if(across.begin(), across.end(),
                       [](const Diagnostic& diagnostic) { return diagnostic.severity == Severity::error; }));
     merge_findings(held_, std::move(across));
-    clear_progress();
-    for (const FileFindings& findings : held_) {
-      for (const Diagnostic& diagnostic : findings.diagnostics) {
-        print_diagnostic(diagnostic, format_, color(), io_.out);
+    // Each file's text made on its own thread, then put together in their order.
+    std::vector<std::string> texts(held_.size());
+    for_each_index(held_.size(), 0, [&](std::size_t i) {
+      for (const Diagnostic& diagnostic : held_[i].diagnostics) {
+        texts[i] += printed_diagnostic(diagnostic, format_, color());
       }
+    });
+    std::string text = std::to_string(errors) + "\n";
+    std::size_t size = text.size();
+    for (const std::string& file_text : texts) {
+      size += file_text.size();
     }
+    text.reserve(size);
+    for (const std::string& file_text : texts) {
+      text += file_text;
+    }
+    return text;
+  }
+
+  // Whether the text is one that held_text() gives.
+  static bool is_held_text(std::string_view text) {
+    const std::size_t line = text.find('\n');
+    std::size_t errors = 0;
+    return line != std::string_view::npos && line > 0 &&
+           std::from_chars(text.data(), text.data() + line, errors).ptr == text.data() + line;
+  }
+
+  // Prints a text of held_text(), of this build's held diagnostics or of an earlier build's of the same
+  // inputs, then the outputs whose input is gone.
+  void print_held(std::string_view text) {
+    const std::size_t line = text.find('\n');
+    std::size_t errors = 0;
+    std::from_chars(text.data(), text.data() + line, errors);
+    faults_ += errors;
+    clear_progress();
+    io_.out << text.substr(line + 1);
     held_.clear();
     for (const Diagnostic& note : gone_) {
       print_note(note);
     }
     gone_.clear();
+  }
+
+  // What the printed findings depend on besides the diagnostics: the format and the colours.
+  std::string printed_as() const {
+    return std::string(format_ == BuildFormat::json ? "json" : "text") + (color() ? " colour" : "");
   }
 
   // "built 9,998, failed 2, up to date 0 in 0.41 s"; with JSON Lines on the error stream, so that the
@@ -226,6 +268,45 @@ std::vector<WatchedFolder> watched_folders(const std::vector<std::string>& paths
   }
   return folders;
 }
+
+// The findings across the files of the build of a folder, from every input it read, built or up to date,
+// printed with the held diagnostics; or what an earlier build printed of the same, printed again. Inputs
+// of one number are errors of the build's plan, at their inputs.
+class PrintedAcross final : public AcrossFiles {
+ public:
+  PrintedAcross(BuildPrinter& printer, const CheckOptions& options) : printer_(printer), options_(options) {}
+
+  std::string shown_as() const override {
+    std::string key = printer_.printed_as() + "\n" + std::to_string(static_cast<int>(options_.language)) +
+                      " " + std::to_string(options_.max_errors) + " " +
+                      (options_.warnings.as_errors ? "E" : "-");
+    const WarningSettings& warnings = options_.warnings;
+    for (const std::set<std::string>* codes :
+         {&warnings.enabled, &warnings.disabled, &warnings.errors, &warnings.not_errors}) {
+      key += " :";
+      for (const std::string& code : *codes) {
+        key += " " + code;
+      }
+    }
+    key += " :";
+    for (const std::int32_t entry : options_.entry_scripts) {
+      key += " " + std::to_string(entry);
+    }
+    return key;
+  }
+
+  std::string make(ScenarioIndex& index) override {
+    return printer_.held_text(cross_file_findings(index, options_));
+  }
+
+  bool is_made(std::string_view text) const override { return BuildPrinter::is_held_text(text); }
+
+  void show(std::string_view text) override { printer_.print_held(text); }
+
+ private:
+  BuildPrinter& printer_;
+  const CheckOptions& options_;
+};
 
 class BuildCommand final : public KitCommand {
  public:
@@ -310,19 +391,10 @@ class BuildCommand final : public KitCommand {
   static void build_once(const BuildOptions& options, BuildPrinter& printer,
                          const std::function<bool()>& stopped) {
     const double start = clock_seconds();
-    const bool across = names_a_folder(options.paths);
-    ScenarioIndex index;
-    const BuildCounts counts = run_build(options, printer, stopped, across ? &index : nullptr);
-    if (across) {
-      printer.print_held(findings_across(index, options));
-    }
+    PrintedAcross across(printer, options.check);
+    const BuildCounts counts =
+        run_build(options, printer, stopped, names_a_folder(options.paths) ? &across : nullptr);
     printer.summary(counts, clock_seconds() - start);
-  }
-
-  // The findings across the files of the build, from every input it read, built or up to date. Inputs
-  // of one number are errors of the build's plan, at their inputs.
-  static std::vector<Diagnostic> findings_across(ScenarioIndex& index, const BuildOptions& options) {
-    return cross_file_findings(index, options.check);
   }
 
   DiagnosticControls controls_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -18,6 +19,7 @@
 #include "filter/filter_csv.h"
 #include "kit/build_plan.h"
 #include "kit/diagnostic_front.h"
+#include "kit/file_bytes.h"
 #include "kit/folder_walk.h"
 #include "kit/kit.h"
 #include "kit/manifest.h"
@@ -81,19 +83,30 @@ FolderRecord read_folder_record(const fs::path& folder) {
   return record;
 }
 
-// Removes what a killed build of the folder left behind: the temporaries of its planned outputs and of
-// its manifest, by the names the writer gives them.
+// The findings across files as the last build of a folder showed them, beside the manifest of its first
+// output folder: the text, a line feed, then the key it was shown under (written after the text, which
+// then needs no copy).
+constexpr std::string_view kAcrossName = ".evkit-build.across";
+constexpr std::size_t kAcrossReadLimit = 256 * 1024 * 1024;
+
+// Removes what a killed build of the folder left behind: the temporaries of its planned outputs, of its
+// manifest and of the kept findings across files, by the names the writer gives them.
 void remove_left_temporaries(const FolderRecord& record) {
   constexpr std::size_t kTemporaryTail = sizeof(".0123456789ab.tmp") - 1;
+  const fs::path::string_type temporary_end = fs::path(".tmp").native();
   std::error_code error;
   for (auto entry = fs::directory_iterator(record.folder, error); !error && entry != fs::directory_iterator();
        entry.increment(error)) {
+    if (!entry->path().native().ends_with(temporary_end)) {
+      continue;
+    }
     const std::string name = entry->path().filename().string();
     if (name.size() <= kTemporaryTail) {
       continue;
     }
     const std::string target = name.substr(0, name.size() - kTemporaryTail);
-    if ((record.planned.contains(target) || target == kManifestName) && is_temporary_of(name, target)) {
+    if ((record.planned.contains(target) || target == kManifestName || target == kAcrossName) &&
+        is_temporary_of(name, target)) {
       std::error_code ignored;
       fs::remove(entry->path(), ignored);
     }
@@ -166,6 +179,7 @@ struct Work {
 struct Built {
   InputOutcome outcome;
   std::optional<ManifestEntry> entry;  // what the manifest is to record of the output now
+  bool unread = false;  // up to date by its record alone: not read, so not yet in the findings' index
 };
 
 bool output_is_recorded(const fs::path& output, const ManifestEntry& entry) {
@@ -282,17 +296,15 @@ Built build_input(const Work& work, std::size_t i) {
     // (without compiling it), and then kept.
     outcome.result = InputResult::up_to_date;
     std::optional<std::vector<Diagnostic>> kept = kept_diagnostics();
-    if (kept && work.across == nullptr) {
+    if (kept) {
+      // Read for the findings across files only when the kept ones do not hold (see run_build).
       outcome.diagnostics = std::move(*kept);
+      built.unread = work.across != nullptr;
       return built;
     }
     const WholeFile read = read_whole_file(input.path);
     if (read.problem.empty()) {
       index(read.bytes);
-    }
-    if (kept) {
-      outcome.diagnostics = std::move(*kept);
-    } else if (read.problem.empty()) {
       outcome.diagnostics = check_bytes(input.shown, bytes_of(read.bytes), work.options.check);
       ManifestEntry entry = recorded->second;
       keep_diagnostics(entry, checked_as, outcome.diagnostics);
@@ -502,14 +514,18 @@ void settle_unplanned(FolderRecord& record, bool prune, BuildListener& listener)
 // or kept, with those of the outputs written or found unchanged. An output that failed keeps its old
 // entry, which describes the old file that is still there.
 bool write_folder_record(const FolderRecord& record) {
+  const auto stays = [&](const std::string& name) {
+    return record.planned.contains(name) || record.kept.contains(name);
+  };
+  if (record.changed.empty() && std::all_of(record.read.outputs.begin(), record.read.outputs.end(),
+                                            [&](const auto& output) { return stays(output.first); })) {
+    return true;
+  }
   Manifest manifest{.version = kToolVersion, .outputs = {}};
   for (const auto& [name, entry] : record.read.outputs) {
-    if (record.planned.contains(name) || record.kept.contains(name)) {
+    if (stays(name)) {
       manifest.outputs.emplace(name, entry);
     }
-  }
-  if (record.changed.empty() && manifest.outputs.size() == record.read.outputs.size()) {
-    return true;
   }
   for (const auto& [name, entry] : record.changed) {
     manifest.outputs[name] = entry;
@@ -518,10 +534,145 @@ bool write_folder_record(const FolderRecord& record) {
   return replace_whole_file(record.manifest_path, text).empty();
 }
 
+// A 64-bit digest of a sequence of texts and numbers, a word at a time: each step is a bijection of the
+// state, so sequences of one length that differ in one word never meet.
+class KeyDigest {
+ public:
+  void add(std::uint64_t word) {
+    state_ = (state_ ^ word) * 0x9E3779B97F4A7C15;
+    state_ ^= state_ >> 29;
+  }
+  void add(std::string_view text) {
+    add(text.size());
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, text.data() + at, 8);
+      add(word);
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, text.data() + at, text.size() - at);
+    add(tail);
+  }
+  template <typename Char>
+  void add(const std::basic_string<Char>& text) {
+    add(std::string_view(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(Char)));
+  }
+  std::uint64_t value() const { return state_; }
+
+ private:
+  std::uint64_t state_ = 0;
+};
+
+// The key of the findings across files kept after this build: every input with its output and the
+// entry its folder's manifest now holds of it, and what they are shown as. Only for a build that left an
+// entry of every input.
+std::string across_key(const Work& work, const std::string& shown_as) {
+  std::vector<std::uint64_t> digests(work.inputs.size());
+  for_each_index(work.inputs.size(), work.options.jobs, [&](std::size_t i) {
+    const FolderRecord& folder = work.folders[work.folder_of[i]];
+    const std::string& name = work.plan[i].output_name;
+    const auto changed = folder.changed.find(name);
+    const ManifestEntry& entry =
+        changed != folder.changed.end() ? changed->second : folder.read.outputs.at(name);
+    KeyDigest digest;
+    digest.add(work.inputs[i].shown);
+    digest.add(work.inputs[i].path.native());
+    digest.add(work.plan[i].output.native());
+    digest.add(entry.input);
+    for (const std::int64_t value :
+         {entry.input_size, entry.input_time, entry.input_changed, entry.output_size, entry.output_time}) {
+      digest.add(static_cast<std::uint64_t>(value));
+    }
+    for (const std::uint64_t value : {entry.input_file_id, entry.input_device, entry.input_hash.value_or(0),
+                                      std::uint64_t{entry.input_hash.has_value()}}) {
+      digest.add(value);
+    }
+    digest.add(entry.checked_as);
+    digest.add(entry.diagnostics);
+    digests[i] = digest.value();
+  });
+  KeyDigest key;
+  key.add(std::string_view(kToolVersion));
+  key.add(shown_as);
+  key.add(work.inputs.size());
+  for (const std::uint64_t digest : digests) {
+    key.add(digest);
+  }
+  return std::to_string(key.value());
+}
+
+// Reads the inputs that were up to date by their records alone for the findings across files.
+void index_unread(const Work& work, const std::vector<std::size_t>& unread) {
+  for_each_index(unread.size(), work.options.jobs,
+                 [&](std::size_t k) { index_from_disk(work, work.inputs[unread[k]]); });
+}
+
+// The findings across files the last build kept in its first output folder, read on a thread of its own
+// while the inputs are looked at; read only when `read` (the build is not forced and that folder has a
+// manifest, without which no key holds).
+class KeptAcross {
+ public:
+  KeptAcross(const FolderRecord& first, bool read)
+      : path_(first.folder / fs::path(std::string(kAcrossName))) {
+    if (read) {
+      reader_ = std::jthread([this] { file_ = read_whole_file(path_, kAcrossReadLimit); });
+    }
+  }
+
+  // The text kept under `key`, or none.
+  std::optional<std::string_view> under(const std::string& key) {
+    if (reader_.joinable()) {
+      reader_.join();
+    }
+    const std::string_view text = file_.bytes;
+    if (!file_.problem.empty() || text.size() <= key.size() || !text.ends_with(key) ||
+        text[text.size() - key.size() - 1] != '\n') {
+      return std::nullopt;
+    }
+    return text.substr(0, text.size() - key.size() - 1);
+  }
+
+  // Keeps the text under the key (put after it for the write, then taken off again).
+  void keep(const std::string& key, std::string& text) const {
+    if (text.size() < kAcrossReadLimit - key.size() - 1) {
+      const std::size_t size = text.size();
+      text += "\n" + key;
+      replace_whole_file(path_, text);
+      text.resize(size);
+    }
+  }
+
+ private:
+  fs::path path_;
+  WholeFile file_;
+  std::jthread reader_;
+};
+
+// The text of the findings across files to show: the one the last build kept, when the key of this build
+// (one that left an entry of every input) is its; else made from every input, read now where the build
+// did not read it, and kept under the key. `made` holds a text made.
+std::string_view across_text(const Work& work, bool every_entry, const std::vector<std::size_t>& unread,
+                             std::optional<KeptAcross>& kept, AcrossFiles& across, std::string& made) {
+  const std::optional<std::string> key =
+      every_entry && kept ? std::optional(across_key(work, across.shown_as())) : std::nullopt;
+  if (key) {
+    if (const std::optional<std::string_view> text = kept->under(*key); text && across.is_made(*text)) {
+      return *text;
+    }
+  }
+  index_unread(work, unread);
+  made = across.make(*work.across);
+  if (key) {
+    kept->keep(*key, made);
+  }
+  return made;
+}
+
 }  // namespace
 
 BuildCounts run_build(const BuildOptions& options, BuildListener& listener,
-                      const std::function<bool()>& stopped, ScenarioIndex* across) {
+                      const std::function<bool()>& stopped, AcrossFiles* across) {
   if (!options.output_folder.empty()) {
     std::error_code error;
     fs::create_directories(options.output_folder, error);
@@ -529,8 +680,20 @@ BuildCounts run_build(const BuildOptions& options, BuildListener& listener,
       listener.build_fault(whole_file_error(options.output_folder, "the output folder cannot be made"));
     }
   }
+  // The output folder's manifest is read while the inputs are found and planned: the folder each output's
+  // plan gives, read_folder_record(output_folder / name).parent_path().
+  const fs::path given_folder =
+      options.output_folder.empty() ? fs::path() : (fs::path(options.output_folder) / "x").parent_path();
+  FolderRecord given_record;
+  std::jthread given_reader;
+  if (!given_folder.empty()) {
+    given_reader = std::jthread([&] { given_record = read_folder_record(given_folder); });
+  }
   const std::vector<CheckInput> inputs = collect_inputs(options.paths, options.excluded);
   const std::vector<PlannedOutput> plan = plan_outputs(inputs, options.output_folder, options.check.language);
+  if (given_reader.joinable()) {
+    given_reader.join();
+  }
   std::vector<FolderRecord> folders;
   std::map<std::string, std::size_t> folder_index;
   std::vector<std::size_t> folder_of(inputs.size(), 0);
@@ -538,7 +701,8 @@ BuildCounts run_build(const BuildOptions& options, BuildListener& listener,
     const fs::path folder = plan[i].output.has_parent_path() ? plan[i].output.parent_path() : fs::path(".");
     const auto [at, added] = folder_index.emplace(folder.generic_string(), folders.size());
     if (added) {
-      folders.push_back(read_folder_record(folder));
+      folders.push_back(!given_folder.empty() && folder == given_folder ? std::move(given_record)
+                                                                        : read_folder_record(folder));
     }
     folder_of[i] = at->second;
     if (plan[i].refused.empty() && inputs[i].problem.empty()) {
@@ -549,6 +713,7 @@ BuildCounts run_build(const BuildOptions& options, BuildListener& listener,
     remove_left_temporaries(record);
   }
   BuildCounts counts;
+  ScenarioIndex index;
   std::mutex across_mutex;
   std::error_code current_error;
   const Work work{.options = options,
@@ -559,8 +724,14 @@ BuildCounts run_build(const BuildOptions& options, BuildListener& listener,
                   .started = file_time_now(),
                   .check_key = check_key(options.check),
                   .current = fs::current_path(current_error),
-                  .across = across,
+                  .across = across != nullptr ? &index : nullptr,
                   .across_mutex = across_mutex};
+  std::optional<KeptAcross> kept;
+  if (across != nullptr && !folders.empty()) {
+    kept.emplace(folders.front(), !options.force && !folders.front().read.outputs.empty());
+  }
+  std::vector<std::size_t> unread;
+  bool every_entry = true;  // every input has its output's entry (built or up to date)
   build_in_order(work, options.jobs, stopped, [&](std::size_t i, Built&& built) {
     switch (built.outcome.result) {
       case InputResult::built:
@@ -579,16 +750,35 @@ BuildCounts run_build(const BuildOptions& options, BuildListener& listener,
     if (built.entry) {
       folders[folder_of[i]].changed[plan[i].output_name] = *built.entry;
     }
+    if (built.unread) {
+      unread.push_back(i);
+    }
+    every_entry = every_entry && (built.outcome.result == InputResult::built ||
+                                  built.outcome.result == InputResult::up_to_date);
     listener.finished(built.outcome, i, inputs.size());
   });
   for (FolderRecord& record : folders) {
     settle_unplanned(record, options.prune, listener);
   }
-  for (const FolderRecord& record : folders) {
-    if (!write_folder_record(record)) {
-      listener.build_fault(
-          whole_file_error(utf8_of(record.manifest_path), "the build's manifest cannot be written"));
+  // The findings across files are made (or the kept ones read) while the manifests are written, and
+  // shown after them.
+  std::string made;
+  std::string_view across_shown;
+  {
+    std::jthread maker;
+    if (across != nullptr) {
+      maker =
+          std::jthread([&] { across_shown = across_text(work, every_entry, unread, kept, *across, made); });
     }
+    for (const FolderRecord& record : folders) {
+      if (!write_folder_record(record)) {
+        listener.build_fault(
+            whole_file_error(utf8_of(record.manifest_path), "the build's manifest cannot be written"));
+      }
+    }
+  }
+  if (across != nullptr) {
+    across->show(across_shown);
   }
   return counts;
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "check/check.h"
@@ -62,14 +63,34 @@ class BuildListener {
   virtual void gone_input(const GoneInput& gone) = 0;
 };
 
+// The findings across the files of a build, as the command shows them: a text made from the index, then
+// shown. The text is kept beside the manifest of the build's first output folder, under a key of every
+// input as the build left it (its name, path and output, its manifest entry) and of shown_as(); a later
+// build that finds the same inputs, every one up to date by its recorded identity alone, shows the kept
+// text again and reads no input for it.
+class AcrossFiles {
+ public:
+  virtual ~AcrossFiles() = default;
+  // What the text depends on besides the inputs: the options of the check, the form shown in.
+  virtual std::string shown_as() const = 0;
+  // The text of the findings, from an index of every input that could be read (built, failed, refused,
+  // up to date or left by a stop). Called on a thread of its own while the build writes its manifests:
+  // it shows nothing.
+  virtual std::string make(ScenarioIndex& index) = 0;
+  // Whether the text is one that make() gives (a kept one may have been changed since).
+  virtual bool is_made(std::string_view text) const = 0;
+  // Shows a text that make() gave, of this build or of an earlier one, after the outputs whose input is
+  // gone were told.
+  virtual void show(std::string_view text) = 0;
+};
+
 // Runs the build. Once `stopped` gives true, inputs not yet begun are left; every output is still either
 // its old file or its new one, and the manifests record what was written. The outputs whose input is
 // gone are told, and removed when the options prune: only an output its manifest records, still of the
 // size and time the build gave it (never one edited since, nor a file the build did not write). `across`,
-// when given, learns what the findings across files need of every input that could be read (built, failed,
-// refused or up to date), from the bytes the build read.
+// when given, is shown the findings across files once every input is done and the manifests are written.
 BuildCounts run_build(const BuildOptions& options, BuildListener& listener,
-                      const std::function<bool()>& stopped, ScenarioIndex* across = nullptr);
+                      const std::function<bool()>& stopped, AcrossFiles* across = nullptr);
 
 // Whether an input under a watched folder is one that a build of these options reads: a script or a
 // table by its name, or a file named on the command line.

@@ -14,9 +14,39 @@ namespace {
 
 namespace fs = std::filesystem;
 
+#ifndef _WIN32
+// Whether a path's text needs no normalising: names between single "/", none of them "." or "..", and
+// no "/" at its end.
+bool is_plain(std::string_view text) {
+  if (text.empty() || text.back() == '/') {
+    return false;
+  }
+  for (std::size_t begin = text.front() == '/' ? 1 : 0; begin <= text.size();) {
+    const std::size_t end = std::min(text.find('/', begin), text.size());
+    const std::string_view name = text.substr(begin, end - begin);
+    if (name.empty() || name == "." || name == "..") {
+      return false;
+    }
+    begin = end + 1;
+  }
+  return true;
+}
+#endif
+
 // One spelling for every path that leads to one place, as far as the names tell: absolute, normalised,
 // and on Windows without case.
 std::string place_key(const fs::path& path, const fs::path& current_folder) {
+#ifndef _WIN32
+  // A path whose text needs no normalising is its own normal form, found without taking it apart.
+  const std::string& text = path.native();
+  const std::string& current = current_folder.native();
+  if (is_plain(text) && text.front() == '/') {
+    return text;
+  }
+  if (is_plain(text) && (current == "/" || (is_plain(current) && current.front() == '/'))) {
+    return current + (current == "/" ? "" : "/") + text;
+  }
+#endif
   std::string key = (path.is_absolute() ? path : current_folder / path).lexically_normal().generic_string();
 #ifdef _WIN32
   for (char& c : key) {
@@ -139,6 +169,7 @@ std::vector<PlannedOutput> plan_outputs(const std::vector<CheckInput>& inputs,
   std::vector<PlannedOutput> plan;
   std::error_code error;
   const fs::path current_folder = fs::current_path(error);
+  const fs::path folder(output_folder);
   std::unordered_map<std::string, std::size_t> input_places;
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     if (inputs[i].problem.empty()) {
@@ -151,10 +182,10 @@ std::vector<PlannedOutput> plan_outputs(const std::vector<CheckInput>& inputs,
       continue;
     }
     const fs::path output(compiler_output(inputs[i].shown));
-    PlannedOutput planned{
-        .output = output_folder.empty() ? output : fs::path(output_folder) / output.filename(),
-        .output_name = utf8_of(output.filename()),
-        .refused = {}};
+    fs::path name = output.filename();
+    PlannedOutput planned{.output = output_folder.empty() ? output : folder / name,
+                          .output_name = utf8_of(name),
+                          .refused = {}};
     if (const auto conflict = conflicts.find(&inputs[i]); conflict != conflicts.end()) {
       planned.refused.push_back(std::move(conflict->second));
     } else if (const auto over = input_places.find(place_key(planned.output, current_folder));

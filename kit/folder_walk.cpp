@@ -1,9 +1,12 @@
 #include "kit/folder_walk.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "base/file_io.h"
 #include "base/numbers.h"
@@ -38,57 +41,104 @@ struct PendingFolder {
 
 // A file the walk found, as the user would write it from the folder given, with the platform's separator:
 // under the current folder ("." or "./"), its path below it ("ev/12.txt", not "./ev/12.txt").
-std::string shown_child(const std::string& folder, const fs::path& name) {
+std::string shown_child(const std::string& folder, const std::string& name) {
   if (folder == "." || folder == "./" || folder == ".\\") {
-    return utf8_of(name);
+    return name;
   }
   const bool separated = folder.ends_with('/') || folder.ends_with('\\');
-  return folder + (separated ? "" : std::string(1, shown_separator)) + utf8_of(name);
+  return folder + (separated ? "" : std::string(1, shown_separator)) + name;
 }
 
-// Walks a folder without recursion, so that no depth of folders can exhaust the stack.
-void walk_folder(const fs::path& root, const std::string& shown, std::vector<CheckInput>& inputs,
-                 const std::function<bool(const fs::path&)>& excluded) {
-  std::vector<PendingFolder> pending;
+// Lists one folder: its files into `inputs`, its folders into `pending`.
+void list_folder(const PendingFolder& folder, std::vector<CheckInput>& inputs,
+                 std::vector<PendingFolder>& pending, const std::function<bool(const fs::path&)>& excluded) {
   std::error_code error;
-  const fs::path canonical = fs::canonical(root, error);
-  pending.push_back({root, shown, std::make_shared<const FolderChain>(FolderChain{canonical, nullptr})});
-  while (!pending.empty()) {
-    const PendingFolder folder = std::move(pending.back());
-    pending.pop_back();
-    fs::directory_iterator entries(folder.path, error);
-    if (error) {
-      inputs.push_back({folder.path, folder.shown, "the folder cannot be listed: " + reason_of(error)});
+  fs::directory_iterator entries(folder.path, error);
+  if (error) {
+    inputs.push_back({folder.path, folder.shown, "the folder cannot be listed: " + reason_of(error)});
+    return;
+  }
+  for (; entries != fs::directory_iterator(); entries.increment(error)) {
+    const fs::directory_entry& entry = *entries;
+    const fs::path name = entry.path().filename();
+    const std::string name_text = utf8_of(name);
+    if (name_text.starts_with('.')) {
       continue;
     }
-    for (; entries != fs::directory_iterator(); entries.increment(error)) {
-      const fs::directory_entry& entry = *entries;
-      const fs::path name = entry.path().filename();
-      const std::string name_text = utf8_of(name);
-      if (name_text.starts_with('.')) {
-        continue;
+    std::error_code status_error;
+    // The kind the listing gave, without a look at the file where it gave one; a link's is its target's.
+    if (entry.is_directory(status_error)) {
+      const std::string child_shown = shown_child(folder.shown, name_text);
+      const fs::path child_canonical = fs::canonical(entry.path(), status_error);
+      if (!status_error && loops_back(child_canonical, folder.chain)) {
+        inputs.push_back({entry.path(), child_shown, "a link to a folder that contains it: not walked"});
+      } else {
+        pending.push_back({entry.path(), child_shown,
+                           std::make_shared<const FolderChain>(FolderChain{child_canonical, folder.chain})});
       }
-      const std::string child_shown = shown_child(folder.shown, name);
-      std::error_code status_error;
-      const fs::file_status status = entry.status(status_error);
-      if (status.type() == fs::file_type::directory) {
-        const fs::path child_canonical = fs::canonical(entry.path(), status_error);
-        if (!status_error && loops_back(child_canonical, folder.chain)) {
-          inputs.push_back({entry.path(), child_shown, "a link to a folder that contains it: not walked"});
-        } else {
-          pending.push_back(
-              {entry.path(), child_shown,
-               std::make_shared<const FolderChain>(FolderChain{child_canonical, folder.chain})});
-        }
-      } else if (is_checked_name(name_text) && !(excluded && excluded(entry.path()))) {
-        // Files whose status cannot be had (a dangling link) are kept: reading them gives the reason.
-        inputs.push_back({entry.path(), child_shown, {}});
-      }
-    }
-    if (error) {
-      inputs.push_back({folder.path, folder.shown, "the folder cannot be listed: " + reason_of(error)});
+    } else if (is_checked_name(name_text) && !(excluded && excluded(entry.path()))) {
+      // Files whose status cannot be had (a dangling link) are kept: reading them gives the reason.
+      inputs.push_back({entry.path(), shown_child(folder.shown, name_text), {}});
     }
   }
+  if (error) {
+    inputs.push_back({folder.path, folder.shown, "the folder cannot be listed: " + reason_of(error)});
+  }
+}
+
+// Walks a folder without recursion, so that no depth of folders can exhaust the stack, its folders
+// listed on a few threads at once; the inputs come in no order.
+void walk_folder(const fs::path& root, const std::string& shown, std::vector<CheckInput>& inputs,
+                 const std::function<bool(const fs::path&)>& excluded) {
+  constexpr unsigned kListers = 4;
+  std::error_code error;
+  const fs::path canonical = fs::canonical(root, error);
+  std::vector<PendingFolder> pending = {
+      {root, shown, std::make_shared<const FolderChain>(FolderChain{canonical, nullptr})}};
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::size_t listing = 0;  // folders being listed
+  const auto lister = [&] {
+    std::vector<CheckInput> found;
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      changed.wait(lock, [&] { return !pending.empty() || listing == 0; });
+      if (pending.empty()) {
+        break;
+      }
+      const PendingFolder folder = std::move(pending.back());
+      pending.pop_back();
+      ++listing;
+      lock.unlock();
+      std::vector<PendingFolder> children;
+      list_folder(folder, found, children, excluded);
+      lock.lock();
+      --listing;
+      std::move(children.begin(), children.end(), std::back_inserter(pending));
+      changed.notify_all();
+    }
+    std::move(found.begin(), found.end(), std::back_inserter(inputs));
+  };
+  std::vector<std::jthread> listers;
+  for (unsigned k = 1; k < std::max(1U, std::min(kListers, std::thread::hardware_concurrency())); ++k) {
+    listers.emplace_back(lister);
+  }
+  lister();
+}
+
+// A text for each path that sorts as the paths do: its root name, whether it has a root folder, then each
+// of its names, each ended by a character that no name holds.
+fs::path::string_type order_key(const fs::path& path) {
+  fs::path::string_type key = path.root_name().native();
+  key.push_back(0);
+  key.push_back(path.has_root_directory() ? 1 : 0);
+  auto part = path.begin();
+  std::advance(part, (path.has_root_name() ? 1 : 0) + (path.has_root_directory() ? 1 : 0));
+  for (; part != path.end(); ++part) {
+    key += part->native();
+    key.push_back(0);
+  }
+  return key;
 }
 
 }  // namespace
@@ -112,8 +162,18 @@ std::vector<CheckInput> collect_inputs(const std::vector<std::string>& paths,
       inputs.push_back({path, given, {}});
     }
   }
-  std::stable_sort(inputs.begin(), inputs.end(),
-                   [](const CheckInput& a, const CheckInput& b) { return a.path < b.path; });
+  std::vector<std::pair<fs::path::string_type, std::size_t>> order;
+  order.reserve(inputs.size());
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    order.emplace_back(order_key(inputs[i].path), i);
+  }
+  std::sort(order.begin(), order.end());
+  std::vector<CheckInput> sorted;
+  sorted.reserve(inputs.size());
+  for (const auto& [key, i] : order) {
+    sorted.push_back(std::move(inputs[i]));
+  }
+  inputs = std::move(sorted);
   inputs.erase(std::unique(inputs.begin(), inputs.end(),
                            [](const CheckInput& a, const CheckInput& b) { return a.shown == b.shown; }),
                inputs.end());

@@ -1438,7 +1438,7 @@ TEST(KitBuild, OutputsWhoseInputIsGoneAreNotedAndPrunedUnlessEditedSince) {
   EXPECT_EQ(
       build({"-o", "out", "--prune", "ev"}),
       "0\n" + note("out", "13", removed) + note("out", "14", removed) + "built 0, failed 0, up to date 1");
-  EXPECT_EQ(snapshot(directory / "out").size(), 2U);  // 12.dat and the manifest
+  EXPECT_EQ(snapshot(directory / "out").size(), 3U);  // 12.dat, the manifest and the findings across files
   // Once the edited output is gone too, its record goes with it.
   fs::remove(directory / "ev/14.dat");
   EXPECT_EQ(build({"--prune", "ev"}), "0\nbuilt 0, failed 0, up to date 1");

@@ -146,7 +146,7 @@ struct SmallDisk {
   bool mounted = false;
   explicit SmallDisk(fs::path at) : folder(std::move(at)) {
     fs::create_directories(folder);
-    mounted = ::mount("evkit-test", folder.c_str(), "tmpfs", 0, "size=64k") == 0;
+    mounted = ::mount("evkit-test", folder.c_str(), "tmpfs", 0, "size=80k") == 0;
   }
   ~SmallDisk() {
     if (mounted) {
@@ -169,7 +169,8 @@ TEST(BuildFaults, OnAFullDiskFailedOutputsKeepTheirBytesAndTheManifestClaimsOnly
     write_file("ev/" + std::to_string(i) + ".txt", wait_script(100, 1));
   }
   ASSERT_EQ(run_program(".", {EVKIT_EXE, "build", "-o", "disk", "ev"}), 0);
-  // The new outputs are 12 kB each: a few fit into the 64 kB beside the old ones, the rest do not.
+  // The new outputs are 12 kB each: a few fit into the 80 kB beside the old ones, the manifest and the
+  // kept findings across files; the rest do not.
   const std::string old_image = wait_image(100, 1);
   const std::string new_image = wait_image(6000, 2);
   std::vector<std::uint64_t> new_hashes;

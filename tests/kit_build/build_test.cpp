@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -459,6 +462,54 @@ TEST(BuildManifest, RecordsEachOutputsInputAndReadsBackWhatItWrote) {
   EXPECT_EQ(parse_manifest("[]"), std::nullopt);
 }
 
+// The manifest is read as any JSON reader reads it: white space, escapes and a byte order mark, members
+// in any order with the last of a name standing, unknown members skipped; text that is not JSON is none.
+TEST(BuildManifest, IsReadAsJsonWhateverItsSpelling) {
+  const std::string fields = R"("input_size": 1, "input_time": -2, "input_changed": 3, "input_file_id":
+      "0000000000000004", "input_device": "000000000000000a", "output_size": 6, "output_time": 7)";
+  const ManifestEntry entry{.input = "ev/\xe7\x94\xba\xf0\x9f\x98\x80\"/\\\b\f\n\r\t.txt",
+                            .input_size = 1,
+                            .input_time = -2,
+                            .input_changed = 3,
+                            .input_file_id = 4,
+                            .input_device = 10,
+                            .input_hash = std::nullopt,
+                            .output_size = 6,
+                            .output_time = 7,
+                            .checked_as = {},
+                            .diagnostics = {}};
+  const std::string spelled =
+      "\xEF\xBB\xBF \r\n\t{ \"extra\" : {\"a\": [1, -2.5e3, 1e-400, true, false, null, \"x\"]},"
+      " \"version\" : \"0\", \"outputs\": {\"1.dat\": {" +
+      fields + R"(}}, "outputs" : {"2.dat": {"output_size": "six", )" + fields +
+      R"(}, "2.dat" : { "note": null, )" + fields +
+      R"(, "input": "ev\/\u753a\ud83d\ude00\"\/\\\b\f\n\r\t.txt", "checked_as": "x"},)"
+      R"( "3.dat": {"input_size": 1.0, )" +
+      fields.substr(fields.find(',') + 1) + R"(}, "4.dat": 5}, "version": "1"} )";
+  const std::optional<Manifest> read = parse_manifest(spelled);
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(*read, (Manifest{.version = "1", .outputs = {{"2.dat", entry}}}));
+  for (const std::string& not_json : std::vector<std::string>{
+           R"({"version": "1", "outputs": {}} x)", R"({"version": "1", "outputs": {},})",
+           R"({"version": "1\ud800", "outputs": {}})", R"({"version": "1\udc00", "outputs": {}})",
+           R"({"version": "1\x", "outputs": {}})", "{\"version\": \"1\t\", \"outputs\": {}}",
+           "{\"version\": \"\xC0\xAF\", \"outputs\": {}}", R"({"version": "1", "outputs": {}, "n": 01})",
+           R"({"version": "1", "outputs": {}, "n": 1.})", R"({"version": "1", "outputs": {}, "n": -1.5e309})",
+           R"({"version": "1", "outputs": {}, "n": )" + std::string(400, '9') + "}",
+           R"({"version": "1", "outputs": {}, "n": tru})",
+           R"({"version": "1", "outputs": {"1.dat": {"input_size": 1 "input_time": 2}}})",
+           R"({"version": "1", "outputs": {"1.dat": [[1]]}})",
+           R"({"version": "1", "outputs": {"1.dat": {)" + fields}) {
+    EXPECT_EQ(parse_manifest(not_json), std::nullopt) << not_json;
+  }
+  // An integer of 64 bits is one, to its ends.
+  std::string widest = R"({"version": "1", "outputs": {"1.dat": {)" + fields + "}}}";
+  widest.replace(widest.find("-2"), 2, "-9223372036854775808");
+  EXPECT_EQ(parse_manifest(widest)->outputs.at("1.dat").input_time, INT64_MIN);
+  widest.replace(widest.find("-9223372036854775808"), 20, "-9223372036854775809");
+  EXPECT_TRUE(parse_manifest(widest)->outputs.empty());
+}
+
 // An input whose output is up to date is not compiled again, but its own diagnostics are shown as a
 // build that compiles it shows them: kept by the manifest under the options they were found with, found
 // again from its bytes under others.
@@ -489,6 +540,98 @@ TEST(BuildDiagnostics, AnInputUpToDateShowsItsWarningsAsACompilingBuildDoes) {
     arguments.insert(arguments.begin() + 1, "--force");
     EXPECT_EQ(diagnostics(again), diagnostics(run_kit(arguments))) << options.back();
   }
+}
+
+// A rebuild of a folder shows the findings across files as check does, whatever changed: when every
+// input is as its record has it (the same inputs, each of its recorded identity) under the same options,
+// what the last build showed is shown again without a look into any input; an input added, removed or
+// changed, or other options, and they are found again from every input.
+TEST(BuildAcross, ARebuildShowsTheFindingsAcrossFilesAsCheckDoesAndKeepsThemOnlyWhileEveryInputHolds) {
+  ScratchDirectory scratch;
+  fs::create_directories("ev");
+  const auto put = [](const std::string& path, const std::string& bytes) {
+    write_file(path, bytes);
+    age(path);
+  };
+  put("ev/12.txt", "IF (FLAG(4) == 1)\r\nENDIF\r\nGOTO 999\r\n");  // W020, W022
+  put("ev/13.txt", "WAIT 3x\r\nGOTO 12\r\n");                      // its own W004
+  put("ev/memo.txt", "NONE\r\n");                                  // W024
+  // A build's diagnostics and exit status against check's, under the options: what each printed before
+  // its summary line (with JSON Lines the summary goes to the error stream).
+  const auto agrees = [&](const std::vector<std::string>& options, const std::string& trace) {
+    SCOPED_TRACE(trace);
+    const bool json = std::find(options.begin(), options.end(), "json") != options.end();
+    const auto diagnostics = [&](const std::string& out) {
+      return json ? out : out.substr(0, out.rfind('\n', out.size() - 2) + 1);
+    };
+    std::vector<std::string> arguments = {"build", "--lang", "en"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.emplace_back("ev");
+    const KitRun built = run_kit(arguments);
+    arguments[0] = "check";
+    const KitRun checked = run_kit(arguments);
+    EXPECT_EQ(built.status, checked.status);
+    EXPECT_EQ(diagnostics(built.out), diagnostics(checked.out));
+    return diagnostics(built.out);
+  };
+  // What the last build kept, the key kept and the text replaced: shown instead of the findings while
+  // the key holds.
+  const auto replace_kept = [] {
+    const std::string kept = read_file("ev/.evkit-build.across");
+    write_file("ev/.evkit-build.across", "0\nreplayed\n" + kept.substr(kept.rfind('\n')));
+  };
+  const auto shows_kept = [&](const std::vector<std::string>& options) {
+    std::vector<std::string> arguments = {"build", "--lang", "en"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.emplace_back("ev");
+    const std::string out = run_kit(arguments).out;
+    return out.starts_with("replayed\nbuilt 0, failed 0, up to date ");
+  };
+
+  const std::string first = agrees({}, "cold");
+  EXPECT_NE(first.find("[W020]"), std::string::npos);
+  EXPECT_NE(first.find("[W022]"), std::string::npos);
+  EXPECT_NE(first.find("[W024]"), std::string::npos);
+  EXPECT_EQ(agrees({}, "no change"), first);
+  replace_kept();
+  EXPECT_TRUE(shows_kept({}));
+
+  // Each change, then the rebuild after it without changes.
+  const std::vector<std::pair<std::string, std::function<void()>>> changes = {
+      {"an input added that the others name", [&] { put("ev/999.txt", "NONE\r\n"); }},
+      {"that input removed, with its output",
+       [] {
+         fs::remove("ev/999.txt");
+         fs::remove("ev/999.dat");
+       }},
+      {"an input changed, its size kept",
+       [&] { put("ev/12.txt", "IF (FLAG(4) == 1)\r\nENDIF\r\nGOTO 998\r\n"); }},
+      {"an input touched, its bytes kept", [] { age("ev/13.txt"); }},
+      {"the kept findings gone", [] { fs::remove("ev/.evkit-build.across"); }},
+      {"the kept findings not of the form written", [] { write_file("ev/.evkit-build.across", "x"); }},
+  };
+  for (const auto& [change, make] : changes) {
+    replace_kept();
+    make();
+    agrees({}, change);
+    agrees({}, change + ", then no change");
+    replace_kept();
+    EXPECT_TRUE(shows_kept({})) << change;
+  }
+  // Other options, another form: found again, then kept under them.
+  for (const std::vector<std::string>& options : {std::vector<std::string>{"-Wno-undefined-script"},
+                                                  {"-Wall"},
+                                                  {"--format", "json"},
+                                                  {"--lang", "ja"},
+                                                  {"-Werror=undefined-script"}}) {
+    replace_kept();
+    agrees(options, options.front());
+    agrees(options, options.front() + ", then no change");
+  }
+  // A finding made an error fails a rebuild that shows it again as it fails the build that found it.
+  const KitRun strict = run_kit({"build", "--lang", "en", "-Werror=undefined-script", "ev"});
+  EXPECT_EQ(strict.status, kExitProblems);
+  EXPECT_NE(strict.out.find("error: GOTO leads to script 998"), std::string::npos);
 }
 
 TEST(BuildOutput, JsonLinesHoldOnlyTheDiagnosticsAndTheSummaryGoesToTheErrorStream) {
