@@ -67,12 +67,12 @@ FoundInput found_input(const fs::path& path, std::string shown, CheckInput::Open
   return {order_key(path), {.shown = std::move(shown), .problem = std::move(problem), .opened = opened}};
 }
 
-// A file the walk found, as the user would write it from the folder given, with the platform's separator:
-// under the current folder ("." or "./"), its path below it ("ev/12.txt", not "./ev/12.txt").
 bool is_current_folder(const std::string& folder) {
   return folder == "." || folder == "./" || folder == ".\\";
 }
 
+// A file the walk found, as the user would write it from the folder given, with the platform's separator:
+// under the current folder ("." or "./"), its path below it ("ev/12.txt", not "./ev/12.txt").
 std::string shown_child(const std::string& folder, const std::string& name) {
   if (is_current_folder(folder)) {
     return name;
