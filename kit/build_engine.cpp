@@ -211,7 +211,7 @@ bool fails_on_promoted_warning(const std::string& shown, std::span<const unsigne
 // Reads an input only for the findings across files, when they are wanted.
 void index_from_disk(const Work& work, const CheckInput& input) {
   if (work.across != nullptr && input.problem.empty()) {
-    if (const WholeFile read = read_whole_file(input.path); read.problem.empty()) {
+    if (const WholeFile read = read_whole_file(input.path()); read.problem.empty()) {
       index_input(input.shown, read.bytes, *work.across, work.across_mutex);
     }
   }
@@ -278,7 +278,7 @@ Built build_input(const Work& work, std::size_t i) {
     if (strict || !has_record) {
       return false;
     }
-    const std::optional<FileIdentity> stamp = identify_file(input.path);
+    const std::optional<FileIdentity> stamp = identify_file(input.path());
     return stamp && input_is_recorded(*stamp, recorded->second) &&
            stamp->modified < folder.read_time - kRacySeconds * kTicksPerSecond &&
            output_is_recorded(planned.output, recorded->second);
@@ -302,7 +302,7 @@ Built build_input(const Work& work, std::size_t i) {
       built.unread = work.across != nullptr;
       return built;
     }
-    const WholeFile read = read_whole_file(input.path);
+    const WholeFile read = read_whole_file(input.path());
     if (read.problem.empty()) {
       index(read.bytes);
       outcome.diagnostics = check_bytes(input.shown, bytes_of(read.bytes), work.options.check);
@@ -314,7 +314,7 @@ Built build_input(const Work& work, std::size_t i) {
     }
     return built;
   }
-  const WholeFile read = read_whole_file(input.path);
+  const WholeFile read = read_whole_file(input.path());
   if (!read.problem.empty()) {
     outcome.diagnostics = check_file(input.shown, work.options.check);
     if (outcome.diagnostics.empty() || outcome.diagnostics.front().line != 0) {
@@ -326,7 +326,7 @@ Built build_input(const Work& work, std::size_t i) {
   }
   // The identity of the file that was read, taken when it was opened.
   const std::span<const unsigned char> bytes = bytes_of(read.bytes);
-  ManifestEntry entry{.input = recorded_input(input.path, folder.folder, work.current),
+  ManifestEntry entry{.input = recorded_input(input.path(), folder.folder, work.current),
                       .input_size = static_cast<std::int64_t>(bytes.size()),
                       .input_time = read.identity.modified,
                       .input_changed = read.identity.changed,
@@ -577,7 +577,7 @@ std::string across_key(const Work& work, const std::string& shown_as) {
         changed != folder.changed.end() ? changed->second : folder.read.outputs.at(name);
     KeyDigest digest;
     digest.add(work.inputs[i].shown);
-    digest.add(work.inputs[i].path.native());
+    digest.add(work.inputs[i].path().native());
     digest.add(work.plan[i].output.native());
     digest.add(entry.input);
     for (const std::int64_t value :

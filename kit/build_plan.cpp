@@ -141,7 +141,7 @@ std::map<const CheckInput*, Diagnostic> conflicts_by_input(const std::vector<Che
   for (auto& [number, sharing] : by_number) {
     if (sharing.size() > 1) {
       std::stable_sort(sharing.begin(), sharing.end(),
-                       [](const CheckInput* a, const CheckInput* b) { return a->path < b->path; });
+                       [](const CheckInput* a, const CheckInput* b) { return a->path() < b->path(); });
       number_conflicts(sharing, number.first, current_folder, language, found);
     }
   }
@@ -155,7 +155,7 @@ std::vector<Diagnostic> output_conflicts(const std::vector<CheckInput>& inputs, 
   std::vector<std::pair<const CheckInput*, Diagnostic>> found(std::make_move_iterator(by_input.begin()),
                                                               std::make_move_iterator(by_input.end()));
   std::stable_sort(found.begin(), found.end(),
-                   [](const auto& a, const auto& b) { return a.first->path < b.first->path; });
+                   [](const auto& a, const auto& b) { return a.first->path() < b.first->path(); });
   std::vector<Diagnostic> diagnostics;
   for (auto& [input, diagnostic] : found) {
     diagnostics.push_back(std::move(diagnostic));
@@ -173,7 +173,7 @@ std::vector<PlannedOutput> plan_outputs(const std::vector<CheckInput>& inputs,
   std::unordered_map<std::string, std::size_t> input_places;
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     if (inputs[i].problem.empty()) {
-      input_places.emplace(place_key(inputs[i].path, current_folder), i);
+      input_places.emplace(place_key(inputs[i].path(), current_folder), i);
     }
   }
   for (std::size_t i = 0; i < inputs.size(); ++i) {

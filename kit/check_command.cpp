@@ -156,12 +156,13 @@ std::string read_within(const CheckInput& input, InputBudget& budget,
   if (!input.problem.empty()) {
     return input.problem;
   }
-  const InputSize size = input_size(input.path);
+  const std::filesystem::path path = input.path();
+  const InputSize size = input_size(path);
   if (!size.problem.empty()) {
     return size.problem;
   }
   budget.take(size.size, turn);
-  const InputBytes read = read_input(input.path, size.size);
+  const InputBytes read = read_input(path, size.size);
   if (read.problem.empty()) {
     use(read.bytes);
   }

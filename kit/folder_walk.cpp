@@ -36,13 +36,45 @@ bool loops_back(const fs::path& canonical, const std::shared_ptr<const FolderCha
 struct PendingFolder {
   fs::path path;
   std::string shown;
+  CheckInput::Opened opened;  // how the folder is opened
+  CheckInput::Opened below;   // how what it holds is opened
   std::shared_ptr<const FolderChain> chain;
 };
+
+// An input as the walk found it, with the text it is sorted by (see order_key).
+struct FoundInput {
+  fs::path::string_type key;
+  CheckInput input;
+};
+
+// A text for each path that sorts as the paths do: its root name, whether it has a root folder, then each
+// of its names, each ended by a character that no name holds.
+fs::path::string_type order_key(const fs::path& path) {
+  fs::path::string_type key = path.root_name().native();
+  key.push_back(0);
+  key.push_back(path.has_root_directory() ? 1 : 0);
+  auto part = path.begin();
+  std::advance(part, (path.has_root_name() ? 1 : 0) + (path.has_root_directory() ? 1 : 0));
+  for (; part != path.end(); ++part) {
+    key += part->native();
+    key.push_back(0);
+  }
+  return key;
+}
+
+FoundInput found_input(const fs::path& path, std::string shown, CheckInput::Opened opened,
+                       std::string problem = {}) {
+  return {order_key(path), {.shown = std::move(shown), .problem = std::move(problem), .opened = opened}};
+}
+
+bool is_current_folder(const std::string& folder) {
+  return folder == "." || folder == "./" || folder == ".\\";
+}
 
 // A file the walk found, as the user would write it from the folder given, with the platform's separator:
 // under the current folder ("." or "./"), its path below it ("ev/12.txt", not "./ev/12.txt").
 std::string shown_child(const std::string& folder, const std::string& name) {
-  if (folder == "." || folder == "./" || folder == ".\\") {
+  if (is_current_folder(folder)) {
     return name;
   }
   const bool separated = folder.ends_with('/') || folder.ends_with('\\');
@@ -50,12 +82,13 @@ std::string shown_child(const std::string& folder, const std::string& name) {
 }
 
 // Lists one folder: its files into `inputs`, its folders into `pending`.
-void list_folder(const PendingFolder& folder, std::vector<CheckInput>& inputs,
+void list_folder(const PendingFolder& folder, std::vector<FoundInput>& inputs,
                  std::vector<PendingFolder>& pending, const std::function<bool(const fs::path&)>& excluded) {
   std::error_code error;
   fs::directory_iterator entries(folder.path, error);
   if (error) {
-    inputs.push_back({folder.path, folder.shown, "the folder cannot be listed: " + reason_of(error)});
+    inputs.push_back(found_input(folder.path, folder.shown, folder.opened,
+                                 "the folder cannot be listed: " + reason_of(error)));
     return;
   }
   for (; entries != fs::directory_iterator(); entries.increment(error)) {
@@ -71,35 +104,44 @@ void list_folder(const PendingFolder& folder, std::vector<CheckInput>& inputs,
       const std::string child_shown = shown_child(folder.shown, name_text);
       const fs::path child_canonical = fs::canonical(entry.path(), status_error);
       if (!status_error && loops_back(child_canonical, folder.chain)) {
-        inputs.push_back({entry.path(), child_shown, "a link to a folder that contains it: not walked"});
+        inputs.push_back(found_input(entry.path(), child_shown, folder.below,
+                                     "a link to a folder that contains it: not walked"));
       } else {
-        pending.push_back({entry.path(), child_shown,
+        pending.push_back({entry.path(), child_shown, folder.below, folder.below,
                            std::make_shared<const FolderChain>(FolderChain{child_canonical, folder.chain})});
       }
     } else if (is_checked_name(name_text) && !(excluded && excluded(entry.path()))) {
       // Files whose status cannot be had (a dangling link) are kept: reading them gives the reason.
-      inputs.push_back({entry.path(), shown_child(folder.shown, name_text), {}});
+      inputs.push_back(found_input(entry.path(), shown_child(folder.shown, name_text), folder.below));
     }
   }
   if (error) {
-    inputs.push_back({folder.path, folder.shown, "the folder cannot be listed: " + reason_of(error)});
+    inputs.push_back(found_input(folder.path, folder.shown, folder.opened,
+                                 "the folder cannot be listed: " + reason_of(error)));
   }
 }
 
 // Walks a folder without recursion, so that no depth of folders can exhaust the stack, its folders
 // listed on a few threads at once; the inputs come in no order.
-void walk_folder(const fs::path& root, const std::string& shown, std::vector<CheckInput>& inputs,
+void walk_folder(const fs::path& root, const std::string& shown, std::vector<FoundInput>& inputs,
                  const std::function<bool(const fs::path&)>& excluded) {
   constexpr unsigned kListers = 4;
   std::error_code error;
   const fs::path canonical = fs::canonical(root, error);
+  // As shown_child shows them, and as fs::path joins a name to a drive that has no root folder.
+  const CheckInput::Opened below =
+      is_current_folder(shown) ? CheckInput::Opened::below_current
+      : root.has_root_name() && !root.has_root_directory() && root.relative_path().empty()
+          ? CheckInput::Opened::below_root_name
+          : CheckInput::Opened::as_shown;
   std::vector<PendingFolder> pending = {
-      {root, shown, std::make_shared<const FolderChain>(FolderChain{canonical, nullptr})}};
+      {root, shown, CheckInput::Opened::as_shown, below,
+       std::make_shared<const FolderChain>(FolderChain{canonical, nullptr})}};
   std::mutex mutex;
   std::condition_variable changed;
   std::size_t listing = 0;  // folders being listed
   const auto lister = [&] {
-    std::vector<CheckInput> found;
+    std::vector<FoundInput> found;
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
       changed.wait(lock, [&] { return !pending.empty() || listing == 0; });
@@ -126,22 +168,21 @@ void walk_folder(const fs::path& root, const std::string& shown, std::vector<Che
   lister();
 }
 
-// A text for each path that sorts as the paths do: its root name, whether it has a root folder, then each
-// of its names, each ended by a character that no name holds.
-fs::path::string_type order_key(const fs::path& path) {
-  fs::path::string_type key = path.root_name().native();
-  key.push_back(0);
-  key.push_back(path.has_root_directory() ? 1 : 0);
-  auto part = path.begin();
-  std::advance(part, (path.has_root_name() ? 1 : 0) + (path.has_root_directory() ? 1 : 0));
-  for (; part != path.end(); ++part) {
-    key += part->native();
-    key.push_back(0);
-  }
-  return key;
-}
-
 }  // namespace
+
+fs::path CheckInput::path() const {
+  switch (opened) {
+    case Opened::as_shown:
+      break;
+    case Opened::below_current:
+      return fs::path(".") / path_of_utf8(shown);
+    case Opened::below_root_name: {
+      const fs::path whole = path_of_utf8(shown);
+      return whole.root_name() / whole.relative_path();
+    }
+  }
+  return path_of_utf8(shown);
+}
 
 std::string given_path(const std::string& path) {
   std::string native = path;
@@ -151,29 +192,28 @@ std::string given_path(const std::string& path) {
 
 std::vector<CheckInput> collect_inputs(const std::vector<std::string>& paths,
                                        const std::function<bool(const fs::path&)>& excluded) {
-  std::vector<CheckInput> inputs;
+  std::vector<FoundInput> found;
   for (const std::string& named : paths) {
     const std::string given = given_path(named);
-    const fs::path path(given);
+    const fs::path path = path_of_utf8(given);
     std::error_code error;
     if (fs::is_directory(path, error)) {
-      walk_folder(path, given, inputs, excluded);
+      walk_folder(path, given, found, excluded);
     } else {
-      inputs.push_back({path, given, {}});
+      found.push_back(found_input(path, given, CheckInput::Opened::as_shown));
     }
   }
   std::vector<std::pair<fs::path::string_type, std::size_t>> order;
-  order.reserve(inputs.size());
-  for (std::size_t i = 0; i < inputs.size(); ++i) {
-    order.emplace_back(order_key(inputs[i].path), i);
+  order.reserve(found.size());
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    order.emplace_back(std::move(found[i].key), i);
   }
   std::sort(order.begin(), order.end());
-  std::vector<CheckInput> sorted;
-  sorted.reserve(inputs.size());
+  std::vector<CheckInput> inputs;
+  inputs.reserve(found.size());
   for (const auto& [key, i] : order) {
-    sorted.push_back(std::move(inputs[i]));
+    inputs.push_back(std::move(found[i].input));
   }
-  inputs = std::move(sorted);
   inputs.erase(std::unique(inputs.begin(), inputs.end(),
                            [](const CheckInput& a, const CheckInput& b) { return a.shown == b.shown; }),
                inputs.end());

@@ -11,11 +11,19 @@
 #include <vector>
 
 struct CheckInput {
-  std::filesystem::path path;  // as the platform opens it
   // UTF-8, with the platform's separator throughout ("\" on Windows, "/" elsewhere; none before what
   // the walk found in "."): the diagnostics' name
   std::string shown;
   std::string problem;  // empty, or why the file cannot be read (then it is not read)
+  // How the platform opens it, where that is not `shown` itself: the walk of "." shows what it finds
+  // without the "./" it opens it through; the walk of a drive's current folder ("C:" on Windows) shows a
+  // separator after the drive that the path it opens does not have ("C:x").
+  enum class Opened : std::uint8_t { as_shown, below_current, below_root_name };
+  Opened opened = Opened::as_shown;
+
+  // The path as the platform opens it, made when it is wanted (only `shown` is kept: a folder's inputs
+  // can be many).
+  std::filesystem::path path() const;
 };
 
 // A path of the command line as the platform opens it and as it is shown, with the platform's separator

@@ -475,7 +475,7 @@ std::map<std::string, std::vector<Diagnostic>> findings_across(Workspace& worksp
   // The workspace's inputs of one number, as check and build tell them, then the findings across files.
   std::vector<CheckInput> inputs;
   for (const auto& [path, file] : workspace.files()) {
-    inputs.push_back({.path = path_of_utf8(path), .shown = path, .problem = {}});
+    inputs.push_back({.shown = path, .problem = {}});
   }
   for (Diagnostic& diagnostic : output_conflicts(inputs, options.language)) {
     by_path[diagnostic.file].push_back(std::move(diagnostic));

@@ -149,7 +149,7 @@ TEST(BuildPlan, RefusesInputsOfOneNumberOrThatWouldWriteOverAnInput) {
         fs::create_directories(fs::path(name).parent_path());
       }
       write_file(name, "");
-      inputs.push_back({.path = name, .shown = name, .problem = {}});
+      inputs.push_back({.shown = name, .problem = {}});
     }
     std::vector<std::string> refused;
     const std::vector<PlannedOutput> plan = plan_outputs(inputs, "", Language::english);

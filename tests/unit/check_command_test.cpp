@@ -146,6 +146,44 @@ TEST(CheckCommand, FolderWalk) {
   EXPECT_EQ(snapshot(scratch.path), before);
 }
 
+// Each input keeps only the name it is shown by, and opens the path the walk found: below "." the name
+// without the "./" it was listed through.
+TEST(CheckCommand, EachInputOfAWalkOpensThePathItWasFoundAt) {
+  const ScratchDirectory scratch;
+  fs::create_directories("ev/sub");
+  write_file("3.txt", "");
+  write_file("ev/1.txt", "");
+  write_file("ev/sub/2.csv", "");
+  const struct {
+    std::vector<std::string> given;
+    std::vector<std::pair<std::string, std::string>> shown_and_opened;
+  } cases[] = {
+      {{"."}, {{"3.txt", "./3.txt"}, {"ev/1.txt", "./ev/1.txt"}, {"ev/sub/2.csv", "./ev/sub/2.csv"}}},
+      {{"./"}, {{"3.txt", "./3.txt"}, {"ev/1.txt", "./ev/1.txt"}, {"ev/sub/2.csv", "./ev/sub/2.csv"}}},
+      {{"ev/"}, {{"ev/1.txt", "ev/1.txt"}, {"ev/sub/2.csv", "ev/sub/2.csv"}}},
+      // In path order, name by name ("." before "3" before "ev"), each once.
+      {{"ev/sub", "3.txt", "./ev", "ev/sub"},
+       {{"./ev/1.txt", "./ev/1.txt"},
+        {"./ev/sub/2.csv", "./ev/sub/2.csv"},
+        {"3.txt", "3.txt"},
+        {"ev/sub/2.csv", "ev/sub/2.csv"}}},
+  };
+  for (const auto& walk : cases) {
+    SCOPED_TRACE(walk.given.front());
+    std::vector<std::pair<std::string, std::string>> found;
+    for (const CheckInput& input : collect_inputs(walk.given)) {
+      EXPECT_EQ(input.problem, "");
+      found.emplace_back(input.shown, input.path().generic_string());
+      EXPECT_TRUE(fs::is_regular_file(input.path())) << input.shown;
+    }
+    std::vector<std::pair<std::string, std::string>> expected = walk.shown_and_opened;
+    for (auto& [shown, opened] : expected) {
+      shown = given_path(shown);
+    }
+    EXPECT_EQ(found, expected);
+  }
+}
+
 TEST(CheckCommand, TheSameReportForEveryNumberOfJobs) {
   const ScratchDirectory scratch;
   // 240 files in three levels of folders, with errors of both roads and clean files among them.

@@ -51,7 +51,6 @@ std::vector<Diagnostic> check_folder(const CodeExample& example, std::span<const
     // The inputs of one number, as check tells them of the folder.
     std::vector<CheckInput> inputs(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
-      inputs[i].path = files[i].path;
       inputs[i].shown = files[i].path;
     }
     std::vector<Diagnostic> conflicts = output_conflicts(inputs, options.language);
