@@ -633,13 +633,13 @@ class KeptAcross {
     return text.substr(0, text.size() - key.size() - 1);
   }
 
-  // Keeps the text under the key (put after it for the write, then taken off again).
-  void keep(const std::string& key, std::string& text) const {
-    if (text.size() < kAcrossReadLimit - key.size() - 1) {
-      const std::size_t size = text.size();
-      text += "\n" + key;
-      replace_whole_file(path_, text);
-      text.resize(size);
+  // What follows the text in the file: a line feed, the key.
+  static std::string after_text(const std::string& key) { return "\n" + key; }
+
+  // Keeps a text followed by after_text(key).
+  void keep(std::string_view text_and_key) const {
+    if (text_and_key.size() < kAcrossReadLimit) {
+      replace_whole_file(path_, text_and_key);
     }
   }
 
@@ -662,11 +662,12 @@ std::string_view across_text(const Work& work, bool every_entry, const std::vect
     }
   }
   index_unread(work, unread);
-  made = across.make(*work.across);
+  const std::string after = key ? KeptAcross::after_text(*key) : std::string();
+  made = across.make(*work.across, after);
   if (key) {
-    kept->keep(*key, made);
+    kept->keep(made);
   }
-  return made;
+  return std::string_view(made).substr(0, made.size() - after.size());
 }
 
 }  // namespace
