@@ -34,3 +34,9 @@ void keep_freed_memory_for_threads([[maybe_unused]] std::size_t kept, [[maybe_un
   }
 #endif
 }
+
+void map_large_blocks_alone([[maybe_unused]] std::size_t size) {
+#ifdef __GLIBC__
+  mallopt(M_MMAP_THRESHOLD, static_cast<int>(size));
+#endif
+}

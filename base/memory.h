@@ -75,3 +75,8 @@ void grow_buffer(Buffer& buffer, std::size_t size, std::size_t kept) {
 // every thread of the process until all processors have heard of it. Where the allocator has no such
 // settings, nothing changes.
 void keep_freed_memory_for_threads(std::size_t kept, std::size_t step = 0);
+
+// Blocks of `size` bytes and more are mapped for themselves and given back when freed, whatever blocks
+// were freed before (the allocator would otherwise raise the size as large blocks come and go). Where the
+// allocator has no such setting, nothing changes.
+void map_large_blocks_alone(std::size_t size);
