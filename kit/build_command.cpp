@@ -134,8 +134,8 @@ class BuildPrinter final : public BuildListener {
 
   // What was held, with the findings across files in their places, as print_held() prints it: the
   // number of errors among the findings across files (a finding that is an error fails the build), a
-  // line feed, the text. Prints nothing.
-  std::string held_text(std::vector<Diagnostic> across) {
+  // line feed, the text; followed by `after`. Prints nothing.
+  std::string held_text(std::vector<Diagnostic> across, std::string_view after) {
     const auto errors = static_cast<std::size_t>(
         std::count_if(across.begin(), across.end(),
                       [](const Diagnostic& diagnostic) { return diagnostic.severity == Severity::error; }));
@@ -147,8 +147,11 @@ class BuildPrinter final : public BuildListener {
         texts[i] += printed_diagnostic(diagnostic, format_, color());
       }
     });
+    // What was held is let go on a thread of its own while the text is put together and kept.
+    letting_go_ = std::jthread([held = std::move(held_)]() mutable { held = {}; });
+    held_.clear();
     std::string text = std::to_string(errors) + "\n";
-    std::size_t size = text.size();
+    std::size_t size = text.size() + after.size();
     for (const std::string& file_text : texts) {
       size += file_text.size();
     }
@@ -156,6 +159,7 @@ class BuildPrinter final : public BuildListener {
     for (const std::string& file_text : texts) {
       text += file_text;
     }
+    text += after;
     return text;
   }
 
@@ -247,6 +251,7 @@ class BuildPrinter final : public BuildListener {
   bool hold_;
   std::vector<FileFindings> held_;
   std::vector<Diagnostic> gone_;  // the notes of outputs whose input is gone, held with the findings
+  std::jthread letting_go_;       // frees what held_text() took of held_
   bool progress_shown_ = false;
   double next_progress_ = 0;
   std::size_t failed_ = 0;
@@ -295,8 +300,12 @@ class PrintedAcross final : public AcrossFiles {
     return key;
   }
 
-  std::string make(ScenarioIndex& index) override {
-    return printer_.held_text(cross_file_findings(index, options_));
+  std::string make(ScenarioIndex& index, std::string_view after) override {
+    std::vector<Diagnostic> findings = cross_file_findings(index, options_);
+    // The index is let go on a thread of its own while the text is made.
+    letting_go_ = std::jthread([gone = std::move(index)]() mutable { gone = {}; });
+    index = {};
+    return printer_.held_text(std::move(findings), after);
   }
 
   bool is_made(std::string_view text) const override { return BuildPrinter::is_held_text(text); }
@@ -306,6 +315,7 @@ class PrintedAcross final : public AcrossFiles {
  private:
   BuildPrinter& printer_;
   const CheckOptions& options_;
+  std::jthread letting_go_;  // frees what make() took of the index
 };
 
 class BuildCommand final : public KitCommand {

@@ -633,13 +633,14 @@ class KeptAcross {
     return text.substr(0, text.size() - key.size() - 1);
   }
 
-  // Keeps the text under the key (put after it for the write, then taken off again).
-  void keep(const std::string& key, std::string& text) const {
-    if (text.size() < kAcrossReadLimit - key.size() - 1) {
-      const std::size_t size = text.size();
-      text += "\n" + key;
-      replace_whole_file(path_, text);
-      text.resize(size);
+  // What follows the text in the file: a line feed, the key.
+  static std::string after_text(const std::string& key) { return "\n" + key; }
+
+  // Keeps a text followed by after_text(key), written on a thread of its own while the text is shown;
+  // the text stays until this is gone, which waits for the write.
+  void keep(std::string_view text_and_key) {
+    if (text_and_key.size() < kAcrossReadLimit) {
+      writer_ = std::jthread([this, text_and_key] { replace_whole_file(path_, text_and_key); });
     }
   }
 
@@ -647,6 +648,7 @@ class KeptAcross {
   fs::path path_;
   WholeFile file_;
   std::jthread reader_;
+  std::jthread writer_;
 };
 
 // The text of the findings across files to show: the one the last build kept, when the key of this build
@@ -662,11 +664,12 @@ std::string_view across_text(const Work& work, bool every_entry, const std::vect
     }
   }
   index_unread(work, unread);
-  made = across.make(*work.across);
+  const std::string after = key ? KeptAcross::after_text(*key) : std::string();
+  made = across.make(*work.across, after);
   if (key) {
-    kept->keep(*key, made);
+    kept->keep(made);
   }
-  return made;
+  return std::string_view(made).substr(0, made.size() - after.size());
 }
 
 }  // namespace
@@ -726,6 +729,7 @@ BuildCounts run_build(const BuildOptions& options, BuildListener& listener,
                   .current = fs::current_path(current_error),
                   .across = across != nullptr ? &index : nullptr,
                   .across_mutex = across_mutex};
+  std::string made;  // the findings across files made by this build (kept by `kept`, so before it)
   std::optional<KeptAcross> kept;
   if (across != nullptr && !folders.empty()) {
     kept.emplace(folders.front(), !options.force && !folders.front().read.outputs.empty());
@@ -762,7 +766,6 @@ BuildCounts run_build(const BuildOptions& options, BuildListener& listener,
   }
   // The findings across files are made (or the kept ones read) while the manifests are written, and
   // shown after them.
-  std::string made;
   std::string_view across_shown;
   {
     std::jthread maker;

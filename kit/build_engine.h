@@ -74,9 +74,10 @@ class AcrossFiles {
   // What the text depends on besides the inputs: the options of the check, the form shown in.
   virtual std::string shown_as() const = 0;
   // The text of the findings, from an index of every input that could be read (built, failed, refused,
-  // up to date or left by a stop). Called on a thread of its own while the build writes its manifests:
-  // it shows nothing.
-  virtual std::string make(ScenarioIndex& index) = 0;
+  // up to date or left by a stop), followed by `after` (not part of the text: the build keeps them
+  // together). Called on a thread of its own while the build writes its manifests: it shows nothing. The
+  // index is not used after it: make() may take its contents.
+  virtual std::string make(ScenarioIndex& index, std::string_view after) = 0;
   // Whether the text is one that make() gives (a kept one may have been changed since).
   virtual bool is_made(std::string_view text) const = 0;
   // Shows a text that make() gave, of this build or of an earlier one, after the outputs whose input is
