@@ -1,8 +1,6 @@
 #include "kit/build_engine.h"
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -21,6 +19,7 @@
 #include "kit/diagnostic_front.h"
 #include "kit/file_bytes.h"
 #include "kit/folder_walk.h"
+#include "kit/in_order.h"
 #include "kit/kit.h"
 #include "kit/manifest.h"
 #include "script/pipeline.h"
@@ -425,45 +424,14 @@ Built not_reached(const Work& work, std::size_t i) {
 }
 
 // Runs build_input for every input on `jobs` threads and hands each outcome on in the order of the
-// inputs, as soon as it and every one before it are done. Only the outcome the hand-off waits for wakes
-// it: the others are taken with it, without a wake of their own.
+// inputs, as soon as it and every one before it are done.
 void build_in_order(const Work& work, unsigned jobs, const std::function<bool()>& stopped,
                     const std::function<void(std::size_t, Built&&)>& take) {
-  const std::size_t count = work.inputs.size();
-  std::vector<std::optional<Built>> done(count);
-  std::mutex mutex;
-  std::condition_variable ready;
-  std::size_t awaited = 0;  // the input the hand-off waits for, under `mutex`
-  std::atomic<std::size_t> next{0};
   // A build keeps what it freed up to 256 MiB and grows its heaps in steps of 16 MiB.
   keep_freed_memory_for_threads(std::size_t{256} << 20, std::size_t{16} << 20);
-  auto worker = [&] {
-    for (std::size_t i = next++; i < count; i = next++) {
-      Built built = stopped() ? not_reached(work, i) : build_input(work, i);
-      bool awaited_now = false;
-      {
-        const std::lock_guard<std::mutex> lock(mutex);
-        done[i] = std::move(built);
-        awaited_now = i == awaited;
-      }
-      if (awaited_now) {
-        ready.notify_one();
-      }
-    }
-  };
-  std::vector<std::jthread> threads;
-  for (unsigned j = 0; j < std::max(1U, jobs); ++j) {
-    threads.emplace_back(worker);
-  }
-  for (std::size_t i = 0; i < count; ++i) {
-    std::unique_lock<std::mutex> lock(mutex);
-    awaited = i;
-    ready.wait(lock, [&] { return done[i].has_value(); });
-    Built built = std::move(*done[i]);
-    done[i].reset();
-    lock.unlock();
-    take(i, std::move(built));
-  }
+  run_in_order<Built>(
+      work.inputs.size(), jobs,
+      [&](std::size_t i) { return stopped() ? not_reached(work, i) : build_input(work, i); }, take);
 }
 
 // Looks at the entries of the outputs the build did not plan: an entry that does not name its input, or

@@ -6,8 +6,6 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
-#include <limits>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -18,65 +16,12 @@
 #include "check/check.h"
 #include "kit/build_plan.h"
 #include "kit/diagnostic_front.h"
+#include "kit/file_bytes.h"
 #include "kit/folder_walk.h"
+#include "kit/in_order.h"
 #include "scenario/cross_file.h"
 
 namespace {
-
-// Runs work(i) for every i below count on `jobs` threads and hands each result to take(), in the order
-// of i, as soon as it and every one before it are done. No work starts more than kAhead places after the
-// last result taken: the results waiting to be taken stay few, however many files go faster than one
-// before them.
-template <typename Result>
-void run_in_order(std::size_t count, unsigned jobs, const std::function<Result(std::size_t)>& work,
-                  const std::function<void(Result&)>& take) {
-  constexpr std::size_t kAhead = 1024;
-  std::map<std::size_t, Result> done;  // those not yet taken
-  std::atomic<std::size_t> taken{0};
-  // A worker that went too far ahead waits until it is half as far ahead; the first result taken that
-  // lets one of them on wakes them.
-  std::size_t wake_at = std::numeric_limits<std::size_t>::max();
-  std::mutex mutex;
-  std::condition_variable ready;
-  std::condition_variable moved;
-  std::atomic<std::size_t> next{0};
-  auto worker = [&] {
-    for (std::size_t i = next++; i < count; i = next++) {
-      if (i >= taken + kAhead) {
-        std::unique_lock<std::mutex> lock(mutex);
-        while (i >= taken + kAhead / 2) {
-          wake_at = std::min(wake_at, i + 1 - kAhead / 2);
-          moved.wait(lock);
-        }
-      }
-      Result result = work(i);
-      {
-        const std::lock_guard<std::mutex> lock(mutex);
-        done.emplace(i, std::move(result));
-      }
-      ready.notify_one();
-    }
-  };
-  std::vector<std::jthread> threads;
-  for (unsigned j = 0; j < jobs; ++j) {
-    threads.emplace_back(worker);
-  }
-  for (std::size_t i = 0; i < count; ++i) {
-    std::unique_lock<std::mutex> lock(mutex);
-    ready.wait(lock, [&] { return done.contains(i); });
-    Result result = std::move(done.extract(i).mapped());
-    taken = i + 1;
-    const bool wake = taken >= wake_at;
-    if (wake) {
-      wake_at = std::numeric_limits<std::size_t>::max();
-    }
-    lock.unlock();
-    if (wake) {
-      moved.notify_all();
-    }
-    take(result);
-  }
-}
 
 // Leaves out every diagnostic after the limit's last error, noting that some were left out.
 void keep_errors_up_to(FileFindings& findings, std::size_t limit) {
@@ -235,19 +180,6 @@ struct FolderDigest {
 
 constexpr std::size_t kKeptFindings = 4 * 1024 * 1024;
 
-// Runs work(i) for every i below count on `jobs` threads, in no order.
-void run_all(std::size_t count, unsigned jobs, const std::function<void(std::size_t)>& work) {
-  std::atomic<std::size_t> next{0};
-  std::vector<std::jthread> threads;
-  for (unsigned j = 0; j < jobs; ++j) {
-    threads.emplace_back([&] {
-      for (std::size_t i = next++; i < count; i = next++) {
-        work(i);
-      }
-    });
-  }
-}
-
 FolderDigest digest_folder(const std::vector<CheckInput>& inputs, const CheckOptions& options,
                            std::size_t max_errors, unsigned jobs, InputBudget& budget) {
   std::vector<std::uint32_t> order(inputs.size());
@@ -268,7 +200,7 @@ FolderDigest digest_folder(const std::vector<CheckInput>& inputs, const CheckOpt
   digest.connections = std::make_unique<ScenarioConnections>(std::move(paths), options);
   ScenarioConnections& connections = *digest.connections;
   std::atomic<std::size_t> kept{0};
-  run_all(inputs.size(), jobs, [&](std::size_t i) {
+  for_each_index(inputs.size(), jobs, [&](std::size_t i) {
     const CheckInput& input = inputs[i];
     std::optional<FileFindings> own;
     const std::string problem = read_within(input, budget, [&](const std::string& bytes) {
@@ -516,7 +448,7 @@ class CheckCommand final : public KitCommand {
           }
           return checked;
         },
-        [&](CheckedFile& checked) {
+        [&](std::size_t, CheckedFile&& checked) {
           add_to_summary(summary, checked.counts);
           if (checked.output) {
             printer->print_formatted(*checked.output);

@@ -6,6 +6,8 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "text/source_text.h"
+
 namespace {
 
 // Hashes are written as sixteen hex digits: JSON numbers do not keep 64 bits everywhere.
@@ -31,35 +33,6 @@ std::optional<std::uint64_t> hash_value(const std::string& text) {
     hash = hash << 4 | static_cast<std::uint64_t>(digit);
   }
   return hash;
-}
-
-// Whether the bytes are UTF-8 throughout: a path that is not (a name in another character set on POSIX)
-// cannot be written in JSON as it is, and a path changed on the way would name another file.
-bool whole_utf8(std::string_view text) {
-  for (std::size_t at = 0; at < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    const std::size_t length = lead < 0x80                   ? 1
-                               : lead >= 0xC2 && lead < 0xE0 ? 2
-                               : lead >= 0xE0 && lead < 0xF0 ? 3
-                               : lead >= 0xF0 && lead < 0xF5 ? 4
-                                                             : 0;
-    if (length == 0 || at + length > text.size()) {
-      return false;
-    }
-    // No overlong form, no surrogate, nothing past U+10FFFF.
-    const auto second = length > 1 ? static_cast<unsigned char>(text[at + 1]) : 0x80;
-    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) ||
-        (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second >= 0x90)) {
-      return false;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-      if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) {
-        return false;
-      }
-    }
-    at += length;
-  }
-  return true;
 }
 
 std::optional<std::int64_t> integer_field(const nlohmann::json& object, const char* name) {
@@ -353,7 +326,7 @@ class ManifestReader {
         ascii = ascii && c < 0x80;
       }
       const std::string_view run = text_.substr(at_, end - at_);
-      if (!ascii && !whole_utf8(run)) {
+      if (!ascii && !well_formed_utf8(run)) {
         return false;
       }
       out.append(run);
@@ -542,10 +515,13 @@ std::string manifest_text(const Manifest& manifest) {
     if (entry.input_hash) {
       fields["input_hash"] = hash_text(*entry.input_hash);
     }
-    if (!entry.input.empty() && whole_utf8(entry.input)) {
+    // A path that is not UTF-8 (a name in another character set on POSIX) cannot be written in JSON as it
+    // is, and a path changed on the way would name another file: it is left out.
+    if (!entry.input.empty() && well_formed_utf8(entry.input)) {
       fields["input"] = entry.input;
     }
-    if (!entry.checked_as.empty() && whole_utf8(entry.checked_as) && whole_utf8(entry.diagnostics)) {
+    if (!entry.checked_as.empty() && well_formed_utf8(entry.checked_as) &&
+        well_formed_utf8(entry.diagnostics)) {
       fields["checked_as"] = entry.checked_as;
       fields["diagnostics"] = entry.diagnostics;
     }

@@ -51,6 +51,17 @@ bool detected_as_utf8(std::string_view bytes) {
   return bytes.starts_with(kByteOrderMark) || looks_like_utf8(bytes);
 }
 
+bool well_formed_utf8(std::string_view bytes) {
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t size = utf8_character_at(bytes, at);
+    if (size == 0) {
+      return false;
+    }
+    at += size;
+  }
+  return true;
+}
+
 SourceEncoding source_encoding(std::string_view bytes) {
   return detected_as_utf8(bytes) ? SourceEncoding::utf8 : SourceEncoding::cp932;
 }

@@ -17,6 +17,10 @@ enum class SourceEncoding : std::uint8_t { cp932, utf8 };
 // character of three bytes (as Japanese is): a plain ASCII file reads the same either way and is not.
 bool detected_as_utf8(std::string_view bytes);
 
+// Whether the bytes are well-formed UTF-8 throughout (no sequence cut short, no overlong form, no
+// surrogate, nothing above U+10FFFF).
+bool well_formed_utf8(std::string_view bytes);
+
 // How a whole file's bytes are shown.
 SourceEncoding source_encoding(std::string_view bytes);
 
