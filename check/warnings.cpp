@@ -188,11 +188,15 @@ std::optional<std::string> WarningSettings::apply(std::string_view flag) {
   return std::nullopt;
 }
 
+void promote_warning(Diagnostic& diagnostic, const WarningSettings& settings) {
+  if (diagnostic.severity == Severity::warning && settings.makes_error(diagnostic.code)) {
+    diagnostic.severity = Severity::error;
+  }
+}
+
 void promote_warnings(std::vector<Diagnostic>& diagnostics, const WarningSettings& settings) {
   for (Diagnostic& diagnostic : diagnostics) {
-    if (diagnostic.severity == Severity::warning && settings.makes_error(diagnostic.code)) {
-      diagnostic.severity = Severity::error;
-    }
+    promote_warning(diagnostic, settings);
   }
 }
 

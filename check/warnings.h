@@ -89,6 +89,8 @@ struct WarningSettings {
 // Turns the warnings that the settings make errors into errors, as every command reports them: the
 // severity changes, the code stays (a warning's code begins with "W").
 void promote_warnings(std::vector<Diagnostic>& diagnostics, const WarningSettings& settings);
+// The same of one diagnostic.
+void promote_warning(Diagnostic& diagnostic, const WarningSettings& settings);
 
 // The "-Werror=NAME" that made a diagnostic an error, or empty for one that is an error of its own.
 std::string promoted_by(const Diagnostic& diagnostic);

@@ -282,9 +282,7 @@ std::string tell_table(FileFindings& own, const ScenarioConnections& across, std
     }
   };
   across.table_undefined_scripts(slot, facts, options, [&](Diagnostic&& diagnostic) {
-    if (diagnostic.severity == Severity::warning && options.warnings.makes_error(diagnostic.code)) {
-      diagnostic.severity = Severity::error;
-    }
+    promote_warning(diagnostic, options.warnings);
     emit_up_to(&diagnostic);
     emit(std::move(diagnostic));
   });
